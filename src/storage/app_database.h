@@ -1,0 +1,54 @@
+#pragma once
+
+#include "storage/schema/table_schema.h"
+#include "storage/sqlite/sqlite_db.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace tindral::storage {
+
+// The one database of the process, "db.sqlite" in the application-support folder. Opening is
+// lazy: the file is located, opened, created or upgraded when the first statement needs it.
+class AppDatabase final
+{
+public:
+    static constexpr int kSchemaVersion = 26;
+    static constexpr auto kFileName = "db.sqlite";
+
+    // An empty path means db.sqlite in the application-support folder.
+    explicit AppDatabase(QString path = {});
+    ~AppDatabase();
+    AppDatabase(const AppDatabase &) = delete;
+    AppDatabase &operator=(const AppDatabase &) = delete;
+
+    // Opens on first use. Throws the opening's error, now and on every later call, when opening
+    // failed; throws once closed.
+    sqlite::Connection &connection();
+    void close();
+
+    enum class State { notOpened, open, failed, closed };
+    [[nodiscard]] State state() const { return m_state; }
+
+    // Tables in creation order.
+    [[nodiscard]] static const QList<TableSchema> &tables();
+    [[nodiscard]] static const TableSchema *table(const QString &name);
+
+private:
+    void open();
+    void onCreate(sqlite::Connection &connection);
+
+    QString m_path;
+    std::unique_ptr<sqlite::Connection> m_connection;
+    State m_state = State::notOpened;
+    QString m_failure;
+};
+
+// Brings a file from `from` to `to` step by step; each step in its own transaction ending with
+// its version stamp. Returns the version it reached.
+int onUpgrade(sqlite::Connection &connection, int from, int to);
+
+} // namespace tindral::storage

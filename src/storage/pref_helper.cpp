@@ -1,0 +1,254 @@
+#include "storage/pref_helper.h"
+
+#include "platform/app_paths.h"
+#include "service/json/json_fields.h"
+#include "service/log/pagora_log.h"
+
+#include <QDir>
+#include <QJsonDocument>
+
+namespace tindral::storage {
+namespace {
+
+constexpr auto kProduction = "production";
+constexpr auto kDateTimeFormat = "yyyy-MM-dd HH:mm:ss.zzz";
+
+QString numberText(double value)
+{
+    return json::formatDecimal(value);
+}
+
+} // namespace
+
+PrefHelper::PrefHelper() = default;
+PrefHelper::~PrefHelper() = default;
+
+void PrefHelper::init(std::unique_ptr<AppDatabase> database, std::unique_ptr<platform::KeyValueStore> keyValueStore)
+{
+    if (m_database)
+        throw std::logic_error("PrefHelper is initialised once per process");
+    m_database = database ? std::move(database) : std::make_unique<AppDatabase>();
+    if (!keyValueStore) {
+        const QString support = platform::appSupportDir();
+        if (support.isEmpty())
+            throw std::runtime_error("Unable to get application support directory");
+        keyValueStore = std::make_unique<platform::SettingsKeyValueStore>(QDir(support).filePath(QLatin1String(kKeyValueFileName)));
+    }
+    m_keyValueStore = std::move(keyValueStore);
+    loadData();
+    m_initialised = true;
+}
+
+AppDatabase &PrefHelper::database()
+{
+    if (!m_database)
+        throw std::logic_error("PrefHelper is not initialised");
+    return *m_database;
+}
+
+void PrefHelper::requireInitialised() const
+{
+    if (!m_initialised)
+        throw std::logic_error("PrefHelper is not initialised");
+}
+
+void PrefHelper::loadData()
+{
+    // The first statement: opens, creates or upgrades the database.
+    sqlite::Connection &connection = m_database->connection();
+    auto select = connection.prepare(QStringLiteral("SELECT id, preference_json FROM preferences_drift;"));
+    QList<std::optional<QString>> rows;
+    while (select->step())
+        rows.append(select->optText(1));
+    if (rows.size() > 1)
+        throw std::runtime_error("preferences_drift holds more than one row");
+    if (rows.isEmpty()) {
+        // Row 1 explicitly: after an outside delete the auto-increment would hand out id 2, and the
+        // upserts to row 1 would then leave two rows behind.
+        connection.exec(QStringLiteral("INSERT INTO preferences_drift (id, preference_json) VALUES (1, '{}');"));
+        m_lastMap = QJsonObject();
+        return;
+    }
+    const QByteArray text = rows.first().value_or(QStringLiteral("{}")).toUtf8();
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw std::runtime_error("the preference document is not a JSON object");
+    m_lastMap = document.object();
+}
+
+std::optional<QString> PrefHelper::getString(const QString &key) const
+{
+    requireInitialised();
+    const QJsonValue value = m_lastMap.value(key);
+    if (json::isNone(value))
+        return std::nullopt;
+    if (!value.isString())
+        throw json::JsonTypeError(key, "text", value);
+    return value.toString();
+}
+
+void PrefHelper::writeDocument()
+{
+    const QString text = QString::fromUtf8(QJsonDocument(m_lastMap).toJson(QJsonDocument::Compact));
+    // An upsert, so a row deleted from outside is written again rather than silently lost.
+    sqlite::Statement &upsert = m_database->connection().cached(QStringLiteral(
+        "INSERT INTO preferences_drift (id, preference_json) VALUES (1, ?1) "
+        "ON CONFLICT(id) DO UPDATE SET preference_json = excluded.preference_json;"));
+    upsert.bind(1, text);
+    upsert.run();
+    upsert.reset();
+}
+
+void PrefHelper::saveData(const QString &key, const QString &value)
+{
+    requireInitialised();
+    m_lastMap.insert(key, value);
+    try {
+        writeDocument();
+    } catch (const std::exception &e) {
+        PagoraLog::error(QStringLiteral("_saveData failed for key: %1, error: %2").arg(key, QString::fromUtf8(e.what())));
+    }
+}
+
+void PrefHelper::remove(const QString &key)
+{
+    requireInitialised();
+    if (!m_lastMap.contains(key))
+        return;
+    m_lastMap.remove(key);
+    try {
+        writeDocument();
+    } catch (const std::exception &e) {
+        PagoraLog::error(QStringLiteral("_remove failed for key: %1, error: %2").arg(key, QString::fromUtf8(e.what())));
+    }
+}
+
+bool PrefHelper::readFlag(const std::optional<QString> &text, bool defaultValue)
+{
+    if (!text)
+        return defaultValue;
+    if (*text == QLatin1String("Y") || *text == QLatin1String("y") || *text == QLatin1String("true"))
+        return true;
+    if (*text == QLatin1String("N") || *text == QLatin1String("n") || *text == QLatin1String("false"))
+        return false;
+    return defaultValue;
+}
+
+void PrefHelper::setDevNetwork()
+{
+    PagoraLog::debug(QStringLiteral("setDevNetwork isDev true"));
+    saveData(prefkeys::isDevNetwork, QStringLiteral("true"));
+}
+
+QString PrefHelper::getEnv() const
+{
+    if (!m_initialised)
+        return QLatin1String(kProduction);
+    return getString(prefkeys::env).value_or(QLatin1String(kProduction));
+}
+
+void PrefHelper::removeViewerSettings()
+{
+    remove(prefkeys::pdfViewerSetting);
+    remove(prefkeys::epubViewerSetting);
+}
+
+std::optional<double> PrefHelper::getViewerOpacity() const
+{
+    const std::optional<QString> text = getString(prefkeys::viewerOpacity);
+    if (!text)
+        return std::nullopt;
+    bool ok = false;
+    const double value = text->trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+void PrefHelper::setViewerOpacity(double v)
+{
+    saveData(prefkeys::viewerOpacity, numberText(v));
+}
+
+QString PrefHelper::getMainWindowSize() const
+{
+    return getString(prefkeys::mainWindowSize).value_or(QLatin1String(kDefaultMainWindowSize));
+}
+
+void PrefHelper::setMainWindowSize(double width, double height)
+{
+    saveData(prefkeys::mainWindowSize,
+             QStringLiteral("{\"width\": %1, \"height\": %2}").arg(numberText(width), numberText(height)));
+}
+
+void PrefHelper::setMainWindowPosition(double x, double y)
+{
+    saveData(prefkeys::mainWindowPosition, QStringLiteral("{\"x\": %1, \"y\": %2}").arg(numberText(x), numberText(y)));
+}
+
+std::optional<QDateTime> PrefHelper::getShowReviewPopupDate() const
+{
+    const std::optional<QString> text = getString(prefkeys::showReviewPopupDate);
+    if (!text)
+        return std::nullopt;
+    QDateTime parsed = QDateTime::fromString(*text, QLatin1String(kDateTimeFormat));
+    if (!parsed.isValid())
+        parsed = QDateTime::fromString(*text, Qt::ISODateWithMs);
+    if (!parsed.isValid())
+        throw std::runtime_error(QStringLiteral("show_review_popup_date is not a date-time: %1").arg(*text).toStdString());
+    return parsed;
+}
+
+void PrefHelper::setShowReviewPopupDate(const QDateTime &moment)
+{
+    const QDateTime midnight(moment.toLocalTime().date(), QTime(0, 0));
+    saveData(prefkeys::showReviewPopupDate, midnight.toString(QLatin1String(kDateTimeFormat)));
+}
+
+std::optional<QString> PrefHelper::getUUID()
+{
+    requireInitialised();
+    std::optional<QString> documentCopy;
+    try {
+        if (std::optional<QString> stored = m_keyValueStore->getString(prefkeys::uuid))
+            return stored;
+        documentCopy = getString(prefkeys::uuid);
+        if (!documentCopy)
+            return std::nullopt;
+    } catch (const std::exception &e) {
+        PagoraLog::error(QStringLiteral("getUUID failed, error: ") + QString::fromUtf8(e.what()));
+        return m_lastMap.value(prefkeys::uuid).isString() ? std::optional<QString>(m_lastMap.value(prefkeys::uuid).toString())
+                                                          : std::nullopt;
+    }
+    try {
+        m_keyValueStore->setString(prefkeys::uuid, *documentCopy);
+    } catch (const std::exception &e) {
+        PagoraLog::error(QStringLiteral("getUUID: saving the uuid into the key-value store failed, error: ") + QString::fromUtf8(e.what()));
+    }
+    return documentCopy;
+}
+
+void PrefHelper::setUUID(const QString &uuid)
+{
+    requireInitialised();
+    try {
+        m_keyValueStore->setString(prefkeys::uuid, uuid.toLower());
+    } catch (const std::exception &e) {
+        PagoraLog::error(QStringLiteral("setUUID: writing the key-value store failed, error: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void PrefHelper::removeLoginData()
+{
+    remove(prefkeys::sessionId);
+    remove(prefkeys::memberSeq);
+    remove(prefkeys::librarySeq);
+    try {
+        m_keyValueStore->remove(prefkeys::uuid);
+    } catch (const std::exception &e) {
+        PagoraLog::error(QStringLiteral("removeLoginData: removing uuid from the key-value store failed, error: ") + QString::fromUtf8(e.what()));
+    }
+    remove(prefkeys::uuid);
+    remove(prefkeys::adultValid);
+}
+
+} // namespace tindral::storage
