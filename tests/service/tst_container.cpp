@@ -1,0 +1,81 @@
+#include "service/container/container.h"
+
+#include <QStringList>
+#include <QtTest>
+
+using namespace tindral;
+
+namespace {
+QStringList g_events;
+
+struct Clock
+{
+    ~Clock() { g_events << QStringLiteral("~Clock"); }
+};
+
+// Uses the clock while it goes, so it must be destroyed first.
+struct Scheduler
+{
+    explicit Scheduler(Clock &c) : clock(c) {}
+    ~Scheduler() { g_events << QStringLiteral("~Scheduler"); }
+    Clock &clock;
+};
+
+struct Greeter
+{
+    virtual ~Greeter() = default;
+    virtual QString greet() = 0;
+};
+struct FakeGreeter final : Greeter
+{
+    QString greet() override { return QStringLiteral("fake"); }
+};
+} // namespace
+
+template<>
+struct tindral::Provider<Clock>
+{
+    static std::unique_ptr<Clock> create(Container &) { g_events << QStringLiteral("Clock"); return std::make_unique<Clock>(); }
+};
+
+template<>
+struct tindral::Provider<Scheduler>
+{
+    static std::unique_ptr<Scheduler> create(Container &c) { return std::make_unique<Scheduler>(c.read<Clock>()); }
+};
+
+class TestContainer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void createsLazilyOnceAndDestroysInReverse()
+    {
+        g_events.clear();
+        {
+            Container container;
+            QVERIFY(!container.find<Clock>());
+            Scheduler &scheduler = container.read<Scheduler>();
+            QCOMPARE(&container.read<Scheduler>(), &scheduler);
+            QCOMPARE(&scheduler.clock, &container.read<Clock>());
+            QCOMPARE(g_events, QStringList{QStringLiteral("Clock")});
+        }
+        QCOMPARE(g_events, (QStringList{QStringLiteral("Clock"), QStringLiteral("~Scheduler"), QStringLiteral("~Clock")}));
+    }
+
+    void interfacesAreRegisteredNotCreated()
+    {
+        Container container;
+        QCOMPARE(container.find<Greeter>(), nullptr);
+        FakeGreeter owned;
+        container.registerRef<Greeter>(owned);
+        QCOMPARE(container.find<Greeter>()->greet(), QStringLiteral("fake"));
+
+        Container other;
+        other.put<Greeter>(std::make_unique<FakeGreeter>());
+        QCOMPARE(other.find<Greeter>()->greet(), QStringLiteral("fake"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestContainer)
+#include "tst_container.moc"
