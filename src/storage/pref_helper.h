@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/key_value_store.h"
+#include "service/neighbours/session_preferences.h"
 #include "storage/app_database.h"
 
 #include <QDateTime>
@@ -57,14 +58,14 @@ inline const QString readerInstallVersion = QStringLiteral("reader_install_versi
 // as one JSON document into row 1 of preferences_drift. Reads are in-memory lookups; a write
 // changes memory at once and then rewrites the row. Only the device uuid lives elsewhere, in the
 // platform key-value store.
-class PrefHelper final
+class PrefHelper final : public SessionPreferences
 {
 public:
     static constexpr auto kDefaultMainWindowSize = "{\"width\": 900, \"height\": 700}";
     static constexpr auto kKeyValueFileName = "preferences.ini";
 
     PrefHelper();
-    ~PrefHelper();
+    ~PrefHelper() override;
 
     // Opens (creating or upgrading) the database and loads the document. Throws on failure and
     // when called twice. Without arguments it uses db.sqlite and the platform store of the
@@ -78,19 +79,19 @@ public:
     void saveData(const QString &key, const QString &value);
     void remove(const QString &key);
 
-    [[nodiscard]] std::optional<QString> getSessionId() const { return getString(prefkeys::sessionId); }
+    [[nodiscard]] std::optional<QString> getSessionId() const override { return getString(prefkeys::sessionId); }
     void setSessionId(const QString &v) { saveData(prefkeys::sessionId, v); }
-    [[nodiscard]] std::optional<QString> getMemberSeq() const { return getString(prefkeys::memberSeq); }
+    [[nodiscard]] std::optional<QString> getMemberSeq() const override { return getString(prefkeys::memberSeq); }
     void setMemberSeq(const QString &v) { saveData(prefkeys::memberSeq, v); }
-    [[nodiscard]] std::optional<QString> getLibrarySeq() const { return getString(prefkeys::librarySeq); }
+    [[nodiscard]] std::optional<QString> getLibrarySeq() const override { return getString(prefkeys::librarySeq); }
     void setLibrarySeq(const QString &v) { saveData(prefkeys::librarySeq, v); }
-    [[nodiscard]] bool getAdultValid() const { return getFlag(prefkeys::adultValid, true); }
+    [[nodiscard]] bool getAdultValid() const override { return getFlag(prefkeys::adultValid, true); }
     void setAdultValid(bool v) { saveData(prefkeys::adultValid, flagText(v)); }
-    [[nodiscard]] bool isDevNetwork() const { return getFlag(prefkeys::isDevNetwork, false); }
+    [[nodiscard]] bool isDevNetwork() const override { return getFlag(prefkeys::isDevNetwork, false); }
     void setDevNetwork();
     // "production" until init has run.
-    [[nodiscard]] QString getEnv() const;
-    void setEnv(const QString &v) { saveData(prefkeys::env, v); }
+    [[nodiscard]] QString getEnv() const override;
+    void setEnv(const QString &v) override { saveData(prefkeys::env, v); }
     [[nodiscard]] std::optional<QString> getThemeMode() const { return getString(prefkeys::themeMode); }
     void setThemeMode(const QString &v) { saveData(prefkeys::themeMode, v); }
     [[nodiscard]] std::optional<QString> getEpubViewerSetting() const { return getString(prefkeys::epubViewerSetting); }
@@ -122,7 +123,7 @@ public:
     void removeShowAgreePopup() { remove(prefkeys::showAgreePopup); }
     [[nodiscard]] std::optional<QString> getMemberNickname() const { return getString(prefkeys::memberNickname); }
     void setMemberNickname(const QString &v) { saveData(prefkeys::memberNickname, v); }
-    [[nodiscard]] std::optional<QString> getUserActId() const { return getString(prefkeys::userActId); }
+    [[nodiscard]] std::optional<QString> getUserActId() const override { return getString(prefkeys::userActId); }
     void setUserActId(const QString &v) { saveData(prefkeys::userActId, v); }
     [[nodiscard]] std::optional<QString> getExpiryUserSeq() const { return getString(prefkeys::expiryUserSeq); }
     void setExpiryUserSeq(const QString &v) { saveData(prefkeys::expiryUserSeq, v); }
