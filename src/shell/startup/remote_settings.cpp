@@ -17,10 +17,13 @@ RemoteSettings::RemoteSettings(Fetch fetch)
 
 RemoteSettings::Fetch RemoteSettings::httpFetch(std::function<QString()> installHost)
 {
-    auto network = std::make_shared<QNetworkAccessManager>();
+    // Made at the first fetch: the fetcher may exist before the application object does.
+    auto network = std::make_shared<std::shared_ptr<QNetworkAccessManager>>();
     return [network, installHost = std::move(installHost)]() -> QCoro::Task<Reply> {
+        if (!*network)
+            *network = std::make_shared<QNetworkAccessManager>();
         // A coroutine lambda's captures do not live in its frame: keep what outlives the await.
-        const std::shared_ptr<QNetworkAccessManager> client = network;
+        const std::shared_ptr<QNetworkAccessManager> client = *network;
         const QString host = installHost ? installHost() : QString();
         if (host.isEmpty())
             co_return Reply{};
