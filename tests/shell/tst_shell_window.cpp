@@ -134,6 +134,18 @@ private Q_SLOTS:
         QCOMPARE(startup.mainWindow()->size(), QSize(1024, 720));
     }
 
+    void titleBarViewLoads()
+    {
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.setInitialProperties({{QStringLiteral("windowId"), 7}, {QStringLiteral("extra"), 0}});
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tindral/Shell/qml/TitleBarView.qml")));
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto *bar = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        QVERIFY(bar);
+        QCOMPARE(bar->title(), QStringLiteral("web_view_title_bar 7"));
+    }
+
     // Light and dark grabs of the splash screen and of a screen inside the rail, kept beside the
     // test binary for a person to look at.
     void screenshots()

@@ -180,7 +180,6 @@ QCoro::Task<void> AppStartup::startCrashReporter()
         co_return;
     }
     auto &reporter = m_container->put(std::move(client));
-    m_container->registerRef<platform::Tracer>(reporter);
     platform::setCrashReporter(&reporter);
 }
 
