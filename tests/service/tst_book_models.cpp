@@ -13,6 +13,8 @@ using namespace tindral;
 using namespace tindral::test;
 
 Q_DECLARE_METATYPE(tindral::BookChanges)
+using OptBool = std::optional<bool>;
+Q_DECLARE_METATYPE(OptBool)
 
 namespace {
 
@@ -469,6 +471,43 @@ private Q_SLOTS:
         const auto failed = BookOrderCheckResult::failure(QStringLiteral("-40"), QStringLiteral("서비스를 하지 않는 책입니다"));
         QVERIFY(!failed.isReadable);
         QCOMPARE(failed.resultCode, QStringLiteral("-40"));
+    }
+
+    void audioFlag_data()
+    {
+        QTest::addColumn<int>("fileType"); // -1: none
+        QTest::addColumn<OptBool>("before");
+        QTest::addColumn<bool>("after");
+        QTest::newRow("epub") << int(FileTypeCode::epub) << OptBool(false) << false;
+        QTest::newRow("epub audio book") << int(FileTypeCode::epubAudioBook) << OptBool(false) << true;
+        QTest::newRow("mp3 audio book") << int(FileTypeCode::mp3AudioBook) << OptBool() << true;
+        QTest::newRow("epub reading book") << int(FileTypeCode::epubReadingBook) << OptBool(false) << true;
+        QTest::newRow("pdf reading book") << int(FileTypeCode::pdfReadingBook) << OptBool(false) << true;
+        QTest::newRow("already audio stays") << int(FileTypeCode::pdf) << OptBool(true) << true;
+        QTest::newRow("no kind, no flag") << -1 << OptBool() << false;
+    }
+    void audioFlag()
+    {
+        QFETCH(int, fileType);
+        QFETCH(OptBool, before);
+        QFETCH(bool, after);
+        BookModel book(QStringLiteral("1"));
+        if (fileType >= 0)
+            book.fileTypeCode = FileTypeCode(fileType);
+        book.isAudio = before;
+        book.updateIsAudio();
+        QCOMPARE(book.isAudio, OptBool(after));
+    }
+
+    void multiCheckBuiltLikeTheChecks()
+    {
+        const auto book = std::make_shared<BookModel>(QStringLiteral("1"));
+        const MultiCheckModel partial{{book}, false, 2, 1};
+        QCOMPARE(partial.orderFailCount, 2);
+        QCOMPARE(partial.saveCount, 1);
+        QVERIFY(!partial.isAdultError);
+        const MultiCheckModel adult = MultiCheckModel::create(true);
+        QVERIFY(adult.isAdultError && adult.books.isEmpty() && adult.orderFailCount == 0);
     }
 
     void downloadResultAllowsOnlyCode00()

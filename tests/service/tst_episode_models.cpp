@@ -148,6 +148,24 @@ private Q_SLOTS:
         QVERIFY(!item.fileTypeCode && !item.seriesType);
     }
 
+    void bookAudioFlagFilledOnlyWhenMissing()
+    {
+        EpisodeModel stored = summary();
+        stored.book->fileTypeCode = FileTypeCode::mp3AudioBook;
+        stored.book->isAudio.reset(); // as a book row without the flag reads back
+        stored.fillBookIsAudio();
+        QCOMPARE(stored.book->isAudio, true);
+
+        EpisodeModel fresh = summary();
+        fresh.book->fileTypeCode = FileTypeCode::mp3AudioBook; // a book read from JSON starts with false
+        fresh.fillBookIsAudio();
+        QCOMPARE(fresh.book->isAudio, false);
+
+        EpisodeModel noBook;
+        noBook.fillBookIsAudio();
+        QVERIFY(!noBook.book);
+    }
+
     void fromEpisodeRead_data()
     {
         QTest::addColumn<QByteArray>("read");

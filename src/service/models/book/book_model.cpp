@@ -299,6 +299,17 @@ BookModel BookModel::fromRow(const RowValues &row)
     return book;
 }
 
+bool BookModel::isAudioFileType(const std::optional<FileTypeCode> &type)
+{
+    return type == FileTypeCode::epubAudioBook || type == FileTypeCode::mp3AudioBook
+        || type == FileTypeCode::epubReadingBook || type == FileTypeCode::pdfReadingBook;
+}
+
+void BookModel::updateIsAudio()
+{
+    isAudio = isAudio.value_or(false) || isAudioFileType(fileTypeCode);
+}
+
 QString BookModel::titleWithEpisode(const EpisodeModel *episode) const
 {
     if (fileTypeCode == FileTypeCode::storyComic || fileTypeCode == FileTypeCode::storyWebtoon)

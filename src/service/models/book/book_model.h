@@ -92,6 +92,11 @@ struct BookModel : DownloadBookModel
     [[nodiscard]] Companion toCompanion() const;
     [[nodiscard]] static BookModel fromRow(const RowValues &row);
 
+    // The download queue's rule: a book has audio once it had it, or when its kind is an audio or
+    // reading book.
+    void updateIsAudio();
+    [[nodiscard]] static bool isAudioFileType(const std::optional<FileTypeCode> &type);
+
     // The display title of viewer windows and tracking; `episode` may be null.
     [[nodiscard]] QString titleWithEpisode(const EpisodeModel *episode = nullptr) const;
 

@@ -35,11 +35,12 @@ struct MultiCheckModel
     // Error codes by which the service refuses adult content.
     static constexpr qint64 kAdultErrorCodes[] = {5043, 5044};
 
+    // In the order the checks build their results: {items, over limit, order failures, saves}.
     QList<std::shared_ptr<DownloadBookModel>> books;
     bool isOverLimit = false;   // more than kMaxItems passed; `books` holds the first kMaxItems
-    bool isAdultError = false;  // the rest of the result is then empty
-    qint64 saveCount = 0;       // already stored on this device
     qint64 orderFailCount = 0;  // no right to them, or no id
+    qint64 saveCount = 0;       // already stored on this device
+    bool isAdultError = false;  // the rest of the result is then empty
 
     [[nodiscard]] static MultiCheckModel create(bool isAdultError = false, qint64 orderFailCount = 0,
                                                 qint64 saveCount = 0);

@@ -126,6 +126,12 @@ void EpisodeModel::fillMissingFrom(const EpisodeModel &other)
     fillIfEmpty(readPercent, other.readPercent);
 }
 
+void EpisodeModel::fillBookIsAudio()
+{
+    if (book && !book->isAudio)
+        book->updateIsAudio();
+}
+
 EpisodeModel EpisodeModel::fromEpisodeRead(const EpisodeReadModel &read, const BookModel &book)
 {
     EpisodeModel episode;

@@ -48,6 +48,8 @@ struct EpisodeModel : DownloadBookModel
     [[nodiscard]] EpisodeModel copyWith(const EpisodeChanges &changes = {}) const;
     // Fills each empty descriptive field from `other`; never touches the queue state or the file type.
     void fillMissingFrom(const EpisodeModel &other);
+    // Gives the episode's book an audio flag by the book's rule, only when it has none yet.
+    void fillBookIsAudio();
     [[nodiscard]] static EpisodeModel fromEpisodeRead(const EpisodeReadModel &read, const BookModel &book);
 
     // All fifteen columns, nulls included. Throws PreconditionError without an episode uuid.
