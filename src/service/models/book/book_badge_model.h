@@ -11,7 +11,7 @@
 namespace tindral {
 
 // The badge flags of a book; nested in BookModel and kept in its own table, one row per book id.
-struct BookBadgeModel
+struct BookBadgeModel final
 {
     std::optional<QString> bookId;
     std::optional<QString> bookSeq; // the reader copies book_id into it
@@ -41,7 +41,7 @@ struct BookBadgeModel
 };
 
 // The download verdict of the library's read-rights reply: code "00" allows the download.
-struct DownloadResult
+struct DownloadResult final
 {
     static constexpr auto kAllowedCode = "00";
 

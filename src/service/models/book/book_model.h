@@ -17,7 +17,7 @@ namespace tindral {
 struct EpisodeModel;
 
 // The fields BookModel::copyWith may replace; a field left empty keeps the copied value.
-struct BookChanges
+struct BookChanges final
 {
     std::optional<DownloadResult> downloadResult;
     std::optional<double> loadPercentage;

@@ -50,7 +50,7 @@ struct DownloadBookModel
 };
 
 // For sets of queue items held by pointer (std::unordered_set<std::shared_ptr<DownloadBookModel>, …>).
-struct DownloadItemHash
+struct DownloadItemHash final
 {
     std::size_t operator()(const std::shared_ptr<DownloadBookModel> &item) const
     {
@@ -58,7 +58,7 @@ struct DownloadItemHash
     }
 };
 
-struct DownloadItemEqual
+struct DownloadItemEqual final
 {
     bool operator()(const std::shared_ptr<DownloadBookModel> &a, const std::shared_ptr<DownloadBookModel> &b) const
     {

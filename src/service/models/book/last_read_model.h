@@ -7,7 +7,7 @@ namespace tindral {
 // The book the member read last, with the episode being read when it is a serial. Its reader takes
 // fewer keys than BookModel's and none of its normalisation; equality, copyWith and the row form
 // are the book's.
-struct LastReadModel : BookModel
+struct LastReadModel final : BookModel
 {
     std::optional<EpisodeModel> episode;
 

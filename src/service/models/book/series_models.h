@@ -13,7 +13,7 @@
 namespace tindral {
 
 // The books of one series.
-struct LibraryBooksSeries
+struct LibraryBooksSeries final
 {
     std::optional<qint64> timestamp;
     std::optional<qint64> seriesMasterSeq;
@@ -29,7 +29,7 @@ struct LibraryBooksSeries
 };
 
 // The items that passed a multi-item check and the counts that pick the member's notice.
-struct MultiCheckModel
+struct MultiCheckModel final
 {
     static constexpr int kMaxItems = 30;
     // Error codes by which the service refuses adult content.
@@ -50,7 +50,7 @@ struct MultiCheckModel
 };
 
 // The read-rights check on books about to be opened.
-struct BookOrderCheckResult
+struct BookOrderCheckResult final
 {
     bool isReadable = true;
     std::optional<QString> resultCode; // the first code other than "00"

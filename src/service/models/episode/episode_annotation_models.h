@@ -13,7 +13,7 @@
 
 namespace tindral {
 
-struct EpisodeBookmarkModel
+struct EpisodeBookmarkModel final
 {
     std::optional<QString> episodeUuid;
     std::optional<QString> location;
@@ -48,7 +48,7 @@ struct EpisodeBookmarkModel
     [[nodiscard]] QString toString() const;
 };
 
-struct EpisodeHighlightModel
+struct EpisodeHighlightModel final
 {
     std::optional<QString> episodeUuid;
     std::optional<QString> preview;
@@ -89,7 +89,7 @@ struct EpisodeHighlightModel
 };
 
 // The reading position in an episode; one per episode.
-struct EpisodeHistoryModel
+struct EpisodeHistoryModel final
 {
     std::optional<QString> episodeUuid;
     std::optional<double> locationPercent; // lenient on read, decimal text on write

@@ -14,7 +14,7 @@ namespace tindral {
 struct EpisodeReadModel;
 
 // The fields EpisodeModel::copyWith may replace.
-struct EpisodeChanges
+struct EpisodeChanges final
 {
     std::optional<double> loadPercentage;
     std::optional<qint64> readPercent;
@@ -23,7 +23,7 @@ struct EpisodeChanges
 
 // One episode of a serial with its book; a download queue item and the row of the episode table.
 // Episodes are distinct queue items even when their uuids match.
-struct EpisodeModel : DownloadBookModel
+struct EpisodeModel final : DownloadBookModel
 {
     std::optional<BookModel> book;
     std::optional<qint64> sortNumber;
@@ -61,7 +61,7 @@ struct EpisodeModel : DownloadBookModel
 };
 
 // The outcome of the check before an episode is opened or downloaded.
-struct EpisodeStatusModel
+struct EpisodeStatusModel final
 {
     EpisodeOpenStatus status = EpisodeOpenStatus::ok;
     std::optional<Errors> errors;
@@ -74,7 +74,7 @@ struct EpisodeStatusModel
 };
 
 // The episodes before and after the open one.
-struct EpisodeNextModel
+struct EpisodeNextModel final
 {
     std::optional<EpisodeModel> previous;
     std::optional<EpisodeModel> next;

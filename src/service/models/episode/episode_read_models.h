@@ -12,7 +12,7 @@
 
 namespace tindral {
 
-struct EpisodeReadModel
+struct EpisodeReadModel final
 {
     std::optional<QString> episodeUuid;
     std::optional<qint64> viewPercent;
@@ -32,7 +32,7 @@ struct EpisodeReadModel
 };
 
 // The uuids of the episodes the member is reading.
-struct EpisodeReadingModel
+struct EpisodeReadingModel final
 {
     std::optional<QList<QString>> episodeUuid;
 
@@ -40,7 +40,7 @@ struct EpisodeReadingModel
     [[nodiscard]] json::OrderedObject toJson() const;
 };
 
-struct EpisodeRead
+struct EpisodeRead final
 {
     std::optional<qint64> readPercent;
     std::optional<QString> lastReadYn;
@@ -50,7 +50,7 @@ struct EpisodeRead
     [[nodiscard]] json::OrderedObject toJson() const;
 };
 
-struct BookEpisodeModel
+struct BookEpisodeModel final
 {
     std::optional<QString> episodeUuid;
     std::optional<QString> episodeLabel;
@@ -68,7 +68,7 @@ struct BookEpisodeModel
     [[nodiscard]] json::OrderedObject toJson() const;
 };
 
-struct BookEpisodeListModel
+struct BookEpisodeListModel final
 {
     std::optional<qint64> timestamp;
     std::optional<qint64> count;

@@ -14,7 +14,7 @@
 namespace tindral {
 
 // A registered device. The service sends upper-case keys; the writer uses lower case.
-struct DeviceModel
+struct DeviceModel final
 {
     std::optional<QString> udid;
     std::optional<QString> deviceType;     // "pc" for this client
@@ -29,7 +29,7 @@ struct DeviceModel
     [[nodiscard]] QString toString() const;
 };
 
-struct DeviceListModel
+struct DeviceListModel final
 {
     std::optional<qint64> deleteLimit;
     std::optional<qint64> deviceCount;
@@ -44,7 +44,7 @@ struct DeviceListModel
 };
 
 // This computer, as sent with the device registration and the session refresh.
-struct PCDeviceModel
+struct PCDeviceModel final
 {
     std::optional<QString> chanCode;       // "38"
     std::optional<QString> osDiv;          // "F"

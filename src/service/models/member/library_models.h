@@ -13,7 +13,7 @@
 
 namespace tindral {
 
-struct PagoraGoalModel
+struct PagoraGoalModel final
 {
     std::optional<qint64> goalSeq;
     std::optional<qint64> goalCount;
@@ -29,7 +29,7 @@ struct PagoraGoalModel
     [[nodiscard]] QString toString() const;
 };
 
-struct FavoriteBookModel
+struct FavoriteBookModel final
 {
     std::optional<QString> comment;
     std::optional<BookModel> contentInfo;
@@ -39,7 +39,7 @@ struct FavoriteBookModel
     [[nodiscard]] QString toString() const;
 };
 
-struct LibraryInfoModel
+struct LibraryInfoModel final
 {
     std::optional<qint64> librarySeq;
     std::optional<QString> memberNickname;
@@ -60,7 +60,7 @@ struct LibraryInfoModel
 };
 
 // A shelf of the library. Older replies name shelves "category"; the reader accepts both.
-struct LibraryBookShelfModel
+struct LibraryBookShelfModel final
 {
     std::optional<qint64> bookshelfSeq;
     std::optional<QString> bookshelfName;
@@ -76,7 +76,7 @@ struct LibraryBookShelfModel
 };
 
 // Adds books to the member's library.
-struct LibraryBookBody
+struct LibraryBookBody final
 {
     QList<QString> books;              // always written
     std::optional<bool> certificate;   // "Y"/"N"; left out when none

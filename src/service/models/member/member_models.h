@@ -15,7 +15,7 @@
 namespace tindral {
 
 // The member's ids; also the row of the member_info table.
-struct MemberInfoModel
+struct MemberInfoModel final
 {
     std::optional<qint64> memberSeq;
     std::optional<qint64> librarySeq;
@@ -26,7 +26,7 @@ struct MemberInfoModel
 };
 
 // Subscription flags; every flag is "Y"/"N" on the wire.
-struct MemberPremiumModel
+struct MemberPremiumModel final
 {
     std::optional<bool> premiumYn;
     std::optional<bool> freePaymentYn;
@@ -44,7 +44,7 @@ struct MemberPremiumModel
 };
 
 // Status flags kept as the texts "Y"/"N".
-struct MemberStatusModel
+struct MemberStatusModel final
 {
     std::optional<QString> freePaymentYn;
     std::optional<QString> isKovanetMediapackLogging;
@@ -53,7 +53,7 @@ struct MemberStatusModel
     [[nodiscard]] json::OrderedObject toJson() const;
 };
 
-struct DataModel
+struct DataModel final
 {
     std::optional<QString> sessionId;
 
@@ -62,7 +62,7 @@ struct DataModel
 };
 
 // The reply of the session refresh.
-struct SessionModel
+struct SessionModel final
 {
     std::optional<DataModel> data;
     std::optional<QString> host;
@@ -72,7 +72,7 @@ struct SessionModel
     [[nodiscard]] json::OrderedObject toJson() const;
 };
 
-struct ReviewPointModel
+struct ReviewPointModel final
 {
     std::optional<qint64> reviewSeq;
     std::optional<QString> contentSeq;
@@ -86,7 +86,7 @@ struct ReviewPointModel
 };
 
 // A member-history record; every key is always written.
-struct MemberHistoryBody
+struct MemberHistoryBody final
 {
     static constexpr qint64 kServiceType = 1;
 
@@ -97,7 +97,7 @@ struct MemberHistoryBody
 };
 
 // The body of a crash report; every key but status_code is always written.
-struct CrashBodyModel
+struct CrashBodyModel final
 {
     QString message;
     std::optional<QString> statusCode;
@@ -113,7 +113,7 @@ struct CrashBodyModel
 };
 
 // Facts about the host system; compared by value.
-struct WindowSystemInfoModel
+struct WindowSystemInfoModel final
 {
     bool isInitialized = false;
     std::optional<QString> osVersion;  // not written

@@ -13,7 +13,7 @@
 namespace tindral {
 
 // The detail of a user action.
-struct QueryModel
+struct QueryModel final
 {
     std::optional<QString> sectionType;
     std::optional<QString> sectionName;
@@ -27,7 +27,7 @@ struct QueryModel
 };
 
 // A user-action record. Everything but `url` is always written.
-struct UserActModel
+struct UserActModel final
 {
     static constexpr auto kDiv = "pcv";
     static constexpr auto kOs = "mac";
@@ -44,7 +44,7 @@ struct UserActModel
 };
 
 // A user-action record whose query is a free map. `url` is always written.
-struct UserActMapModel
+struct UserActMapModel final
 {
     static constexpr auto kPageDiv = "pcv";    // tracking data handed over by a page
     static constexpr auto kConnectDiv = "pvc"; // the connect record
@@ -61,7 +61,7 @@ struct UserActMapModel
 };
 
 // The partner telecom's app-usage record.
-struct VanetLogModel
+struct VanetLogModel final
 {
     qint64 sessionSeconds = 0;
 

@@ -15,7 +15,7 @@
 
 namespace tindral {
 
-struct ReaderModel
+struct ReaderModel final
 {
     std::optional<QString> name;     // the package's name
     std::optional<QString> version;
@@ -25,7 +25,7 @@ struct ReaderModel
 };
 
 // The reader packages of one environment, one per reader kind.
-struct EnvModel
+struct EnvModel final
 {
     std::optional<ReaderModel> pspdf;
     std::optional<ReaderModel> spinoff;
@@ -39,7 +39,7 @@ struct EnvModel
     [[nodiscard]] QList<std::pair<QString, ReaderModel>> readers() const;
 };
 
-struct VersionModel
+struct VersionModel final
 {
     std::optional<qint64> size;
     std::optional<QString> name;
@@ -50,7 +50,7 @@ struct VersionModel
 };
 
 // The script packages of one environment.
-struct EpubJsModel
+struct EpubJsModel final
 {
     std::optional<VersionModel> epubjs;
     std::optional<VersionModel> comic;
@@ -77,7 +77,7 @@ template<class Env>
 }
 
 // "/fpcv-reader/version.json"
-struct TindralReaderVersionModel
+struct TindralReaderVersionModel final
 {
     std::optional<EnvModel> release;
     std::optional<EnvModel> stage;
@@ -92,7 +92,7 @@ struct TindralReaderVersionModel
 };
 
 // "/lib/version.json"
-struct TindralJsVersionModel
+struct TindralJsVersionModel final
 {
     std::optional<EpubJsModel> release;
     std::optional<EpubJsModel> stage;
@@ -106,7 +106,7 @@ struct TindralJsVersionModel
     }
 };
 
-struct PlatformEnvModel
+struct PlatformEnvModel final
 {
     std::optional<QString> windows;
     std::optional<QString> macos;
@@ -115,7 +115,7 @@ struct PlatformEnvModel
     [[nodiscard]] json::OrderedObject toJson() const;
 };
 
-struct MinModel
+struct MinModel final
 {
     std::optional<QString> windows;
     std::optional<QString> macos;  // compared with the running version at start-up
@@ -126,7 +126,7 @@ struct MinModel
 };
 
 // "/tindral/tindral_desktop_version.json"
-struct TindralDesktopVersionModel
+struct TindralDesktopVersionModel final
 {
     std::optional<QMap<QString, PlatformEnvModel>> versions; // every value must be an object
     std::optional<MinModel> min;

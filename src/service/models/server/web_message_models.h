@@ -15,7 +15,7 @@
 namespace tindral {
 
 // One book entry of a message.
-struct MsgBooksModel
+struct MsgBooksModel final
 {
     std::optional<QString> bookSeq;
     std::optional<QString> episodeUuid;
@@ -30,7 +30,7 @@ struct MsgBooksModel
 };
 
 // The parameter object of a message.
-struct MessageModel
+struct MessageModel final
 {
     std::optional<QString> id;
     std::optional<QList<QString>> bookSeq;
@@ -57,7 +57,7 @@ struct MessageModel
 };
 
 // One message: the function to run and its parameter.
-struct WebMessageModel
+struct WebMessageModel final
 {
     std::optional<QString> function;  // a WebMessageType name
     std::optional<MessageModel> parameter;

@@ -14,7 +14,7 @@
 
 namespace tindral {
 
-struct PdfBookmark
+struct PdfBookmark final
 {
     std::optional<qint64> bookmarkSeq;
     std::optional<QString> bookSeq;
@@ -56,7 +56,7 @@ struct PdfBookmark
 };
 
 // Body and reply of the PDF bookmark upload.
-struct ViewerPdfBookmarkModel
+struct ViewerPdfBookmarkModel final
 {
     std::optional<QList<PdfBookmark>> bookmarks;
 
@@ -65,7 +65,7 @@ struct ViewerPdfBookmarkModel
 };
 
 // The service's position, time and bookmarks of a PDF book.
-struct ViewerPdfSavingNoteModel
+struct ViewerPdfSavingNoteModel final
 {
     std::optional<History> location;
     std::optional<qint64> updated;
@@ -76,7 +76,7 @@ struct ViewerPdfSavingNoteModel
 };
 
 // Body and reply of the last-page upload.
-struct ViewerPdfLastPageModel
+struct ViewerPdfLastPageModel final
 {
     std::optional<QString> bookSeq;
     std::optional<QString> location;

@@ -16,7 +16,7 @@ namespace tindral {
 
 // The member's player settings; compared by value. No JSON reader: the reader page reports changed
 // options in a message of its own and the player applies them through copyWith.
-struct TTSPlayerModel
+struct TTSPlayerModel final
 {
     std::optional<TTSSpeaker> speaker;  // written by name
     std::optional<bool> isReadBracket;
@@ -47,7 +47,7 @@ struct TTSPlayerModel
 [[nodiscard]] std::size_t qHash(const TTSPlayerModel &player, std::size_t seed = 0);
 
 // The sentence being spoken and its position; compared by value.
-struct BookTTSItemModel
+struct BookTTSItemModel final
 {
     QString text;
     QString cfi;

@@ -16,7 +16,7 @@
 namespace tindral {
 
 // A place in a book the member marked. Compared by value over all nine fields.
-struct Bookmark
+struct Bookmark final
 {
     std::optional<QString> location;  // the reader page's cfi
     std::optional<QString> chapter;
@@ -58,7 +58,7 @@ struct Bookmark
 [[nodiscard]] std::size_t qHash(const Bookmark &bookmark, std::size_t seed = 0);
 
 // A marked passage. No value equality: two highlights are only the same when they are one object.
-struct Highlight
+struct Highlight final
 {
     std::optional<QString> cfi;
     std::optional<QString> location;
@@ -102,7 +102,7 @@ struct Highlight
 };
 
 // The member's reading position in a book; one per book.
-struct History
+struct History final
 {
     static constexpr auto kZeroLocation = "0.0";
 
@@ -128,7 +128,7 @@ struct History
 };
 
 // The sync bundle of one book. Only book id and sync time are stored.
-struct ViewerModel
+struct ViewerModel final
 {
     std::optional<QString> bookId;
     std::optional<QList<Bookmark>> bookmark;
@@ -143,7 +143,7 @@ struct ViewerModel
 };
 
 // The reply of the history query of a book that may belong to a series.
-struct ViewerHistoryModel
+struct ViewerHistoryModel final
 {
     std::optional<qint64> lastSync;
     std::optional<QList<History>> history;

@@ -13,7 +13,7 @@
 namespace tindral {
 
 // Test data of the download information.
-struct Debug
+struct Debug final
 {
     std::optional<QString> testDeviceId;
     std::optional<QString> testUrl;
@@ -23,7 +23,7 @@ struct Debug
 };
 
 // The download information of a book or an episode.
-struct ViewerDownloadModel
+struct ViewerDownloadModel final
 {
     std::optional<QString> fileId;
     std::optional<QString> packagingId;
@@ -38,7 +38,7 @@ struct ViewerDownloadModel
 };
 
 // The open/close/ping record of the reading-time log.
-struct ViewerLogModel
+struct ViewerLogModel final
 {
     std::optional<qint64> viewPercent;
     std::optional<QString> clientDatetime;  // whole seconds since the epoch as decimal text
@@ -52,7 +52,7 @@ struct ViewerLogModel
 };
 
 // The reading-history record of the desktop viewer. No JSON reader.
-struct ViewerPCLogModel
+struct ViewerPCLogModel final
 {
     static constexpr auto kOsDiv = "F";
     static constexpr auto kReadingBookMethod = "readingbooklog";
@@ -79,7 +79,7 @@ struct ViewerPCLogModel
 };
 
 // The service's reply to the reading-book log.
-struct ViewerReadingBookLogModel
+struct ViewerReadingBookLogModel final
 {
     std::optional<qint64> finalSeq;
     std::optional<QString> bookSeq;

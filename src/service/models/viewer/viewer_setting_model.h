@@ -21,7 +21,7 @@
 namespace tindral {
 
 // One neighbouring volume of a series.
-struct NextBookModel
+struct NextBookModel final
 {
     std::optional<QString> bookSeq;
     std::optional<QString> bookId;
@@ -38,7 +38,7 @@ struct NextBookModel
 };
 
 // The series navigation of one book.
-struct ViewerNext
+struct ViewerNext final
 {
     std::optional<FileTypeCode> fileTypeCode;
     std::optional<bool> isSeriesReverse;
@@ -54,7 +54,7 @@ struct ViewerNext
 };
 
 // The next-volume reply; also stored as JSON text with the viewer settings.
-struct ViewerNextModel
+struct ViewerNextModel final
 {
     std::optional<ViewerNext> data;
 
@@ -65,7 +65,7 @@ struct ViewerNextModel
     [[nodiscard]] static ViewerNextModel fromStoredText(const QString &text);
 };
 
-struct ViewerTransactionDataModel
+struct ViewerTransactionDataModel final
 {
     std::optional<bool> status;
 
@@ -73,7 +73,7 @@ struct ViewerTransactionDataModel
     [[nodiscard]] json::OrderedObject toJson() const;
 };
 
-struct ViewerTransactionModel
+struct ViewerTransactionModel final
 {
     std::optional<ViewerTransactionDataModel> data;
 
@@ -84,7 +84,7 @@ struct ViewerTransactionModel
 // Everything the reader page needs to open a book or an episode. Handed over with camel-case keys;
 // built field by field (no JSON reader). Part of it is stored per book and episode.
 // Equal when all fields but bookId, nextEpisode, isComic and pageDirection are equal.
-struct ViewerSettingModel
+struct ViewerSettingModel final
 {
     std::optional<QString> bookId;
     std::optional<QString> episodeUuid;  // "" when a whole book is opened
