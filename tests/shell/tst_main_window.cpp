@@ -1,3 +1,4 @@
+#include "shell/state/window_system_state.h"
 #include "shell/window/close_sequence.h"
 #include "shell/window/display_size_notifier.h"
 #include "shell/window/key_util.h"
@@ -228,6 +229,19 @@ private Q_SLOTS:
         displays.clear();
         notifier.setDisplaySize();
         QCOMPARE(notifier.state(), QSize(4480, 2520));
+    }
+
+    void windowSystemInfoStartsUninitialised()
+    {
+        Container container;
+        const WindowSystemInfoModel &info = container.read<WindowSystemStateNotifier>().state();
+        QCOMPARE(info.isInitialized, false);
+        QVERIFY(!info.osVersion);
+        QCOMPARE(info.modelName, QString());
+        QCOMPARE(info.uuid, QString());
+        QCOMPARE(info.isSamsungPop, true);
+        QCOMPARE(info.modelNameRaw, QString());
+        QCOMPARE(info.manufacture, QString());
     }
 
     void buildStrings_data()
