@@ -1,0 +1,57 @@
+#include "viewer/server/reader_static_files.h"
+
+#include "viewer/server/file_stream.h"
+#include "viewer/server/request_guard.h"
+#include "viewer/server/response_headers.h"
+
+#include <QFileInfo>
+
+#include <httplib.h>
+
+namespace tindral::viewer {
+namespace {
+
+constexpr auto kDefaultDocument = "index.html";
+constexpr auto kNotFound = "Not Found";
+constexpr int kNotFoundStatus = 404;
+constexpr int kMovedPermanentlyStatus = 301;
+
+} // namespace
+
+void ReaderStaticFiles::handle(const httplib::Request &request, httplib::Response &response) const
+{
+    QByteArray rawPath = targetPath(request.target);
+    // "//host/x" would make the folder redirect below leave the server.
+    while (rawPath.startsWith("//"))
+        rawPath.remove(0, 1);
+    QString relative;
+    try {
+        relative = percentDecode(rawPath);
+    } catch (const std::exception &) {
+        setTextReply(response, kNotFoundStatus, kNotFound);
+        return;
+    }
+
+    std::optional<QString> path = containedPath(m_root, m_root + QLatin1Char('/') + relative, true);
+    if (path && QFileInfo(*path).isDir()) {
+        // A folder is served by its default document, under a path ending in "/" so that the
+        // document's relative links resolve inside the folder.
+        if (!rawPath.endsWith('/')) {
+            response.status = kMovedPermanentlyStatus;
+            const auto query = request.target.find('?');
+            setHeader(response, "Location",
+                      rawPath.toStdString() + "/" + (query == std::string::npos ? "" : request.target.substr(query)));
+            return;
+        }
+        path = containedPath(m_root, *path + QLatin1Char('/') + QLatin1String(kDefaultDocument));
+    }
+    std::optional<OpenedFile> file = path ? OpenedFile::open(*path) : std::nullopt;
+    if (!file) {
+        setTextReply(response, kNotFoundStatus, kNotFound);
+        return;
+    }
+    response.status = 200;
+    file->streamInto(response, fileContentType(*path));
+}
+
+} // namespace tindral::viewer
