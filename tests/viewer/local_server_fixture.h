@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -17,12 +18,25 @@
 
 namespace tindral::test {
 
+// A port that is free now, drawn below the system's range of ephemeral ports: the clients of
+// tests running in parallel take their source ports from that range, so a port picked there
+// may be gone by the time a server binds it.
 inline int freeLoopbackPort()
 {
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return server.serverPort();
+    int firstEphemeral = 32768;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly))
+        firstEphemeral = QString::fromLatin1(range.readAll()).split(QLatin1Char('\t')).value(0).trimmed().toInt();
+    constexpr int kLowest = 10000;
+    if (firstEphemeral <= kLowest + 1000)
+        firstEphemeral = 65535;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int port = kLowest + int(QRandomGenerator::global()->bounded(firstEphemeral - kLowest));
+        QTcpServer server;
+        if (server.listen(QHostAddress::LocalHost, quint16(port)))
+            return port;
+    }
+    qFatal("no free loopback port");
 }
 
 inline void writeFile(const QString &path, const QByteArray &content)

@@ -148,8 +148,8 @@ void ContentRoutes::serveFontFile(const QString &decodedUrl, httplib::Response &
     std::optional<OpenedFile> file;
     if (fontFile) {
         for (const QString &root : m_state->fontRoots()) {
-            if (const std::optional<QString> inside = containedPath(root, fontPath)) {
-                file = OpenedFile::open(*inside);
+            if (lexicallyContained(root, fontPath)) {
+                file = OpenedFile::openContained(root, fontPath);
                 break;
             }
         }
@@ -194,10 +194,8 @@ void ContentRoutes::serveBookFile(const QString &decodedUrl, const httplib::Requ
     const QString path = typeFolder + QLatin1Char('/') + segments.join(QLatin1Char('/'));
 
     std::optional<OpenedFile> file;
-    if (library::isPlainName(itemId)) {
-        if (const std::optional<QString> resolved = containedPath(typeFolder + QLatin1Char('/') + itemId, path))
-            file = OpenedFile::open(*resolved);
-    }
+    if (library::isPlainName(itemId))
+        file = OpenedFile::openContained(typeFolder + QLatin1Char('/') + itemId, path);
     if (!file) {
         m_state->reportError(QString::fromLatin1(kErrorPrefix) + QString::fromUtf8(kNoFile)
                              + QStringLiteral(" filePath : ") + printable(QDir::cleanPath(path)));

@@ -1,5 +1,8 @@
 #include "viewer/server/file_stream.h"
 
+#include "viewer/server/request_guard.h"
+
+#include <QDir>
 #include <QFile>
 
 #include <httplib.h>
@@ -7,8 +10,12 @@
 #include <algorithm>
 #include <memory>
 
+#include <cerrno>
+
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace tindral::viewer {
@@ -17,12 +24,51 @@ namespace {
 // Large enough that a big file costs few system calls, small enough to stay in cache.
 constexpr size_t kChunkSize = 256 * 1024;
 
+// Opens relative below the root folder in one step, the kernel refusing every path step that
+// leaves it (symbolic links included), so nothing can change between a check and the open.
+// -1 with errno ENOSYS where the kernel lacks it.
+int openBeneath(const QString &root, const QString &relative)
+{
+    const int rootFd = ::open(QFile::encodeName(root).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0)
+        return -1;
+    open_how how{};
+    how.flags = O_RDONLY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const QByteArray name = QFile::encodeName(relative);
+    const int fd = int(::syscall(SYS_openat2, rootFd, name.constData(), &how, sizeof how));
+    const int error = errno;
+    ::close(rootFd);
+    errno = error;
+    return fd;
+}
+
 } // namespace
 
 std::optional<OpenedFile> OpenedFile::open(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    return fromDescriptor(::open(name.constData(), O_RDONLY | O_CLOEXEC));
+}
+
+std::optional<OpenedFile> OpenedFile::openContained(const QString &root, const QString &candidate)
+{
+    const std::optional<QString> lexical = lexicallyContained(root, candidate);
+    if (!lexical)
+        return std::nullopt;
+    // Strictly inside the cleaned root: the rest after its separator.
+    const QString cleanRoot = QDir::cleanPath(root);
+    const QString relative = lexical->mid(cleanRoot.size() + (cleanRoot.endsWith(QLatin1Char('/')) ? 0 : 1));
+    const int fd = openBeneath(root, relative);
+    // Without the call (an old kernel, a filter refusing it), the path is resolved and checked first.
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
+        return fromDescriptor(fd);
+    const std::optional<QString> resolved = containedPath(root, candidate);
+    return resolved ? open(*resolved) : std::nullopt;
+}
+
+std::optional<OpenedFile> OpenedFile::fromDescriptor(int fd)
+{
     if (fd < 0)
         return std::nullopt;
     struct stat status {};

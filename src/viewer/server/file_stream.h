@@ -19,6 +19,9 @@ class OpenedFile final
 public:
     // A regular file opened for reading, or none (missing, a folder, unreadable).
     [[nodiscard]] static std::optional<OpenedFile> open(const QString &path);
+    // As open, for a candidate that must lie inside root as written and as resolved: no "..",
+    // no NUL, no symbolic link leading out (nor any absolute link).
+    [[nodiscard]] static std::optional<OpenedFile> openContained(const QString &root, const QString &candidate);
     OpenedFile(OpenedFile &&other) noexcept;
     OpenedFile &operator=(OpenedFile &&other) noexcept;
     OpenedFile(const OpenedFile &) = delete;
@@ -34,6 +37,7 @@ public:
     }
 
 private:
+    [[nodiscard]] static std::optional<OpenedFile> fromDescriptor(int fd);
     OpenedFile(int fd, qint64 size) : m_fd(fd), m_size(size) {}
     int m_fd = -1;
     qint64 m_size = 0;

@@ -10,6 +10,8 @@ namespace {
 constexpr auto kLoopbackHost = "127.0.0.1";
 // Short keep-alive, so that a stop is not held up for long by idle browser connections.
 constexpr time_t kKeepAliveSeconds = 1;
+// A connection serves many requests before it is closed: a new one costs more than a request.
+constexpr size_t kKeepAliveRequests = 1000;
 constexpr auto kStartWait = std::chrono::seconds(5);
 constexpr auto kStartPoll = std::chrono::milliseconds(1);
 
@@ -26,6 +28,7 @@ LoopbackServer::LoopbackServer(int threadCount)
     // Without it every keep-alive response waits for the delayed ACK.
     m_server.set_tcp_nodelay(true);
     m_server.set_keep_alive_timeout(kKeepAliveSeconds);
+    m_server.set_keep_alive_max_count(kKeepAliveRequests);
 }
 
 LoopbackServer::~LoopbackServer()

@@ -4,6 +4,7 @@
 #include "viewer/server/request_guard.h"
 #include "viewer/server/response_headers.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <httplib.h>
@@ -32,26 +33,31 @@ void ReaderStaticFiles::handle(const httplib::Request &request, httplib::Respons
         return;
     }
 
-    std::optional<QString> path = containedPath(m_root, m_root + QLatin1Char('/') + relative, true);
-    if (path && QFileInfo(*path).isDir()) {
-        // A folder is served by its default document, under a path ending in "/" so that the
-        // document's relative links resolve inside the folder.
-        if (!rawPath.endsWith('/')) {
-            response.status = kMovedPermanentlyStatus;
-            const auto query = request.target.find('?');
-            setHeader(response, "Location",
-                      rawPath.toStdString() + "/" + (query == std::string::npos ? "" : request.target.substr(query)));
-            return;
+    const QString candidate = m_root + QLatin1Char('/') + relative;
+    std::optional<OpenedFile> file = OpenedFile::openContained(m_root, candidate);
+    QString served = candidate;
+    if (!file) {
+        const std::optional<QString> folder = containedPath(m_root, candidate, true);
+        if (folder && QFileInfo(*folder).isDir()) {
+            // A folder is served by its default document, under a path ending in "/" so that
+            // the document's relative links resolve inside the folder.
+            if (!rawPath.endsWith('/')) {
+                response.status = kMovedPermanentlyStatus;
+                const auto query = request.target.find('?');
+                setHeader(response, "Location",
+                          rawPath.toStdString() + "/" + (query == std::string::npos ? "" : request.target.substr(query)));
+                return;
+            }
+            served = QDir::cleanPath(candidate) + QLatin1Char('/') + QLatin1String(kDefaultDocument);
+            file = OpenedFile::openContained(m_root, served);
         }
-        path = containedPath(m_root, *path + QLatin1Char('/') + QLatin1String(kDefaultDocument));
     }
-    std::optional<OpenedFile> file = path ? OpenedFile::open(*path) : std::nullopt;
     if (!file) {
         setTextReply(response, kNotFoundStatus, kNotFound);
         return;
     }
     response.status = 200;
-    file->streamInto(response, fileContentType(*path));
+    file->streamInto(response, fileContentType(served));
 }
 
 } // namespace tindral::viewer

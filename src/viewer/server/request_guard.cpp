@@ -73,14 +73,23 @@ QByteArray targetPath(const std::string &target)
     return QByteArray::fromStdString(end == std::string::npos ? target : target.substr(0, end));
 }
 
-std::optional<QString> containedPath(const QString &root, const QString &candidate, bool allowRoot)
+std::optional<QString> lexicallyContained(const QString &root, const QString &candidate, bool allowRoot)
 {
     if (candidate.contains(QChar(0)) || !QDir::isAbsolutePath(candidate) || !QDir::isAbsolutePath(root))
         return std::nullopt;
-    const QString lexicalRoot = QDir::cleanPath(root);
     const QString lexical = QDir::cleanPath(candidate);
-    if (!isInside(lexical, lexicalRoot, allowRoot))
+    if (!isInside(lexical, QDir::cleanPath(root), allowRoot))
         return std::nullopt;
+    return lexical;
+}
+
+std::optional<QString> containedPath(const QString &root, const QString &candidate, bool allowRoot)
+{
+    const std::optional<QString> contained = lexicallyContained(root, candidate, allowRoot);
+    if (!contained)
+        return std::nullopt;
+    const QString lexicalRoot = QDir::cleanPath(root);
+    const QString &lexical = *contained;
 
     const QFileInfo info(lexical);
     if (!info.exists())

@@ -26,6 +26,11 @@ namespace tindral::viewer {
 // The path of the request target, without its query, still escaped.
 [[nodiscard]] QByteArray targetPath(const std::string &target);
 
+// The candidate with "." and ".." resolved when it stays inside root; none for a NUL, a relative
+// path or an escape. With allowRoot the root itself passes.
+[[nodiscard]] std::optional<QString> lexicallyContained(const QString &root, const QString &candidate,
+                                                        bool allowRoot = false);
+
 // The candidate path when it lies inside root both as written ("." and ".." resolved) and after
 // symbolic links are resolved; the canonical path when it exists. None for a NUL, a relative
 // candidate or an escape. With allowRoot the root itself passes.
