@@ -107,7 +107,9 @@ private Q_SLOTS:
         QFETCH(QString, pdfFile);
         QFETCH(QString, destination);
         test::TempAppDir dir;
-        const StorageItem item{.bookId = bookId, .episodeUuid = episodeUuid, .fileTypeCode = type};
+        DownloadBookModel model = DownloadBookModel::request(bookId, episodeUuid);
+        model.fileTypeCode = type;
+        const StorageItem item = storageItemOf(model);
 
         QCOMPARE(BookStorage::currentEpubDirPath(item), dir.filePath(folder));
         QCOMPARE(BookStorage::getPDFFile(item), dir.filePath(pdfFile));

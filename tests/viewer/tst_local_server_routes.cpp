@@ -487,9 +487,15 @@ private Q_SLOTS:
         test::writeFile(books + QStringLiteral("pdf/P/P.pdf"), "PDF READING BOOK");
 
         // An episode is served from its own folder, under its book's type.
-        const ServedEpisode episode{.episodeUuid = u"E1"_qs,
-                                    .book = ServedBook{.bookId = u"S"_qs, .fileTypeCode = FileTypeCode::storyComic}};
-        QCOMPARE(m_server->command(ServerCommand::bookOpen, episode), std::optional<QString>(u"localServerOk"_qs));
+        BookModel serial;
+        serial.bookId = u"S"_qs;
+        serial.fileTypeCode = FileTypeCode::storyComic;
+        EpisodeModel episode;
+        episode.episodeUuid = u"E1"_qs;
+        episode.bookId = u"S"_qs;
+        episode.book = serial;
+        QCOMPARE(m_server->command(ServerCommand::bookOpen, bookOpenData(episode)),
+                 std::optional<QString>(u"localServerOk"_qs));
         QCOMPARE(m_server->get(PortKey::local, "/page.jpg")->body, std::string("EPISODE PAGE"));
         QCOMPARE(m_server->get(PortKey::local, "/E1/page.jpg")->body, std::string("EPISODE PAGE"));
 
@@ -497,14 +503,17 @@ private Q_SLOTS:
         QCOMPARE(m_server->command(ServerCommand::bookOpen), std::optional<QString>(u"localServerOk"_qs));
         QCOMPARE(m_server->get(PortKey::local, "/page.jpg")->status, 200);
 
-        QCOMPARE(m_server->command(ServerCommand::bookOpen,
-                                   ServedBook{.bookId = u"P"_qs, .fileTypeCode = FileTypeCode::pdfReadingBook}),
+        BookModel readingBook;
+        readingBook.bookId = u"P"_qs;
+        readingBook.fileTypeCode = FileTypeCode::pdfReadingBook;
+        QCOMPARE(m_server->command(ServerCommand::bookOpen, bookOpenData(readingBook)),
                  std::optional<QString>(u"localServerOk"_qs));
         QCOMPARE(m_server->get(PortKey::local, "/P.pdf")->body, std::string("PDF READING BOOK"));
         QCOMPARE(m_server->get(PortKey::local, "/page.jpg")->status, 400);
 
         // An episode without its book leaves the server without a book.
-        QCOMPARE(m_server->command(ServerCommand::bookOpen, ServedEpisode{.episodeUuid = u"E1"_qs}),
+        episode.book.reset();
+        QCOMPARE(m_server->command(ServerCommand::bookOpen, bookOpenData(episode)),
                  std::optional<QString>(u"localServerOk"_qs));
         const httplib::Result result = m_server->get(PortKey::local, "/page.jpg");
         QCOMPARE(result->status, 400);

@@ -7,6 +7,11 @@ InvalidStorageIdError::InvalidStorageIdError(const QString &id)
 {
 }
 
+StorageItem storageItemOf(const DownloadBookModel &item)
+{
+    return {.bookId = item.bookId, .episodeUuid = item.episodeUuid, .fileTypeCode = item.fileTypeCode};
+}
+
 bool isPlainName(const QString &name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))

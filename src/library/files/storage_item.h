@@ -4,6 +4,7 @@
 // convert to it; the path layer needs nothing else of them.
 
 #include "service/enums/shared_enums.h"
+#include "service/models/book/download_book_model.h"
 
 #include <QString>
 
@@ -18,6 +19,9 @@ struct StorageItem
     std::optional<QString> episodeUuid; // set only for episodes
     std::optional<FileTypeCode> fileTypeCode;
 };
+
+// A book, an episode or a queue item: its episode uuid, book id and file type.
+[[nodiscard]] StorageItem storageItemOf(const DownloadBookModel &item);
 
 // Raised before a path is built from an identifier that is not a plain file name, so that an
 // outside id can never steer a path (or name a type folder or the books folder itself).

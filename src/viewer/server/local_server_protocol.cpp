@@ -19,6 +19,19 @@ QString bookText(const std::optional<ServedBook> &book)
 
 } // namespace
 
+BookOpenData bookOpenData(const BookModel &book)
+{
+    return ServedBook{.bookId = book.bookId, .fileTypeCode = book.fileTypeCode};
+}
+
+BookOpenData bookOpenData(const EpisodeModel &episode)
+{
+    ServedEpisode served{.episodeUuid = episode.episodeUuid};
+    if (episode.book)
+        served.book = ServedBook{.bookId = episode.book->bookId, .fileTypeCode = episode.book->fileTypeCode};
+    return served;
+}
+
 QString enumName(ServerCommand command)
 {
     switch (command) {

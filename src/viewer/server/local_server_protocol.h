@@ -5,6 +5,8 @@
 // back through its send port, in order.
 
 #include "service/enums/shared_enums.h"
+#include "service/models/book/book_model.h"
+#include "service/models/episode/episode_model.h"
 #include "viewer/server/server_ports.h"
 
 #include <QString>
@@ -35,6 +37,11 @@ struct ServedEpisode
 
 // The item of a bookOpen command; none leaves the current item as it is.
 using BookOpenData = std::variant<std::monostate, ServedBook, ServedEpisode>;
+
+// The item of opening a book: it becomes the current book, and no episode is current.
+[[nodiscard]] BookOpenData bookOpenData(const BookModel &book);
+// The item of opening an episode: it becomes current with its book (none when it carries none).
+[[nodiscard]] BookOpenData bookOpenData(const EpisodeModel &episode);
 
 // Answers one command once. Callable from any thread.
 using ReplyPort = std::function<void(const QString &)>;
