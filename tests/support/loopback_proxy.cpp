@@ -25,11 +25,13 @@ std::string lowered(std::string text)
     return text;
 }
 
-// Hop-by-hop headers stay with their connection; the rest are cpp-httplib's own bookkeeping.
+// Hop-by-hop headers stay with their connection, the encodings are the proxy's business (its
+// client inflates what it receives), and the rest are cpp-httplib's own bookkeeping.
 bool isHopByHop(const std::string &name)
 {
     static const std::set<std::string> names{"connection", "proxy-connection", "keep-alive", "transfer-encoding",
                                              "te", "trailer", "upgrade", "proxy-authorization", "content-length",
+                                             "accept-encoding", "content-encoding",
                                              "remote_addr", "remote_port", "local_addr", "local_port"};
     return names.count(lowered(name)) > 0;
 }
