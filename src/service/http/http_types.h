@@ -107,7 +107,7 @@ struct HttpResponse
     HttpHeaders headers;
     QByteArray rawBody;
     // The decoded body: a JSON value for JSON replies, a string for text, undefined when empty.
-    QJsonValue data;
+    QJsonValue data{QJsonValue::Undefined};
     QUrl url; // after redirects
 };
 

@@ -13,9 +13,9 @@ QByteArray encodePathSegment(const QString &argument)
     return QUrl::toPercentEncoding(argument);
 }
 
-QByteArray buildPath(const char *pattern, const QStringList &arguments)
+QByteArray buildPath(const QByteArray &pattern, const QStringList &arguments)
 {
-    const QByteArray text(pattern);
+    const QByteArray &text = pattern;
     QByteArray path;
     qsizetype from = 0;
     qsizetype used = 0;
@@ -37,7 +37,8 @@ QByteArray buildPath(const char *pattern, const QStringList &arguments)
 
 RestRequest::RestRequest(QByteArray method, const char *pattern, const QStringList &arguments)
     : m_method(std::move(method))
-    , m_path(buildPath(pattern, arguments))
+    , m_pattern(pattern)
+    , m_arguments(arguments)
 {
 }
 
@@ -102,7 +103,7 @@ HttpRequest RestRequest::build(const QString &baseUrl) const
     if (base.isEmpty())
         throw RestArgumentError("no host to send the request to");
 
-    QByteArray encoded = base.toUtf8() + m_path;
+    QByteArray encoded = base.toUtf8() + buildPath(m_pattern, m_arguments);
     if (!m_query.isEmpty()) {
         QByteArrayList entries;
         for (const auto &[key, value] : m_query)

@@ -26,7 +26,7 @@ public:
 [[nodiscard]] QByteArray encodePathSegment(const QString &argument);
 
 // The path pattern with each "{}" replaced by the next argument, encoded as one segment.
-[[nodiscard]] QByteArray buildPath(const char *pattern, const QStringList &arguments);
+[[nodiscard]] QByteArray buildPath(const QByteArray &pattern, const QStringList &arguments);
 
 // One REST call as its area client describes it; built into an HttpRequest against a host.
 //
@@ -81,14 +81,16 @@ public:
     RestRequest &plainText();
     RestRequest &cancelToken(std::shared_ptr<CancelToken> token);
 
-    // The request against `baseUrl` (or the host argument). Throws RestArgumentError.
+    // The request against `baseUrl` (or the host argument). Throws RestArgumentError; the
+    // fetch helpers call it inside their task, so the task carries the failure.
     [[nodiscard]] HttpRequest build(const QString &baseUrl) const;
 
 private:
     RestRequest(QByteArray method, const char *pattern, const QStringList &arguments);
 
     QByteArray m_method;
-    QByteArray m_path;
+    QByteArray m_pattern;
+    QStringList m_arguments;
     std::optional<QString> m_host;
     QList<QPair<QString, QString>> m_query;
     QList<QPair<QByteArray, QString>> m_headers;
