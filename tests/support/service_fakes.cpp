@@ -66,7 +66,8 @@ struct FakeConnectivityMonitor::Live final : platform::ConnectivitySubscription
 
 QCoro::Task<platform::ConnectivityResult> FakeConnectivityMonitor::checkConnectivity()
 {
-    co_return current;
+    // A copy: QCoro 0.8 moves from an lvalue handed to co_return.
+    co_return platform::ConnectivityResult(current);
 }
 
 std::unique_ptr<platform::ConnectivitySubscription> FakeConnectivityMonitor::subscribe(DataHandler onData, ErrorHandler onError)

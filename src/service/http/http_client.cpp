@@ -184,9 +184,12 @@ QCoro::Task<HttpResponse> HttpClient::transfer(const HttpRequest &request)
     bool timedOut = false;
     bool cancelled = false;
     const auto rearm = [&] { watchdog.start(sent ? m_settings.transferTimeout : m_settings.connectTimeout); };
+    // Aborted from the event loop, not from inside the timer's or token's signal: the abort
+    // resumes this coroutine, which then destroys the timer and the connections.
+    const auto abortSoon = [&] { QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection); };
     QObject::connect(&watchdog, &QTimer::timeout, &context, [&] {
         timedOut = true;
-        reply->abort();
+        abortSoon();
     });
     QObject::connect(reply.get(), &QNetworkReply::requestSent, &context, [&] {
         sent = true;
@@ -198,7 +201,7 @@ QCoro::Task<HttpResponse> HttpClient::transfer(const HttpRequest &request)
     if (request.cancelToken) {
         QObject::connect(request.cancelToken.get(), &CancelToken::cancelled, &context, [&] {
             cancelled = true;
-            reply->abort();
+            abortSoon();
         });
     }
     rearm();

@@ -33,11 +33,13 @@ QCoro::Task<void> NetworkUtil::checkNetwork(std::chrono::milliseconds timeout)
 {
     try {
         const QUrl url(ServiceHosts::probeHost() + QLatin1String(kProbePath));
-        QNetworkAccessManager manager;
+        // Released from the event loop: this coroutine resumes inside the reply's own signal.
+        const std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager *)> manager(
+            new QNetworkAccessManager, [](QNetworkAccessManager *m) { m->deleteLater(); });
         QNetworkRequest request(url);
         request.setTransferTimeout(int(timeout.count()));
-        const std::unique_ptr<QNetworkReply> reply(manager.get(request));
-        co_await reply.get();
+        QNetworkReply *reply = manager->get(request);
+        co_await reply;
         if (reply->error() != QNetworkReply::NoError)
             throw std::runtime_error(reply->errorString().toStdString());
         const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
