@@ -1,5 +1,6 @@
 #include "service/http/custom_interceptor.h"
 #include "service/http/dio_provider.h"
+#include "service/http/log_redaction.h"
 #include "service/http/network_state_notifier.h"
 #include "support/http_harness.h"
 #include "support/probe_client.h"
@@ -232,6 +233,35 @@ private Q_SLOTS:
         QCOMPARE(!crashes.events.isEmpty(), reported);
         if (reported)
             QVERIFY(crashes.events.first().text.contains(QString::number(status)));
+    }
+
+    void loggedRequestDataIsMasked_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("expected");
+        const HttpBody json = HttpBody::json(R"({"email":"a@b.kr","book_id":"b1","nested":[{"session_id":"s"}],"note":"mail me at a@b.kr"})");
+        QTest::newRow("JSON body") << redactedBody(json)
+                                   << R"({"book_id":"b1","email":"***","nested":[{"session_id":"***"}],"note":"mail me at ***"})";
+        QTest::newRow("text body") << redactedBody(HttpBody::text("email=a@b.kr&code=1")) << "<19 bytes of text>";
+        QTest::newRow("form") << redactedBody(HttpBody::formData(HttpFormData({{QStringLiteral("uuid"), QStringLiteral("u-1")},
+                                                                               {QStringLiteral("osDiv"), QStringLiteral("F")}})))
+                              << "[uuid: ***, osDiv: F]";
+        QTest::newRow("no body") << redactedBody({}) << "null";
+        QTest::newRow("query") << redactedUrl(QUrl(QStringLiteral("http://h/p?session_id=s1&page=2&next=x")))
+                               << "http://h/p?session_id=***&page=2&next=x";
+        QTest::newRow("JSON in a query value")
+            << redactedUrl(QUrl::fromEncoded("http://h/v2/log/crash?datas=%7B%22mem_seq%22%3A%221%22%2C%22email%22%3A%22a%40b.kr%22%7D"))
+            << "http://h/v2/log/crash?datas=%7B%22email%22:%22***%22,%22mem_seq%22:%221%22%7D";
+        HttpHeaders headers;
+        headers.set("session-id", "s1");
+        headers.set("Tracking-Id", "t1");
+        QTest::newRow("headers") << redactedHeaders(headers) << "{session-id: ***, Tracking-Id: t1}";
+    }
+    void loggedRequestDataIsMasked()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QString, expected);
+        QCOMPARE(shown, expected);
     }
 
     void noSecretReachesALogLineOrTheCrashReporter()
