@@ -149,7 +149,7 @@ private Q_SLOTS:
         if (when == QLatin1String("backOff"))
             h.delays->during = [token] { token->cancel(); };
         if (when == QLatin1String("inFlight"))
-            QTimer::singleShot(100, token.get(), &CancelToken::cancel);
+            QTimer::singleShot(100, token.get(), [token = token.get()] { token->cancel(); });
 
         const auto failure = httpFailureOf(makeRepository<ProbeClient>(h.container).untyped(RestRequest::get("/v1/cancel/").cancelToken(token)));
         QVERIFY(failure);

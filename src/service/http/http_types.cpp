@@ -104,14 +104,6 @@ HttpBody HttpBody::formData(HttpFormData form)
     return {Kind::form, {}, {}, std::move(form)};
 }
 
-void CancelToken::cancel()
-{
-    if (m_cancelled)
-        return;
-    m_cancelled = true;
-    Q_EMIT cancelled();
-}
-
 HttpRequestError::HttpRequestError(HttpErrorKind kind, QString message, QByteArray method, QUrl url,
                                    std::optional<HttpResponse> response, QString cause, HttpErrorCause causeKind)
     : std::runtime_error(message.toStdString())

@@ -3,10 +3,11 @@
 // The values that travel through the shared HTTP client: requests, responses, the failure type
 // and the cancel token.
 
+#include "service/util/cancel_token.h"
+
 #include <QByteArray>
 #include <QJsonValue>
 #include <QList>
-#include <QObject>
 #include <QPair>
 #include <QString>
 #include <QUrl>
@@ -73,23 +74,6 @@ struct HttpBody
 // How a successful reply body is handed back: JSON replies decoded, or the text as it came.
 enum class ResponseType { json, plain };
 
-// Shared by whoever may cancel a request; cancelling aborts the transfer in flight and any
-// retry still to come.
-class CancelToken final : public QObject
-{
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    void cancel();
-    [[nodiscard]] bool isCancelled() const { return m_cancelled; }
-
-Q_SIGNALS:
-    void cancelled();
-
-private:
-    bool m_cancelled = false;
-};
-
 struct HttpRequest
 {
     QByteArray method = "GET";
@@ -97,7 +81,7 @@ struct HttpRequest
     HttpHeaders headers;
     HttpBody body;
     ResponseType responseType = ResponseType::json;
-    std::shared_ptr<CancelToken> cancelToken;
+    std::shared_ptr<CancelToken> cancelToken; // cancelling aborts the transfer and any retry to come
     int attempt = 0; // 0 for the first try; the retry policy counts on from it
 };
 
