@@ -21,7 +21,7 @@
 // FakeReply::stalled() holds the connection without answering until the service stops.
 //
 // HostsFileOverride writes a PAGORA_HOSTS_FILE for the service and sets the variable while
-// alive, for tests of the host configuration itself and for the local run.
+// alive, for tests of the host configuration itself.
 
 #include <QByteArray>
 #include <QJsonValue>

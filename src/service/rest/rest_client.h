@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/container/container.h"
+#include "service/http/dio_provider.h"
 #include "service/http/http_client.h"
 #include "service/rest/rest_request.h"
 
@@ -75,7 +76,7 @@ QCoro::Task<QList<T>> fetchArray(std::shared_ptr<HttpClient> http, RestRequest r
 // through the client's chain and read the reply. Nothing here catches: failures reach the
 // caller (HttpRequestError from the client, RestReplyError or the model reader's error).
 //
-//   QCoro::Task<ViewerNextModel> … getViewerNext(const QString &bookId) const
+//   [[nodiscard]] QCoro::Task<std::optional<ViewerNextModel>> getViewerNext(const QString &bookId) const
 //   { return fetchOptional<ViewerNextModel>(RestRequest::get("/v3/viewer/next/{}/", bookId).session()); }
 class RestClient
 {
@@ -134,14 +135,9 @@ private:
 // Makes an area client on the current shared client: `Repo::baseHost()` names its host. A new
 // instance per read, so a rebuilt HTTP client reaches every area at once.
 template<class Repo>
-[[nodiscard]] Repo makeRepository(Container &container);
-
-} // namespace tindral
-
-#include "service/http/dio_provider.h"
-
-template<class Repo>
-Repo tindral::makeRepository(Container &container)
+[[nodiscard]] Repo makeRepository(Container &container)
 {
     return Repo(dioProvider(container), Repo::baseHost());
 }
+
+} // namespace tindral
