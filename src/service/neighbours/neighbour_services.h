@@ -3,6 +3,8 @@
 // What the data layer needs of the subsystems above it. Each higher subsystem registers its
 // implementation in the container at start-up; tests register recording fakes.
 
+#include "service/container/container.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
@@ -77,6 +79,13 @@ Q_SIGNALS:
 
 private:
     std::optional<QString> m_value;
+};
+
+// Created empty (direct connections) on first read; the viewer subsystem sets its value.
+template<>
+struct Provider<ProxyServerState>
+{
+    static std::unique_ptr<ProxyServerState> create(Container &) { return std::make_unique<ProxyServerState>(); }
 };
 
 } // namespace tindral

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "service/http/service_hosts.h"
+#include "service/rest/rest_client.h"
+
+namespace tindral {
+
+// The member's reviews.
+class ReviewRepository final : public RestClient
+{
+public:
+    using RestClient::RestClient;
+    [[nodiscard]] static QString baseHost() { return configuredHost(hostkeys::apisHost); }
+};
+
+[[nodiscard]] inline ReviewRepository reviewRepositoryProvider(Container &container)
+{
+    return makeRepository<ReviewRepository>(container);
+}
+
+} // namespace tindral

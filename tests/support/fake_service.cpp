@@ -1,0 +1,320 @@
+#include "support/fake_service.h"
+
+#include "service/http/flavor_config.h"
+#include "service/http/service_hosts.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include <httplib.h>
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace tindral::test {
+namespace {
+
+constexpr std::size_t kHostCount = 5;
+constexpr std::size_t kThreadsPerHost = 4;
+// A stalled reply never holds a thread longer than this, even if a test forgets to stop.
+constexpr auto kMaxStall = std::chrono::seconds(30);
+constexpr auto kHostsVariable = "PAGORA_HOSTS_FILE";
+
+QByteArray toBytes(const std::string &text)
+{
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+QList<QPair<QString, QString>> parseQuery(const QByteArray &raw)
+{
+    QList<QPair<QString, QString>> items;
+    if (raw.isEmpty())
+        return items;
+    for (const QByteArray &part : raw.split('&')) {
+        const qsizetype eq = part.indexOf('=');
+        const QByteArray key = eq < 0 ? part : part.left(eq);
+        const QByteArray value = eq < 0 ? QByteArray() : part.mid(eq + 1);
+        items.append({QUrl::fromPercentEncoding(key), QUrl::fromPercentEncoding(value)});
+    }
+    return items;
+}
+
+// The port sharing cpp-httplib sets by default would let a busy port bind twice.
+void reuseAddressOnly(socket_t sock)
+{
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+}
+
+} // namespace
+
+class FakeService::Impl
+{
+public:
+    struct Host
+    {
+        httplib::Server server;
+        std::thread thread;
+        int port = 0;
+    };
+
+    Impl()
+    {
+        for (std::size_t i = 0; i < kHostCount; ++i)
+            start(FakeHost(i));
+    }
+
+    ~Impl()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        stallReleased.notify_all();
+        for (Host &host : hosts) {
+            host.server.stop();
+            if (host.thread.joinable())
+                host.thread.join();
+        }
+    }
+
+    void start(FakeHost which)
+    {
+        Host &host = hosts[std::size_t(which)];
+        host.server.set_socket_options(reuseAddressOnly);
+        host.server.set_tcp_nodelay(true);
+        host.server.set_keep_alive_timeout(1);
+        host.server.new_task_queue = [] { return new httplib::ThreadPool(kThreadsPerHost); };
+        const auto handler = [this, which](const httplib::Request &req, httplib::Response &res) { handle(which, req, res); };
+        host.server.Get(".*", handler);
+        host.server.Post(".*", handler);
+        host.server.Put(".*", handler);
+        host.server.Patch(".*", handler);
+        host.server.Delete(".*", handler);
+        host.server.Options(".*", handler);
+        host.port = host.server.bind_to_any_port("127.0.0.1");
+        if (host.port <= 0)
+            throw std::runtime_error("the fake service cannot bind a loopback port");
+        host.thread = std::thread([&host] { host.server.listen_after_bind(); });
+        // stop() before the server runs would hang.
+        while (!host.server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    void handle(FakeHost which, const httplib::Request &req, httplib::Response &res)
+    {
+        RecordedRequest record;
+        record.host = which;
+        record.method = toBytes(req.method);
+        const QByteArray target = toBytes(req.target);
+        const qsizetype question = target.indexOf('?');
+        record.path = QString::fromUtf8(question < 0 ? target : target.left(question));
+        const QByteArray rawQuery = question < 0 ? QByteArray() : target.mid(question + 1);
+        record.rawQuery = QString::fromUtf8(rawQuery);
+        record.query = parseQuery(rawQuery);
+        for (const auto &[name, value] : req.headers)
+            record.headers.append({toBytes(name), toBytes(value)});
+        record.body = toBytes(req.body);
+        for (const auto &[name, file] : req.files)
+            record.formFields.append({QString::fromStdString(name), QString::fromStdString(file.content)});
+
+        FakeReply reply;
+        bool scripted = false;
+        {
+            const std::lock_guard lock(mutex);
+            recorded.append(record);
+            auto it = routes.find({which, record.method, record.path});
+            if (it != routes.end() && !it->second.isEmpty()) {
+                reply = it->second.size() > 1 ? it->second.takeFirst() : it->second.first();
+                scripted = true;
+            }
+        }
+        if (!scripted) {
+            res.status = 404;
+            res.set_content(R"({"detail": "Not found."})", "application/json");
+            return;
+        }
+        if (reply.stall) {
+            std::unique_lock lock(mutex);
+            stallReleased.wait_for(lock, kMaxStall, [this] { return stopping; });
+            res.status = 503;
+            return;
+        }
+        res.status = reply.status;
+        for (const auto &[name, value] : reply.headers)
+            res.set_header(name.toStdString(), value.toStdString());
+        if (!reply.body.isEmpty())
+            res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+    }
+
+    std::array<Host, kHostCount> hosts;
+    mutable std::mutex mutex;
+    std::condition_variable stallReleased;
+    bool stopping = false;
+    std::map<std::tuple<FakeHost, QByteArray, QString>, QList<FakeReply>> routes;
+    QList<RecordedRequest> recorded;
+};
+
+FakeReply FakeReply::json(const QJsonValue &value, int status)
+{
+    QByteArray text;
+    if (value.isObject())
+        text = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    else if (value.isArray())
+        text = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    else
+        text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    return rawJson(text, status);
+}
+
+FakeReply FakeReply::rawJson(const QByteArray &text, int status)
+{
+    return {status, text, "application/json", {}, false};
+}
+
+FakeReply FakeReply::text(const QByteArray &text, int status)
+{
+    return {status, text, "text/plain; charset=utf-8", {}, false};
+}
+
+FakeReply FakeReply::empty(int status)
+{
+    return {status, {}, "application/json", {}, false};
+}
+
+FakeReply FakeReply::stalled()
+{
+    FakeReply reply;
+    reply.stall = true;
+    return reply;
+}
+
+std::optional<QByteArray> RecordedRequest::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> RecordedRequest::queryValue(const QString &key) const
+{
+    for (const auto &[k, v] : query) {
+        if (k == key)
+            return v;
+    }
+    return std::nullopt;
+}
+
+FakeService::FakeService()
+    : m_impl(std::make_unique<Impl>())
+{
+}
+
+FakeService::~FakeService() = default;
+
+quint16 FakeService::port(FakeHost host) const
+{
+    return quint16(m_impl->hosts[std::size_t(host)].port);
+}
+
+QString FakeService::baseUrl(FakeHost host) const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port(host));
+}
+
+void FakeService::on(FakeHost host, const QByteArray &method, const QString &path, const QList<FakeReply> &replies)
+{
+    const std::lock_guard lock(m_impl->mutex);
+    m_impl->routes[{host, method, path}] = replies;
+}
+
+QList<RecordedRequest> FakeService::requests() const
+{
+    const std::lock_guard lock(m_impl->mutex);
+    return m_impl->recorded;
+}
+
+QList<RecordedRequest> FakeService::requests(FakeHost host, const QString &path) const
+{
+    QList<RecordedRequest> matching;
+    for (const RecordedRequest &request : requests()) {
+        if (request.host == host && request.path == path)
+            matching.append(request);
+    }
+    return matching;
+}
+
+RecordedRequest FakeService::lastRequest(FakeHost host, const QString &path) const
+{
+    const QList<RecordedRequest> matching = requests(host, path);
+    return matching.isEmpty() ? RecordedRequest{} : matching.last();
+}
+
+void FakeService::clearRequests()
+{
+    const std::lock_guard lock(m_impl->mutex);
+    m_impl->recorded.clear();
+}
+
+void FakeService::configureFlavor() const
+{
+    FlavorConfig::configure(envnames::production, {
+                                                       {hostkeys::apiHost, baseUrl(FakeHost::api)},
+                                                       {hostkeys::apisHost, baseUrl(FakeHost::apis)},
+                                                       {hostkeys::webHost, baseUrl(FakeHost::web)},
+                                                       {hostkeys::userActApiHost, baseUrl(FakeHost::userAct)},
+                                                   });
+}
+
+QByteArray FakeService::hostsJson() const
+{
+    const QJsonObject hosts{
+        {hostkeys::apiHost, baseUrl(FakeHost::api)},
+        {hostkeys::apisHost, baseUrl(FakeHost::apis)},
+        {hostkeys::webHost, baseUrl(FakeHost::web)},
+        {hostkeys::userActApiHost, baseUrl(FakeHost::userAct)},
+        {hostkeys::installHost, baseUrl(FakeHost::install)},
+    };
+    return QJsonDocument(hosts).toJson();
+}
+
+HostsFileOverride::HostsFileOverride(const FakeService &service)
+    : HostsFileOverride(service.hostsJson())
+{
+}
+
+HostsFileOverride::HostsFileOverride(const QByteArray &content)
+{
+    QFile file(path());
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        throw std::runtime_error("cannot write the hosts file");
+    m_hadPrevious = qEnvironmentVariableIsSet(kHostsVariable);
+    m_previous = qgetenv(kHostsVariable);
+    qputenv(kHostsVariable, QFile::encodeName(path()));
+}
+
+HostsFileOverride::~HostsFileOverride()
+{
+    if (m_hadPrevious)
+        qputenv(kHostsVariable, m_previous);
+    else
+        qunsetenv(kHostsVariable);
+}
+
+QString HostsFileOverride::path() const
+{
+    return m_dir.filePath(QStringLiteral("hosts.json"));
+}
+
+} // namespace tindral::test

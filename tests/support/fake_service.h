@@ -1,0 +1,122 @@
+#pragma once
+
+// The fake of the service on loopback that every HTTP test talks to.
+//
+// One FakeService runs five hosts (the two API hosts, the web host, the user-action host and
+// the install host), each a cpp-httplib server on its own ephemeral port of 127.0.0.1, so a
+// call sent to the wrong host meets an unscripted route and fails with 404.
+//
+//   FakeService service;
+//   service.on(FakeHost::apis, "GET", "/v3/library/info/", FakeReply::json(QJsonObject{{"x", 1}}));
+//   service.on(FakeHost::api, "GET", "/v1/device/list", {FakeReply::empty(503), FakeReply::json(body)});
+//   service.configureFlavor();                // REST clients now reach the fake
+//   … run the code under test …
+//   const RecordedRequest r = service.lastRequest(FakeHost::apis, "/v3/library/info/");
+//   QCOMPARE(r.header("session-id"), "S1");
+//
+// Routes match on host, method and the path exactly as sent (percent-encoding kept, query
+// left out). A route scripted with several replies answers them in turn and then repeats the
+// last. Unscripted routes answer 404 {"detail": "Not found."}. Every request is recorded
+// (thread-safe) with its method, raw path, decoded query, headers, body and multipart fields.
+// FakeReply::stalled() holds the connection without answering until the service stops.
+//
+// HostsFileOverride writes a PAGORA_HOSTS_FILE for the service and sets the variable while
+// alive, for tests of the host configuration itself.
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+namespace tindral::test {
+
+enum class FakeHost { api, apis, web, userAct, install };
+
+struct FakeReply
+{
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    QList<QPair<QByteArray, QByteArray>> headers;
+    bool stall = false;
+
+    [[nodiscard]] static FakeReply json(const QJsonValue &value, int status = 200);
+    [[nodiscard]] static FakeReply rawJson(const QByteArray &text, int status = 200);
+    [[nodiscard]] static FakeReply text(const QByteArray &text, int status = 200);
+    [[nodiscard]] static FakeReply empty(int status = 200);
+    [[nodiscard]] static FakeReply stalled();
+};
+
+struct RecordedRequest
+{
+    FakeHost host = FakeHost::api;
+    QByteArray method;
+    QString path;                             // as sent: percent-encoding kept, no query
+    QString rawQuery;                         // as sent
+    QList<QPair<QString, QString>> query;     // decoded, in order
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    QList<QPair<QString, QString>> formFields; // multipart fields (name, content)
+
+    // Case-insensitive; none when the header was not sent.
+    [[nodiscard]] std::optional<QByteArray> header(const QByteArray &name) const;
+    [[nodiscard]] std::optional<QString> queryValue(const QString &key) const;
+};
+
+class FakeService
+{
+public:
+    FakeService();
+    ~FakeService();
+    FakeService(const FakeService &) = delete;
+    FakeService &operator=(const FakeService &) = delete;
+
+    // "http://127.0.0.1:<port>"
+    [[nodiscard]] QString baseUrl(FakeHost host) const;
+    [[nodiscard]] quint16 port(FakeHost host) const;
+
+    void on(FakeHost host, const QByteArray &method, const QString &path, const QList<FakeReply> &replies);
+    void on(FakeHost host, const QByteArray &method, const QString &path, const FakeReply &reply)
+    {
+        on(host, method, path, QList<FakeReply>{reply});
+    }
+
+    [[nodiscard]] QList<RecordedRequest> requests() const;
+    [[nodiscard]] QList<RecordedRequest> requests(FakeHost host, const QString &path) const;
+    // The last request of that route; a default (empty method) one when there was none.
+    [[nodiscard]] RecordedRequest lastRequest(FakeHost host, const QString &path) const;
+    void clearRequests();
+
+    // Points the flavour configuration (every host key) at this service.
+    void configureFlavor() const;
+    // {"apiHost", "apisHost", "webHost", "userActApiHost", "installHost"} of this service.
+    [[nodiscard]] QByteArray hostsJson() const;
+
+    class Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+class HostsFileOverride
+{
+public:
+    explicit HostsFileOverride(const FakeService &service);
+    // Any file content, for tests of malformed files.
+    explicit HostsFileOverride(const QByteArray &content);
+    ~HostsFileOverride();
+    [[nodiscard]] QString path() const;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_previous;
+    bool m_hadPrevious = false;
+};
+
+} // namespace tindral::test
