@@ -26,8 +26,11 @@ ModalHost::~ModalHost()
 {
     // Callers still waiting learn that their dialog went away with the window.
     auto open = std::move(m_open);
-    for (auto &[id, dialog] : open)
+    for (auto &[id, dialog] : open) {
         Q_EMIT dialog.pending->done(QVariant());
+        // The waiting caller resumes through a queued call on this object: keep it until then.
+        dialog.pending.release()->deleteLater();
+    }
 }
 
 ModalHost *ModalHost::create(QQmlEngine *qmlEngine, QJSEngine *)
@@ -104,7 +107,7 @@ void ModalHost::finish(int id, const QVariant &result)
     m_open.erase(it);
     Q_EMIT dialogsChanged();
     Q_EMIT pending->done(result);
-    // Deleted later: the resumed caller may still be unwinding the signal emission.
+    // The waiting caller resumes through a queued call on this object: keep it until then.
     pending.release()->deleteLater();
 }
 
