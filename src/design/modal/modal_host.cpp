@@ -105,7 +105,8 @@ void ModalHost::finish(int id, const QVariant &result)
         return;
     std::unique_ptr<PendingDialog> pending = std::move(it->second.pending);
     m_open.erase(it);
-    Q_EMIT dialogsChanged();
+    // Queued: the view removes the dialog after the click handler that answered it has returned.
+    QMetaObject::invokeMethod(this, &ModalHost::dialogsChanged, Qt::QueuedConnection);
     Q_EMIT pending->done(result);
     // The waiting caller resumes through a queued call on this object: keep it until then.
     pending.release()->deleteLater();
