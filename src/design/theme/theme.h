@@ -54,7 +54,7 @@ public:
     [[nodiscard]] const CustomAssets &currentAssets() const { return m_assets.current(); }
     [[nodiscard]] QVariantAnimation &animation() { return m_animation; }
 
-    // "assets/images/x.png" → its resource URL; with a visible tint, a tinted copy.
+    // An asset path → its resource URL; with a visible tint, a tinted copy.
     Q_INVOKABLE QUrl assetUrl(const QString &path, const QColor &tint = QColor()) const;
     // The dark-mode setting: choose and store (DarkModeType index).
     Q_INVOKABLE void selectMode(int mode);
