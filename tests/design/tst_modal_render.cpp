@@ -6,6 +6,7 @@
 #include "design/modal/modal_layout.h"
 #include "design/tokens/custom_colors.h"
 #include "render_fixture.h"
+#include "support/scripted_dialog_presenter.h"
 
 #include <QCoroTask>
 #include <QFontInfo>
@@ -249,6 +250,30 @@ private Q_SLOTS:
         Container container;
         registerDesignServices(container);
         QCOMPARE(container.find<DialogPresenter>(), static_cast<DialogPresenter *>(&container.read<ModalHost>()));
+    }
+
+    void callersCanBeTestedWithAScriptedPresenter()
+    {
+        ScriptedDialogPresenter presenter;
+        presenter.textAnswers = {ModalResult::cancelled, ModalResult::confirmed};
+        Container container;
+        container.registerRef<DialogPresenter>(presenter);
+        // A caller as other subsystems write one: ask until the member confirms.
+        const auto askTwice = [](DialogPresenter &dialogs) -> QCoro::Task<int> {
+            int asked = 0;
+            ModalResult answer = ModalResult::cancelled;
+            while (answer != ModalResult::confirmed && asked < 5) {
+                ++asked;
+                answer = co_await dialogs.showTextModal({.title = QStringLiteral("삭제"), .subtitle = QStringLiteral("삭제할까요?"),
+                                                         .type = ModalType::dangerTwoButton});
+            }
+            co_return asked;
+        };
+        QCOMPARE(QCoro::waitFor(askTwice(*container.find<DialogPresenter>())), 2);
+        QCOMPARE(presenter.textModals.size(), 2);
+        QCOMPARE(presenter.textModals.front().type, ModalType::dangerTwoButton);
+        // An empty script answers as a closed window would.
+        QCOMPARE(QCoro::waitFor(presenter.showTextModal({})), ModalResult::dismissed);
     }
 };
 
