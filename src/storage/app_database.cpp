@@ -1,6 +1,7 @@
 #include "storage/app_database.h"
 
 #include "platform/app_paths.h"
+#include "storage/schema/schema_ops.h"
 #include "service/log/pagora_log.h"
 
 #include <QDir>
@@ -60,11 +61,13 @@ void AppDatabase::open()
     const int stored = connection.userVersion();
     if (stored == 0) {
         onCreate(connection);
-    } else if (stored < kSchemaVersion) {
-        const int reached = onUpgrade(connection, stored, kSchemaVersion);
+    } else if (stored <= kSchemaVersion) {
+        const int reached = stored < kSchemaVersion ? onUpgrade(connection, stored, kSchemaVersion) : stored;
         if (reached < kSchemaVersion)
             PagoraLog::info(QStringLiteral("Database upgrade stopped at version %1; it is retried at the next start").arg(reached));
-    } else if (stored > kSchemaVersion) {
+        else
+            addMissingUniqueKeys(connection, tables()); // files written before the keys existed
+    } else {
         // A newer client wrote this file: use it as it is and keep its version.
         PagoraLog::info(QStringLiteral("Database version %1 is newer than %2; opened without upgrade").arg(stored).arg(kSchemaVersion));
     }
@@ -75,7 +78,7 @@ void AppDatabase::onCreate(sqlite::Connection &connection)
     try {
         sqlite::inTransaction(connection, [&] {
             for (const TableSchema &table : tables())
-                connection.exec(table.createSql());
+                createTable(connection, table);
             connection.setUserVersion(kSchemaVersion);
         });
         PagoraLog::debug(QStringLiteral("onCreate"));
@@ -85,15 +88,6 @@ void AppDatabase::onCreate(sqlite::Connection &connection)
         PagoraLog::error(QStringLiteral("Database onCreate error"), {.error = error, .stackTrace = QStringLiteral("AppDatabase::onCreate")});
         throw;
     }
-}
-
-const TableSchema *AppDatabase::table(const QString &name)
-{
-    for (const TableSchema &table : tables()) {
-        if (table.name == name)
-            return &table;
-    }
-    return nullptr;
 }
 
 } // namespace tindral::storage

@@ -33,9 +33,26 @@ public:
     enum class State { notOpened, open, failed, closed };
     [[nodiscard]] State state() const { return m_state; }
 
-    // Tables in creation order.
+    // Tables in creation order; table() answers nullptr for an unknown name.
     [[nodiscard]] static const QList<TableSchema> &tables();
     [[nodiscard]] static const TableSchema *table(const QString &name);
+
+    [[nodiscard]] static const TableSchema &memberInfo();
+    [[nodiscard]] static const TableSchema &book();
+    [[nodiscard]] static const TableSchema &shelfBookFilters();
+    [[nodiscard]] static const TableSchema &viewerDrift();
+    [[nodiscard]] static const TableSchema &historyDrift();
+    [[nodiscard]] static const TableSchema &highlightDrift();
+    [[nodiscard]] static const TableSchema &bookmarkDrift();
+    [[nodiscard]] static const TableSchema &viewerSetting();
+    [[nodiscard]] static const TableSchema &pdfBookmarkDrift();
+    [[nodiscard]] static const TableSchema &bookBadge();
+    [[nodiscard]] static const TableSchema &tTSPlayer();
+    [[nodiscard]] static const TableSchema &preferencesDrift();
+    [[nodiscard]] static const TableSchema &episode();
+    [[nodiscard]] static const TableSchema &episodeHistoryDrift();
+    [[nodiscard]] static const TableSchema &episodeBookmarkDrift();
+    [[nodiscard]] static const TableSchema &episodeHighlightModelDrift();
 
 private:
     void open();
@@ -48,7 +65,8 @@ private:
 };
 
 // Brings a file from `from` to `to` step by step; each step in its own transaction ending with
-// its version stamp. Returns the version it reached.
+// its version stamp. A column or table that is already there counts as added; any other failure
+// rolls its step back, is reported and stops the upgrade. Returns the version it reached.
 int onUpgrade(sqlite::Connection &connection, int from, int to);
 
 } // namespace tindral::storage

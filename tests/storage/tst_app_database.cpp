@@ -71,7 +71,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("db.sqlite"));
         {
             sqlite::Connection db(path);
-            db.exec(AppDatabase::tables().first().createSql());
+            db.exec(AppDatabase::preferencesDrift().createSql());
             db.exec(QStringLiteral("INSERT INTO preferences_drift (preference_json) VALUES ('{}');"));
         }
         AppDatabase database;

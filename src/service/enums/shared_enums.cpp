@@ -127,6 +127,29 @@ QString enumName(ViewerLogMode v) { return nameFrom(kViewerLogModeNames, v); }
 QString enumName(WebMessageType v) { return nameFrom(kWebMessageTypeNames, v); }
 QString enumName(AppUpdateStatus v) { return QString::fromLatin1(info(v).name); }
 
+namespace {
+constexpr std::array<const char *, kTTSSpeakerCount> kTTSSpeakerNames{
+    "yujin", "sujin", "minjun", "maru", "richard", "sarah"};
+} // namespace
+
+QString enumName(TTSSpeaker v) { return nameFrom(kTTSSpeakerNames, v); }
+
+std::optional<TTSSpeaker> ttsSpeakerFromName(const QString &name)
+{
+    for (int i = 0; i < kTTSSpeakerCount; ++i) {
+        if (name == QLatin1String(kTTSSpeakerNames[std::size_t(i)]))
+            return static_cast<TTSSpeaker>(i);
+    }
+    return std::nullopt;
+}
+
+std::optional<TTSSpeaker> ttsSpeakerFromIndex(qint64 index)
+{
+    if (index < 0 || index >= kTTSSpeakerCount)
+        return std::nullopt;
+    return static_cast<TTSSpeaker>(index);
+}
+
 int serviceCode(FileTypeCode v) { return kFileTypeCodes[static_cast<std::size_t>(v)]; }
 
 std::optional<FileTypeCode> fileTypeCodeFromJson(const QJsonValue &value)

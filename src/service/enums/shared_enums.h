@@ -51,6 +51,9 @@ enum class AppUpdateStatus {
     pdfReaderDownloadCheck, pdfReaderDownload, pdfReaderUnZip, storyReaderDownload, storyReaderUnZip,
     webtoonReaderDownload, webtoonReaderUnZip, voiceDownloadCheck, voiceUnZip, autoLogin, latestVersion,
 };
+// A voice of the speech engine. Sent by name; stored by index in t_t_s_player. Append only.
+enum class TTSSpeaker { yujin, sujin, minjun, maru, richard, sarah };
+inline constexpr int kTTSSpeakerCount = 6;
 
 // Value names ("epub"), and the text form "FileTypeCode.epub".
 [[nodiscard]] QString enumName(FileTypeCode v);
@@ -71,6 +74,7 @@ enum class AppUpdateStatus {
 [[nodiscard]] QString enumName(ViewerLogMode v);
 [[nodiscard]] QString enumName(WebMessageType v);
 [[nodiscard]] QString enumName(AppUpdateStatus v);
+[[nodiscard]] QString enumName(TTSSpeaker v);
 
 template<class E>
 [[nodiscard]] QString enumText(E value, const char *enumTypeName)
@@ -121,6 +125,10 @@ inline constexpr OSType kHostOsType = OSType::mac;
 [[nodiscard]] QString stepText(AppUpdateStatus v);
 [[nodiscard]] bool isDownloadStep(AppUpdateStatus v);
 inline constexpr int kAppUpdateStepCount = 10;
+
+// TTSSpeaker: none for an unknown name or an index out of range.
+[[nodiscard]] std::optional<TTSSpeaker> ttsSpeakerFromName(const QString &name);
+[[nodiscard]] std::optional<TTSSpeaker> ttsSpeakerFromIndex(qint64 index);
 
 // The service's read-permission codes and the message shown for each; none for other codes.
 [[nodiscard]] std::optional<QString> bookReadMessage(const QString &code);

@@ -1,12 +1,20 @@
 #include "storage/schema/table_schema.h"
 
-#include <QStringList>
+#include <stdexcept>
 
 namespace tindral::storage {
 namespace {
 QString quoted(const QString &name)
 {
     return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QString quotedList(const QStringList &names)
+{
+    QStringList parts;
+    for (const QString &name : names)
+        parts << quoted(name);
+    return parts.join(QStringLiteral(", "));
 }
 
 const char *typeName(ColumnType type)
@@ -43,13 +51,48 @@ QString TableSchema::createSql() const
         parts << columnDefinition(column);
         hasAutoIncrement = hasAutoIncrement || column.autoIncrementKey;
     }
-    if (!hasAutoIncrement && !primaryKey.isEmpty()) {
-        QStringList keys;
-        for (const QString &key : primaryKey)
-            keys << quoted(key);
-        parts << QStringLiteral("PRIMARY KEY (%1)").arg(keys.join(QStringLiteral(", ")));
-    }
+    if (!hasAutoIncrement && !primaryKey.isEmpty())
+        parts << QStringLiteral("PRIMARY KEY (%1)").arg(quotedList(primaryKey));
     return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2);").arg(quoted(name), parts.join(QStringLiteral(", ")));
+}
+
+const ColumnSchema *TableSchema::column(const QString &columnName) const
+{
+    for (const ColumnSchema &candidate : columns) {
+        if (candidate.name == columnName)
+            return &candidate;
+    }
+    return nullptr;
+}
+
+QString TableSchema::addColumnSql(const QString &columnName) const
+{
+    const ColumnSchema *found = column(columnName);
+    if (!found)
+        throw std::logic_error(QStringLiteral("no column %1 in %2").arg(columnName, name).toStdString());
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2;").arg(quoted(name), columnDefinition(*found));
+}
+
+QString TableSchema::uniqueIndexName(const UniqueKey &key) const
+{
+    return name + QLatin1Char('_') + key.columns.join(QLatin1Char('_')) + QStringLiteral("_unique");
+}
+
+QString TableSchema::createUniqueIndexSql(const UniqueKey &key) const
+{
+    return QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3);")
+        .arg(quoted(uniqueIndexName(key)), quoted(name), quotedList(key.columns));
+}
+
+QString TableSchema::collapseDuplicatesSql(const UniqueKey &key) const
+{
+    QStringList present;
+    for (const QString &column : key.columns)
+        present << quoted(column) + QStringLiteral(" IS NOT NULL");
+    return QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT rowid FROM (SELECT rowid, ROW_NUMBER() OVER "
+                          "(PARTITION BY %2 ORDER BY %3 DESC NULLS LAST, rowid DESC) AS newness FROM %1 WHERE %4) "
+                          "WHERE newness > 1);")
+        .arg(quoted(name), quotedList(key.columns), quoted(key.newestBy), present.join(QStringLiteral(" AND ")));
 }
 
 } // namespace tindral::storage

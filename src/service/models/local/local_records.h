@@ -11,7 +11,7 @@ class QObject;
 namespace tindral {
 
 // One row of the list-of-actions dialog.
-struct ListModalModel
+struct ListModalModel final
 {
     QString icon; // asset path of the row's leading icon
     QString title;
@@ -19,7 +19,7 @@ struct ListModalModel
 };
 
 // The start message of the local content server worker, read once when the worker starts.
-struct ServerIsolateParams
+struct ServerIsolateParams final
 {
     QObject *sendPort = nullptr;   // main-side receiver of replies, state and the port map
     QString supportDirectory;      // readers and books are served from below it
