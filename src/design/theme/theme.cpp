@@ -133,8 +133,8 @@ void Theme::onAnimationValue(const QVariant &value)
         m_assets.setCurrent(m_dark ? CustomAssets::dark() : CustomAssets::light());
         return;
     }
+    // Paths do not interpolate: the outgoing set stays until the end.
     m_colors.setCurrent(m_from.lerp(&target, t));
-    m_assets.setCurrent(m_assets.current().lerp(nullptr, t));
 }
 
 } // namespace tindral::design
