@@ -14,9 +14,12 @@ packages=(
   qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-templates
   qml6-module-qtquick-shapes qml6-module-qtwebchannel
   xvfb xauth libgl1-mesa-dri fonts-noto-cjk
+  qt6-svg-dev
 )
 
 missing=()
+# npm fetches the design system's fonts and icons; a machine may already have it from elsewhere.
+command -v npm >/dev/null || packages+=(npm)
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
@@ -30,6 +33,8 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get update -q
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+"$here/scripts/fetch-assets.sh"
 
 cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Debug}" ${CMAKE_EXTRA_ARGS:-}
 cmake --build "$build_dir" --parallel "$(nproc)"

@@ -1,0 +1,179 @@
+#include "design/overlay/overlay_slot.h"
+
+#include "design/design_system.h"
+#include "service/log/pagora_log.h"
+
+#include <QCoroTimer>
+#include <QJSEngine>
+#include <QPointer>
+#include <QQmlEngine>
+
+#include <exception>
+
+namespace tindral::design {
+
+namespace {
+
+const QString kShowFailed = QStringLiteral("Exception showing loading overlay\n");
+
+QCoro::Task<void> timerDelay(std::chrono::milliseconds duration)
+{
+    co_await QCoro::sleepFor(duration);
+}
+
+QString toastText(QString message)
+{
+    // Services send "\n" as two characters in toast texts.
+    return message.replace(QLatin1String("\\n"), QLatin1String("\n"));
+}
+
+} // namespace
+
+OverlayUnavailable::OverlayUnavailable()
+    : std::runtime_error("the overlay slot has no view")
+{
+}
+
+OverlaySlot::OverlaySlot(Delay delay, QObject *parent)
+    : QObject(parent)
+    , m_delay(delay ? std::move(delay) : Delay(timerDelay))
+{
+}
+
+OverlaySlot::~OverlaySlot() = default;
+
+OverlaySlot *OverlaySlot::create(QQmlEngine *qmlEngine, QJSEngine *)
+{
+    Container *container = containerForEngine(qmlEngine);
+    Q_ASSERT_X(container, "OverlaySlot", "installDesignSystem was not called for this engine");
+    if (!container)
+        return nullptr;
+    OverlaySlot *slot = &container->read<OverlaySlot>();
+    QJSEngine::setObjectOwnership(slot, QJSEngine::CppOwnership);
+    return slot;
+}
+
+bool OverlaySlot::insert(OverlayKind kind, const QString &message)
+{
+    // Check and insertion run without a wait in between, so two calls never both insert.
+    if (isShowing()) {
+        PagoraLog::debug(QStringLiteral("An overlay is already showing"));
+        return false;
+    }
+    if (!m_viewAttached) {
+        const OverlayUnavailable error;
+        PagoraLog::info(QStringLiteral("Exception inserting loading overlay\n") + QString::fromUtf8(error.what()));
+        throw error;
+    }
+    m_kind = kind;
+    m_message = message;
+    Q_EMIT changed();
+    return true;
+}
+
+QCoro::Task<void> OverlaySlot::showLoadingOverlay()
+{
+    PagoraLog::debug(QStringLiteral("Showing loading overlay"));
+    try {
+        insert(OverlayKind::loading, {});
+    } catch (const std::exception &e) {
+        PagoraLog::info(kShowFailed + QString::fromUtf8(e.what()));
+        throw;
+    }
+    co_return;
+}
+
+QCoro::Task<void> OverlaySlot::showTextOverlay(QString message)
+{
+    PagoraLog::debug(QStringLiteral("Showing loading overlay"));
+    try {
+        insert(OverlayKind::text, message);
+    } catch (const std::exception &e) {
+        PagoraLog::info(kShowFailed + QString::fromUtf8(e.what()));
+        throw;
+    }
+    co_return;
+}
+
+QCoro::Task<void> OverlaySlot::showDefaultToastOverlay(QString message)
+{
+    PagoraLog::debug(QStringLiteral("Showing default toast overlay"));
+    try {
+        insert(OverlayKind::toast, toastText(std::move(message)));
+    } catch (const std::exception &e) {
+        PagoraLog::info(kShowFailed + QString::fromUtf8(e.what()));
+        throw;
+    }
+    co_return;
+}
+
+QCoro::Task<void> OverlaySlot::showDownloadingOverlay()
+{
+    PagoraLog::debug(QStringLiteral("Showing loading overlay"));
+    try {
+        insert(OverlayKind::downloading, QString::fromUtf8(kDownloadingMessage));
+    } catch (const std::exception &e) {
+        PagoraLog::info(kShowFailed + QString::fromUtf8(e.what()));
+        throw;
+    }
+    co_return;
+}
+
+QCoro::Task<void> OverlaySlot::showDialogOverlay(std::function<void()> onConfirm)
+{
+    PagoraLog::debug(QStringLiteral("showDialogOverlay"));
+    try {
+        if (insert(OverlayKind::dialog, QString::fromUtf8(kSessionExpiredMessage)))
+            m_onConfirm = std::move(onConfirm);
+    } catch (const std::exception &e) {
+        PagoraLog::info(kShowFailed + QString::fromUtf8(e.what()));
+        throw;
+    }
+    co_return;
+}
+
+QCoro::Task<void> OverlaySlot::showToast(QString message)
+{
+    // The toast itself is not awaited: its failure only costs the toast.
+    try {
+        insert(OverlayKind::toast, toastText(std::move(message)));
+        PagoraLog::debug(QStringLiteral("Showing default toast overlay"));
+    } catch (const std::exception &e) {
+        PagoraLog::info(kShowFailed + QString::fromUtf8(e.what()));
+    }
+    QPointer<OverlaySlot> self = this;
+    co_await m_delay(kToastDuration);
+    if (self)
+        self->hideLoadingOverlay();
+}
+
+void OverlaySlot::hideLoadingOverlay()
+{
+    PagoraLog::debug(QStringLiteral("Hiding loading overlay"));
+    if (!isShowing())
+        return;
+    m_kind = OverlayKind::none;
+    m_message.clear();
+    m_onConfirm = nullptr;
+    Q_EMIT changed();
+}
+
+void OverlaySlot::attachView(bool attached) { m_viewAttached = attached; }
+
+void OverlaySlot::confirmDialog()
+{
+    if (m_kind != OverlayKind::dialog)
+        return;
+    // Hidden first, so that the action's own overlays can show.
+    std::function<void()> action = std::move(m_onConfirm);
+    hideLoadingOverlay();
+    if (!action)
+        return;
+    try {
+        action();
+    } catch (const std::exception &e) {
+        PagoraLog::error(QStringLiteral("Session expiry action failed"), {.error = QString::fromUtf8(e.what())});
+    }
+}
+
+} // namespace tindral::design

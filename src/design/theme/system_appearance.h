@@ -1,0 +1,43 @@
+#pragma once
+
+// Whether the desktop is drawn dark. Qt 6.4 has no colour-scheme query, so the application
+// palette tells: a window colour darker than its text means a dark desktop.
+
+#include "service/container/container.h"
+
+#include <QObject>
+#include <QPalette>
+
+namespace tindral::design {
+
+class SystemAppearance final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SystemAppearance(QObject *parent = nullptr);
+
+    [[nodiscard]] static bool paletteIsDark(const QPalette &palette);
+    [[nodiscard]] bool isDark() const { return m_dark; }
+
+Q_SIGNALS:
+    void changed(bool dark);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void refresh();
+
+    bool m_dark = false;
+};
+
+} // namespace tindral::design
+
+template<>
+struct tindral::Provider<tindral::design::SystemAppearance>
+{
+    static std::unique_ptr<design::SystemAppearance> create(Container &)
+    {
+        return std::make_unique<design::SystemAppearance>();
+    }
+};

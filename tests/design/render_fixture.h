@@ -1,0 +1,111 @@
+#pragma once
+
+// Renders design-system QML offscreen with the software scene graph, so that pixels are the
+// same on every machine, and writes the pictures to the build folder for people to look at.
+
+#include "design/design_system.h"
+#include "design/theme/theme.h"
+#include "design/theme/theme_mode_notifier.h"
+#include "service/container/container.h"
+
+#include <QDir>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QtTest>
+
+#include <memory>
+
+namespace tindral::test {
+
+class DesignRenderer
+{
+public:
+    DesignRenderer()
+    {
+        design::installDesignSystem(engine, container);
+    }
+
+    // Sets the theme without waiting for its animation.
+    void setDark(bool dark)
+    {
+        container.read<design::ThemeModeNotifier>().select(dark ? DarkModeType::dark : DarkModeType::light);
+        auto &animation = container.read<design::Theme>().animation();
+        if (animation.state() == QAbstractAnimation::Running)
+            animation.setCurrentTime(animation.duration());
+    }
+
+    // Shows qml (a root item) in a window of size; QVERIFY-style failures come back as null.
+    QQuickItem *show(const QByteArray &qml, QSize size)
+    {
+        view = std::make_unique<QQuickView>(&engine, nullptr);
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->resize(size);
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl(QStringLiteral("qrc:/render_test.qml")));
+        if (!component.isReady()) {
+            qWarning().noquote() << component.errorString();
+            return nullptr;
+        }
+        view->setContent(component.url(), &component, component.create());
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view.get()))
+            return nullptr;
+        return view->rootObject();
+    }
+
+    QImage grab(const QString &name)
+    {
+        QCoreApplication::processEvents();
+        QImage image = view->grabWindow();
+        QDir().mkpath(QStringLiteral(TINDRAL_SCREENSHOT_DIR));
+        image.save(QStringLiteral(TINDRAL_SCREENSHOT_DIR "/%1.png").arg(name));
+        return image;
+    }
+
+    // The first visible item of that name in the visual tree (delegates included).
+    QQuickItem *find(const QString &objectName) const { return findIn(view->rootObject(), objectName); }
+
+    // The centre of a named item in window pixels.
+    QPoint centreOf(const QString &objectName) const
+    {
+        QQuickItem *item = find(objectName);
+        if (!item)
+            return {-1, -1};
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+
+    static QQuickItem *findIn(QQuickItem *item, const QString &objectName)
+    {
+        if (!item || !item->isVisible())
+            return nullptr;
+        if (item->objectName() == objectName)
+            return item;
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = findIn(child, objectName))
+                return found;
+        }
+        return nullptr;
+    }
+
+    static void useSoftwareRendering() { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
+
+    Container container;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickView> view;
+};
+
+// Pixels are compared with a little slack for anti-aliasing and blending.
+inline bool closeTo(QRgb actual, QRgb expected, int tolerance = 3)
+{
+    return qAbs(qRed(actual) - qRed(expected)) <= tolerance && qAbs(qGreen(actual) - qGreen(expected)) <= tolerance
+        && qAbs(qBlue(actual) - qBlue(expected)) <= tolerance;
+}
+
+inline QString hex(QRgb value) { return QStringLiteral("#%1").arg(value & 0xFFFFFF, 6, 16, QLatin1Char('0')); }
+
+} // namespace tindral::test
