@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/http/service_hosts.h"
+#include "service/models/server/tracking_models.h"
 #include "service/rest/rest_client.h"
 
 namespace tindral {
@@ -11,6 +12,12 @@ class ExternalRepository final : public RestClient
 public:
     using RestClient::RestClient;
     [[nodiscard]] static QString baseHost() { return configuredHost(hostkeys::apisHost); }
+
+    // Completes when the reply arrives, whatever its body holds: it is taken as text and dropped.
+    [[nodiscard]] QCoro::Task<void> postAppSessionLog(const VanetLogModel &body) const
+    {
+        return fetchNothing(RestRequest::post("/v1/external/kovanet/log/app-session/").json(body.toJson()).plainText().session());
+    }
 };
 
 [[nodiscard]] inline ExternalRepository externalRepositoryProvider(Container &container)

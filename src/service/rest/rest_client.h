@@ -3,6 +3,8 @@
 #include "service/container/container.h"
 #include "service/http/dio_provider.h"
 #include "service/http/http_client.h"
+#include "service/json/json_fields.h"
+#include "service/models/base/envelopes.h"
 #include "service/rest/rest_request.h"
 
 #include <QCoro/QCoroTask>
@@ -42,6 +44,13 @@ template<class T>
 [[nodiscard]] T readWith(const QJsonObject &object)
 {
     return T::fromJson(object);
+}
+
+// A wrapper's content read by the model's reader; content that is not an object fails.
+template<class T>
+[[nodiscard]] T contentOf(const QJsonValue &value)
+{
+    return T::fromJson(json::objectElement(value));
 }
 
 template<class T, class Reader>
@@ -104,6 +113,14 @@ protected:
     [[nodiscard]] QCoro::Task<T> fetch(const RestRequest &request, Reader reader) const
     {
         return restdetail::fetchObject<T>(m_http, request, m_baseUrl, std::move(reader));
+    }
+    // {RESP_CD, RESP_MSG, RESP_DATA} whose data is read by the model's reader.
+    template<class T>
+    [[nodiscard]] QCoro::Task<BaseResponseModel<T>> fetchResponse(const RestRequest &request) const
+    {
+        return fetch<BaseResponseModel<T>>(request, [](const QJsonObject &object) {
+            return BaseResponseModel<T>::fromJson(object, &restdetail::contentOf<T>);
+        });
     }
     // As fetch, but a reply without a body completes with nothing.
     template<class T>

@@ -73,6 +73,25 @@ RestRequest &RestRequest::json(const QJsonArray &body)
     return *this;
 }
 
+RestRequest &RestRequest::json(const json::OrderedObject &body)
+{
+    m_body = HttpBody::json(body.toText());
+    return *this;
+}
+
+RestRequest &RestRequest::json(const QList<json::OrderedObject> &body)
+{
+    QByteArray encoded = "[";
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        if (i > 0)
+            encoded += ',';
+        encoded += body[i].toText();
+    }
+    encoded += ']';
+    m_body = HttpBody::json(encoded);
+    return *this;
+}
+
 RestRequest &RestRequest::text(const QString &body)
 {
     m_body = HttpBody::text(body.toUtf8());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/http/http_types.h"
+#include "service/json/ordered_json.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -73,6 +74,9 @@ public:
 
     RestRequest &json(const QJsonObject &body);
     RestRequest &json(const QJsonArray &body);
+    // A model writer's output, keys in the order the writer put them.
+    RestRequest &json(const json::OrderedObject &body);
+    RestRequest &json(const QList<json::OrderedObject> &body);
     // Sent unchanged.
     RestRequest &text(const QString &body);
     RestRequest &form(const HttpFormData &body);
