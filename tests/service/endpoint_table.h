@@ -24,6 +24,7 @@
 #include <QStringList>
 #include <QtTest>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <typeinfo>
@@ -94,6 +95,12 @@ inline void checkRequest(const Endpoint &row, const RecordedRequest &sent)
         QCOMPARE(sent.header("Tracking-Id"), row.trackingId);
     for (const auto &[name, value] : row.headers)
         QCOMPARE(sent.header(name), value);
+    // Header names compare case-insensitively: a marker and a header of the same name are one header.
+    QList<QByteArray> names;
+    for (const auto &entry : sent.headers)
+        names.append(entry.first.toLower());
+    std::sort(names.begin(), names.end());
+    QVERIFY2(std::adjacent_find(names.begin(), names.end()) == names.end(), "a header was sent twice");
     for (const QByteArray &name : row.absentHeaders)
         QVERIFY2(!sent.header(name), name.constData());
     // The pipeline's own headers follow the path and the method.
@@ -101,7 +108,12 @@ inline void checkRequest(const Endpoint &row, const RecordedRequest &sent)
     QCOMPARE(sent.header("Show-Adult-Content").has_value(), row.method == "GET");
 
     if (!row.form.isEmpty()) {
-        QCOMPARE(sent.formFields, row.form);
+        // The fake records form fields by name, not in the order sent.
+        QueryItems sentFields = sent.formFields;
+        QueryItems expectedFields = row.form;
+        std::sort(sentFields.begin(), sentFields.end());
+        std::sort(expectedFields.begin(), expectedFields.end());
+        QCOMPARE(sentFields, expectedFields);
         QVERIFY(sent.header("Content-Type").value_or(QByteArray()).startsWith("multipart/form-data"));
     } else {
         QCOMPARE(sent.body, row.body);
