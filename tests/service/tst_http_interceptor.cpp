@@ -247,6 +247,9 @@ private Q_SLOTS:
                                                                                {QStringLiteral("osDiv"), QStringLiteral("F")}})))
                               << "[uuid: ***, osDiv: F]";
         QTest::newRow("no body") << redactedBody({}) << "null";
+        HttpBody signOn = HttpBody::json(R"({"key":"k-1","value":"sso-address"})");
+        signOn.secret = true;
+        QTest::newRow("secret body") << redactedBody(signOn) << "<35 bytes, not shown>";
         QTest::newRow("query") << redactedUrl(QUrl(QStringLiteral("http://h/p?session_id=s1&page=2&next=x")))
                                << "http://h/p?session_id=***&page=2&next=x";
         QTest::newRow("JSON in a query value")

@@ -2,6 +2,7 @@
 
 #include "support/await_task.h"
 #include "support/http_harness.h"
+#include "support/test_env.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -77,6 +78,20 @@ private Q_SLOTS:
         QCOMPARE(QUuid::fromString(key).version(), QUuid::Random);
         if (linkMade)
             QCOMPARE(*link, h.service.baseUrl(FakeHost::web) + QStringLiteral("/v3/oauth/redirect?token=") + key);
+    }
+
+    // The stored value redeems a signed-in page: a failed store must not write it to the log.
+    void aFailedDeepLinkKeepsTheSignOnAddressOutOfTheLog()
+    {
+        HttpHarness h;
+        const ConsoleCapture console;
+        h.service.on(FakeHost::api, "POST", kDeepPath, FakeReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("bad")}}, 400));
+        QVERIFY(!awaitTask(NetworkUtil::getContentDeepUrl(h.container, kSignOnAddress)));
+        const QString key = QJsonDocument::fromJson(h.service.lastRequest(FakeHost::api, kDeepPath).body).object().value(QStringLiteral("key")).toString();
+        const QString logged = console.lines().join(QLatin1Char('\n'));
+        QVERIFY(logged.contains(QStringLiteral("- Request Data: <")));
+        QVERIFY(!logged.contains(QStringLiteral("a1b2")));
+        QVERIFY(!logged.contains(key));
     }
 
     // The deep-link store needs no session, and every call makes a new key.

@@ -65,6 +65,7 @@ struct HttpBody
     QByteArray bytes;       // Kind::bytes
     QByteArray contentType; // Kind::bytes
     HttpFormData form;      // Kind::form
+    bool secret = false;    // a login payload as a whole: logs show only its size
 
     [[nodiscard]] static HttpBody json(const QByteArray &encoded);
     [[nodiscard]] static HttpBody text(const QByteArray &text);

@@ -76,6 +76,10 @@ QJsonValue redactedJson(const QJsonValue &value)
 
 QString redactedBody(const HttpBody &body)
 {
+    if (body.secret && body.kind != HttpBody::Kind::none) {
+        const qsizetype size = body.kind == HttpBody::Kind::form ? body.form.encode().size() : body.bytes.size();
+        return QStringLiteral("<%1 bytes, not shown>").arg(size);
+    }
     switch (body.kind) {
     case HttpBody::Kind::none:
         return QStringLiteral("null");

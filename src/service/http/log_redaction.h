@@ -19,7 +19,7 @@ inline constexpr auto kRedacted = "***";
 // JSON with the values of secret keys, and any e-mail address, masked.
 [[nodiscard]] QJsonValue redactedJson(const QJsonValue &value);
 // A body as a log line: JSON masked; a form as the list of its text fields, masked; other
-// text only by its size.
+// text, and any body marked secret, only by its size.
 [[nodiscard]] QString redactedBody(const HttpBody &body);
 [[nodiscard]] QString redactedUrl(const QUrl &url);
 [[nodiscard]] QString redactedHeaders(const HttpHeaders &headers);

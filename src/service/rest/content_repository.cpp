@@ -25,7 +25,7 @@ QCoro::Task<BookEpisodeListModel> ContentRepository::getEpisodes(const QString &
 
 QCoro::Task<QJsonValue> ContentRepository::postContentDeep(const QJsonObject &body) const
 {
-    return fetchUntyped(RestRequest::post("/v3/content/deep").json(body).session(false));
+    return fetchUntyped(RestRequest::post("/v3/content/deep").json(body).secretBody().session(false));
 }
 
 } // namespace tindral

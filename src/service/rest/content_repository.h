@@ -25,7 +25,8 @@ public:
     // The query goes out as page, size, ordering.
     [[nodiscard]] QCoro::Task<BookEpisodeListModel> getEpisodes(const QString &host, const QString &bookId, const QString &ordering,
                                                                 qint64 page, qint64 size) const;
-    // Needs no session: the marker is "false".
+    // Needs no session: the marker is "false". The body holds a sign-on address and the key
+    // that redeems it, so a failure's log line does not show it.
     [[nodiscard]] QCoro::Task<QJsonValue> postContentDeep(const QJsonObject &body) const;
 };
 

@@ -104,6 +104,12 @@ RestRequest &RestRequest::form(const HttpFormData &body)
     return *this;
 }
 
+RestRequest &RestRequest::secretBody()
+{
+    m_secretBody = true;
+    return *this;
+}
+
 RestRequest &RestRequest::plainText()
 {
     m_responseType = ResponseType::plain;
@@ -143,6 +149,7 @@ HttpRequest RestRequest::build(const QString &baseUrl) const
         request.headers.set(name, bytes);
     }
     request.body = m_body;
+    request.body.secret = m_secretBody;
     request.responseType = m_responseType;
     request.cancelToken = m_cancelToken;
     return request;

@@ -81,6 +81,8 @@ public:
     RestRequest &text(const QString &body);
     RestRequest &form(const HttpFormData &body);
 
+    // The body is a login payload as a whole (its field names do not tell): logs show only its size.
+    RestRequest &secretBody();
     // Reads the reply as plain text instead of JSON.
     RestRequest &plainText();
     RestRequest &cancelToken(std::shared_ptr<CancelToken> token);
@@ -99,6 +101,7 @@ private:
     QList<QPair<QString, QString>> m_query;
     QList<QPair<QByteArray, QString>> m_headers;
     HttpBody m_body;
+    bool m_secretBody = false;
     ResponseType m_responseType = ResponseType::json;
     std::shared_ptr<CancelToken> m_cancelToken;
 };
