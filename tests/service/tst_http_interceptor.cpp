@@ -247,6 +247,8 @@ private Q_SLOTS:
                                                                                {QStringLiteral("osDiv"), QStringLiteral("F")}})))
                               << "[uuid: ***, osDiv: F]";
         QTest::newRow("no body") << redactedBody({}) << "null";
+        QTest::newRow("device ids") << redactedBody(HttpBody::json(R"({"udid":"d-1","device_type":"pc","DEVICE_UDID":"d-1"})"))
+                                    << R"({"DEVICE_UDID":"***","device_type":"pc","udid":"***"})";
         HttpBody signOn = HttpBody::json(R"({"key":"k-1","value":"sso-address"})");
         signOn.secret = true;
         QTest::newRow("secret body") << redactedBody(signOn) << "<35 bytes, not shown>";

@@ -15,7 +15,7 @@ namespace {
 // Names are compared lower-case with '-' read as '_'.
 constexpr std::array kSecretNames{"session", "uuid", "device_uuid", "authorization", "cookie", "set_cookie"};
 constexpr std::array kSecretParts{"session_id", "sessionid", "email", "password", "passwd", "token", "auth_code",
-                                  "verification", "verify_code", "secret"};
+                                  "verification", "verify_code", "secret", "udid"};
 
 const QRegularExpression &emailPattern()
 {
