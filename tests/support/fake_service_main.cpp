@@ -1,0 +1,71 @@
+// The fake service as a program of its own, so that the client runs on one machine:
+//
+//   tindral_fake_service <hosts file>
+//
+// starts the fake hosts on loopback ports, answers what the client asks while it starts, writes
+// the hosts file that points the client at them (give it to the client as PAGORA_HOSTS_FILE)
+// and runs until it receives SIGINT, SIGTERM or SIGHUP.
+
+#include "support/fake_service.h"
+#include "support/startup_replies.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QSaveFile>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+
+#include <pthread.h>
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+bool writeHostsFile(const QString &path, const QByteArray &json)
+{
+    // Written whole or not at all: a script waiting for the file never reads half of it.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(json);
+    return file.commit();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <hosts file to write>\n", argv[0]);
+        return kUsageError;
+    }
+    // Blocked before the servers' threads exist, so that they inherit the mask and the signals
+    // reach only the wait below.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    try {
+        tindral::test::FakeService service;
+        tindral::test::answerStartup(service);
+        const QByteArray hosts = service.hostsJson();
+        if (!writeHostsFile(QFile::decodeName(argv[1]), hosts)) {
+            std::fprintf(stderr, "cannot write the hosts file %s\n", argv[1]);
+            return 1;
+        }
+        std::printf("fake service ready; hosts:\n%s", hosts.constData());
+        std::fflush(stdout);
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        std::printf("fake service stopping (signal %d)\n", received);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "fake service failed: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
