@@ -4,7 +4,7 @@
 //
 // starts the fake hosts on loopback ports, answers what the client asks while it starts, writes
 // the hosts file that points the client at them (give it to the client as PAGORA_HOSTS_FILE)
-// and runs until it receives SIGINT, SIGTERM or SIGHUP.
+// and runs until it receives SIGINT, SIGTERM or SIGHUP, listing the requests it receives.
 
 #include "support/fake_service.h"
 #include "support/startup_replies.h"
@@ -14,6 +14,7 @@
 #include <QSaveFile>
 
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <exception>
 
@@ -22,6 +23,25 @@
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr timespec kListInterval{0, 200'000'000};
+
+const char *hostName(tindral::test::FakeHost host)
+{
+    using tindral::test::FakeHost;
+    switch (host) {
+    case FakeHost::api:
+        return "apiHost";
+    case FakeHost::apis:
+        return "apisHost";
+    case FakeHost::web:
+        return "webHost";
+    case FakeHost::userAct:
+        return "userActApiHost";
+    case FakeHost::install:
+        return "installHost";
+    }
+    return "?";
+}
 
 bool writeHostsFile(const QString &path, const QByteArray &json)
 {
@@ -60,8 +80,18 @@ int main(int argc, char *argv[])
         }
         std::printf("fake service ready; hosts:\n%s", hosts.constData());
         std::fflush(stdout);
-        int received = 0;
-        sigwait(&stopSignals, &received);
+        // Lists each request as it arrives, so that a person sees what the client asked.
+        qsizetype listed = 0;
+        int received = -1;
+        while (received < 0) {
+            received = sigtimedwait(&stopSignals, nullptr, &kListInterval);
+            const QList<tindral::test::RecordedRequest> requests = service.requests();
+            for (; listed < requests.size(); ++listed) {
+                const tindral::test::RecordedRequest &request = requests.at(listed);
+                std::printf("%s %s %s\n", hostName(request.host), request.method.constData(), qPrintable(request.path));
+            }
+            std::fflush(stdout);
+        }
         std::printf("fake service stopping (signal %d)\n", received);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "fake service failed: %s\n", e.what());
