@@ -454,6 +454,7 @@ private Q_SLOTS:
         QCOMPARE(finished.size(), 1);
         QVERIFY(!watch->isActive());
         QVERIFY_THROWS_EXCEPTION(std::exception, f.holder->getBooks());
+        QVERIFY(!f.holder->watchEpisodes(QStringLiteral("100"))->isActive()); // a watch made later ends at once
     }
 
     void providerWrapsTheDatabaseOfThePreferenceStore()

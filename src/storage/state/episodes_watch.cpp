@@ -14,7 +14,10 @@ EpisodesWatch::EpisodesWatch(DatabaseStateNotifier &holder, QString bookId)
     });
     connect(&holder, &DatabaseStateNotifier::closed, this, &EpisodesWatch::end);
     connect(&holder, &QObject::destroyed, this, &EpisodesWatch::end);
-    refresh();
+    if (holder.database().state() == AppDatabase::State::closed)
+        end();
+    else
+        refresh();
 }
 
 void EpisodesWatch::refresh()
