@@ -1,30 +1,34 @@
-#include "service/container/container.h"
-#include "service/log/pagora_log.h"
-#include "storage/pref_helper.h"
+#include "shell/startup/app_startup.h"
+#include "shell/startup/entry_arguments.h"
+#include "shell/startup/env_file.h"
 
-#include <QGuiApplication>
+#include <QStringList>
+#include <QtQml/qqmlextensionplugin.h>
 
+#include <cstdio>
 #include <exception>
 
-using namespace tindral;
+Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
+
+using namespace tindral::shell;
 
 int main(int argc, char *argv[])
 {
-    // Names first: every application-support path is resolved from them.
-    QGuiApplication::setOrganizationName(QStringLiteral("pagora"));
-    QGuiApplication::setApplicationName(QStringLiteral("tindral"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(TINDRAL_VERSION));
-    QGuiApplication app(argc, argv);
-
-    Container container;
-    auto &prefs = container.put(std::make_unique<storage::PrefHelper>());
+    EnvFile env;
     try {
-        prefs.init();
+        env = EnvFile::load();
     } catch (const std::exception &e) {
-        PagoraLog::error(QStringLiteral("Preferences could not be loaded"), {.error = QString::fromUtf8(e.what())});
+        // Before any window or log folder exists: the console is all there is.
+        std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    prefs.setAppVersion(QGuiApplication::applicationVersion());
-    PagoraLog::info(QStringLiteral("started %1 (env %2)").arg(QGuiApplication::applicationVersion(), prefs.getEnv()));
-    return 0;
+
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (const std::optional<TitleBarStart> titleBar = parseEntryArguments(arguments))
+        return AppStartup::runTitleBarView(argc, argv, *titleBar);
+
+    AppStartup startup(argc, argv, std::move(env));
+    return startup.run();
 }

@@ -1,0 +1,58 @@
+import QtQuick
+import Tindral.Shell
+
+// The navigation-rail frame around every location after sign-in. Stands in for the rail screen:
+// a plain rail beside the routed page. Registers the hot keys while it exists.
+Item {
+    id: shell
+
+    property string screen
+    property string location
+    property bool fades: true
+    property bool inShelf: false
+
+    Rectangle {
+        id: rail
+        width: 72
+        anchors { top: parent.top; bottom: parent.bottom; left: parent.left }
+        color: ShellTheme.rail
+
+        Text {
+            anchors { top: parent.top; topMargin: 20; horizontalCenter: parent.horizontalCenter }
+            text: "파고라"
+            color: ShellTheme.accent
+            font.pixelSize: 15
+            font.weight: Font.Bold
+        }
+
+        Rectangle {
+            width: 1
+            anchors { top: parent.top; bottom: parent.bottom; right: parent.right }
+            color: ShellTheme.divider
+        }
+    }
+
+    Item {
+        anchors { top: parent.top; bottom: parent.bottom; left: rail.right; right: parent.right }
+
+        RoutedPage {
+            anchors.fill: parent
+            visible: !shell.inShelf
+            screen: shell.inShelf ? "" : shell.screen
+            location: shell.location
+            fades: shell.fades
+        }
+
+        Loader {
+            anchors.fill: parent
+            active: shell.inShelf
+            sourceComponent: MyShelfShell {
+                screen: shell.screen
+                location: shell.location
+            }
+        }
+    }
+
+    Component.onCompleted: Shell.keys.registerHotKeys()
+    Component.onDestruction: Shell.keys.unregisterAll()
+}

@@ -1,0 +1,58 @@
+import QtQuick
+import Tindral.Shell
+
+// One navigator's current page: the registered view of the screen, else a placeholder naming the
+// route. A new page fades in unless its route has no transition.
+Item {
+    id: page
+
+    property string screen
+    property string location
+    property bool fades: true
+
+    readonly property url registered: screen.length > 0 ? Shell.screenSource(screen) : ""
+
+    onScreenChanged: {
+        if (screen.length === 0)
+            return
+        content.opacity = fades ? 0 : 1
+        if (fades)
+            fadeIn.restart()
+    }
+
+    Item {
+        id: content
+        anchors.fill: parent
+
+        Loader {
+            anchors.fill: parent
+            active: page.screen.length > 0
+            source: page.registered
+            sourceComponent: page.registered.toString().length > 0 ? undefined
+                             : page.screen === "SplashScreen" ? splash : placeholder
+        }
+    }
+
+    NumberAnimation {
+        id: fadeIn
+        target: content
+        property: "opacity"
+        from: 0
+        to: 1
+        duration: 250
+        easing.type: Easing.InOutQuad
+    }
+
+    Component {
+        id: splash
+        SplashScreen {}
+    }
+
+    Component {
+        id: placeholder
+        RoutePlaceholder {
+            screen: page.screen
+            location: page.location
+        }
+    }
+}

@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Window
+
+// The title-bar view of a web-view window, in a process of its own.
+Window {
+    id: bar
+
+    property int windowId: 0
+    property int extra: 0
+
+    visible: true
+    width: 480
+    height: 32
+    flags: Qt.FramelessWindowHint
+    color: "#F5F5F7"
+    title: "web_view_title_bar " + windowId
+
+    Text {
+        anchors { verticalCenter: parent.verticalCenter; left: parent.left; leftMargin: 12 }
+        text: "파고라문고"
+        color: "#1C1C1E"
+        font.pixelSize: 13
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        property point pressedAt
+        onPressed: (mouse) => pressedAt = Qt.point(mouse.x, mouse.y)
+        onPositionChanged: (mouse) => {
+            bar.x += mouse.x - pressedAt.x
+            bar.y += mouse.y - pressedAt.y
+        }
+    }
+
+    Text {
+        anchors { verticalCenter: parent.verticalCenter; right: parent.right; rightMargin: 12 }
+        text: "✕"
+        color: "#6C6C70"
+        font.pixelSize: 14
+        MouseArea {
+            anchors.fill: parent
+            anchors.margins: -8
+            onClicked: Qt.quit()
+        }
+    }
+}

@@ -1,0 +1,222 @@
+#include "shell/startup/app_startup.h"
+
+#include "platform/crash_reporter.h"
+#include "platform/reporting_client.h"
+#include "service/log/pagora_log.h"
+#include "service/neighbours/session_preferences.h"
+#include "shell/shell_context.h"
+#include "shell/startup/crash_reporter_setup.h"
+#include "shell/startup/entry_arguments.h"
+#include "shell/startup/host_selection.h"
+#include "shell/startup/remote_settings.h"
+#include "shell/startup/user_act_id.h"
+#include "shell/window/close_sequence.h"
+#include "shell/window/key_util.h"
+#include "shell/window/main_window_controller.h"
+#include "shell/window/package_info.h"
+#include "storage/pref_helper.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSslConfiguration>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace tindral::shell {
+namespace {
+
+qint64 systemMicros()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// Pieces put into the container by an earlier step.
+template<class T>
+T &placed(Container &container)
+{
+    T *item = container.find<T>();
+    if (!item)
+        throw std::logic_error("start-up step out of order");
+    return *item;
+}
+
+} // namespace
+
+AppStartup::AppStartup(int &argc, char **argv, EnvFile env)
+    : m_argc(argc)
+    , m_argv(argv)
+    , m_env(std::move(env))
+    , m_nowMicros(&systemMicros)
+    , m_container(std::make_unique<Container>())
+{
+    m_container->put(std::make_unique<EnvFile>(m_env));
+    // Read at each fetch, so the host chosen later in the start is the one asked.
+    m_container->put(std::make_unique<RemoteSettings>(RemoteSettings::httpFetch([this]() -> QString {
+        const HostSelection *hosts = m_container->find<HostSelection>();
+        return hosts ? hosts->installHost() : QString();
+    })));
+}
+
+AppStartup::~AppStartup()
+{
+    platform::setCrashReporter(nullptr);
+    m_engine.reset();
+    m_windowController.reset();
+    m_container.reset();
+}
+
+QCoro::Task<bool> AppStartup::start()
+{
+    co_return co_await initializeApp(*this);
+}
+
+int AppStartup::run()
+{
+    [](AppStartup *self) -> QCoro::Task<void> {
+        const bool running = co_await self->start();
+        // Not running: end the loop as soon as it starts (the failure is already logged).
+        if (!running && QCoreApplication::instance())
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    }(this);
+    if (!QCoreApplication::instance())
+        return 1;
+    return QCoreApplication::exec();
+}
+
+void AppStartup::bindUiToolkit()
+{
+    // Names first: every application-support path is resolved from them.
+    QCoreApplication::setOrganizationName(QLatin1String(kOrganizationName));
+    QCoreApplication::setApplicationName(QLatin1String(kApplicationName));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TINDRAL_VERSION));
+    if (QCoreApplication::instance())
+        return;
+    // The web engine must be set up before the application object exists.
+    QtWebEngineQuick::initialize();
+    m_app = std::make_unique<QGuiApplication>(m_argc, m_argv);
+}
+
+void AppStartup::configureHttpClients()
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    QSslConfiguration::setDefaultConfiguration(tls);
+}
+
+void AppStartup::initPreferences()
+{
+    auto &prefs = m_container->put(std::make_unique<storage::PrefHelper>());
+    prefs.init();
+    m_container->registerRef<SessionPreferences>(prefs);
+}
+
+void AppStartup::createUserActId()
+{
+    shell::createUserActId(placed<storage::PrefHelper>(*m_container), m_nowMicros);
+}
+
+QCoro::Task<void> AppStartup::checkNetwork()
+{
+    if (HostSelection *hosts = m_container->find<HostSelection>())
+        co_await hosts->checkNetwork();
+}
+
+void AppStartup::flavorInitialize()
+{
+    if (HostSelection *hosts = m_container->find<HostSelection>())
+        hosts->flavorInitialize();
+    else
+        PagoraLog::info(QStringLiteral("No service hosts are wired into this build; no host set chosen"));
+}
+
+void AppStartup::initWindowManager()
+{
+    m_windowController = std::make_unique<MainWindowController>(placed<storage::PrefHelper>(*m_container));
+}
+
+void AppStartup::routeUiErrors()
+{
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->setOutputWarningsToStandardError(false);
+    QObject::connect(m_engine.get(), &QQmlEngine::warnings, m_engine.get(), [this](const QList<QQmlError> &warnings) {
+        for (const QQmlError &warning : warnings) {
+            m_uiErrors.append(warning.toString());
+            PagoraLog::debug(warning.toString());
+        }
+    });
+}
+
+void AppStartup::recordPackageInfo()
+{
+    const PackageInfo info = PackageInfo::current();
+    auto &prefs = placed<storage::PrefHelper>(*m_container);
+    prefs.setAppVersion(info.version);
+    prefs.setBuildNumber(info.buildNumber);
+}
+
+QCoro::Task<void> AppStartup::startCrashReporter()
+{
+    const PackageInfo info = PackageInfo::current();
+    const HostSelection *hosts = m_container->find<HostSelection>();
+    // Arguments as locals: GCC 12 mishandles temporaries inside a co_await expression.
+    std::optional<QString> hostSetName;
+    if (hosts)
+        hostSetName = hosts->chosenSetName();
+    const std::optional<QString> memberSeq = placed<storage::PrefHelper>(*m_container).getMemberSeq();
+    const QString release = QLatin1String(kApplicationName) + QLatin1Char('@') + info.version + QLatin1Char('+') + info.buildNumber;
+    RemoteSettings &remoteSettings = placed<RemoteSettings>(*m_container);
+    auto configuring = configureSentryOptions(m_env, hostSetName, memberSeq, remoteSettings, release);
+    const std::optional<CrashReporterSetup> setup = co_await configuring;
+    if (!setup)
+        co_return;
+    std::unique_ptr<platform::ReportingClient> client =
+        platform::ReportingClient::forDsn(setup->dsn, setup->options, QLatin1String(kApplicationName) + QLatin1Char('/') + info.version);
+    if (!client) {
+        PagoraLog::info(QStringLiteral("Crash reporting is off: SENTRY_DSN is not a reporter address"));
+        co_return;
+    }
+    auto &reporter = m_container->put(std::move(client));
+    platform::setCrashReporter(&reporter);
+}
+
+void AppStartup::runApp()
+{
+    auto &prefs = placed<storage::PrefHelper>(*m_container);
+    const HostSelection *hosts = m_container->find<HostSelection>();
+    ShellContext &shell = ShellContext::attach(*m_engine, *m_container);
+    shell.setBuildString(buildString(PackageInfo::current(), hosts && hosts->isInternalNetwork()));
+    shell.setDarkTheme(prefs.getThemeMode() == QLatin1String("dark"));
+
+    CloseSequence &close = m_container->read<CloseSequence>();
+    m_container->read<KeyUtil>().setQuit([&close] { close.requestClose(); });
+
+    m_engine->setUiLanguage(QLatin1String(kUiLanguage));
+    m_engine->load(QUrl(QLatin1String(kMainView)));
+    const QList<QObject *> roots = m_engine->rootObjects();
+    m_mainWindow = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+    if (!m_mainWindow)
+        throw std::runtime_error("The main window did not load: " + m_uiErrors.join(QLatin1Char('\n')).toStdString());
+    close.watch(m_mainWindow);
+    m_windowController->attach(m_mainWindow);
+    shell.setMainWindow(m_windowController.get());
+}
+
+int AppStartup::runTitleBarView(int &argc, char **argv, const TitleBarStart &start)
+{
+    QCoreApplication::setOrganizationName(QLatin1String(kOrganizationName));
+    QCoreApplication::setApplicationName(QLatin1String(kApplicationName));
+    QGuiApplication app(argc, argv);
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.setInitialProperties({{QStringLiteral("windowId"), start.windowId}, {QStringLiteral("extra"), start.extra}});
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tindral/Shell/qml/TitleBarView.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    return QCoreApplication::exec();
+}
+
+} // namespace tindral::shell

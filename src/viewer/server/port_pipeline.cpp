@@ -1,0 +1,104 @@
+#include "viewer/server/port_pipeline.h"
+
+#include "viewer/server/request_guard.h"
+
+#include <httplib.h>
+
+namespace tindral::viewer {
+namespace {
+
+constexpr auto kBadRequest = "Bad Request";
+constexpr int kBadRequestStatus = 400;
+constexpr int kNotFoundStatus = 404;
+constexpr int kServerErrorStatus = 500;
+constexpr auto kServerError = "Internal Server Error";
+// The HTTP library's answer to a Range header it cannot parse, given before any handler runs.
+constexpr int kRangeNotSatisfiableStatus = 416;
+
+// Ranges are answered by the handlers themselves (or ignored); the library must not re-slice.
+void clearRanges(const httplib::Request &request)
+{
+    const_cast<httplib::Request &>(request).ranges.clear();
+}
+
+class Pipeline final
+{
+public:
+    Pipeline(std::shared_ptr<const WorkerState> state, PortPipeline pipeline)
+        : m_state(std::move(state)), m_pipeline(std::move(pipeline))
+    {
+    }
+
+    // True when the request was answered; other methods go on to the library's router.
+    bool dispatch(const httplib::Request &request, httplib::Response &response) const
+    {
+        clearRanges(request);
+        if (!isAllowedHost(request, m_state->port(m_pipeline.key))) {
+            setTextReply(response, kBadRequestStatus, kBadRequest);
+            return true;
+        }
+        if (answersPreflight(m_pipeline.middleware, request)) {
+            response.status = 200;
+            return true;
+        }
+        if (request.method != "GET" && request.method != "HEAD")
+            return false;
+        if (request.target.empty() || request.target.front() != '/') {
+            setTextReply(response, kBadRequestStatus, kBadRequest);
+            return true;
+        }
+        m_pipeline.onGet(request, response);
+        return true;
+    }
+
+    void onError(const httplib::Request &request, httplib::Response &response) const
+    {
+        clearRanges(request);
+        if (response.status == kRangeNotSatisfiableStatus) {
+            // The range rules are the handler's: a malformed header still reaches it.
+            response = httplib::Response();
+            if (!dispatch(request, response))
+                setTextReply(response, kNotFoundStatus, m_pipeline.notFoundBody);
+            return;
+        }
+        if (!response.body.empty() || response.content_provider_)
+            return;
+        if (response.status == kNotFoundStatus)
+            setTextReply(response, kNotFoundStatus, m_pipeline.notFoundBody);
+        else if (response.status < kServerErrorStatus)
+            setTextReply(response, response.status, kBadRequest);
+        else
+            setTextReply(response, response.status, kServerError);
+    }
+
+    void addHeaders(const httplib::Request &request, httplib::Response &response) const
+    {
+        if (isAllowedHost(request, m_state->port(m_pipeline.key)))
+            applyMiddleware(m_pipeline.middleware, request, response, m_state->ports());
+    }
+
+private:
+    std::shared_ptr<const WorkerState> m_state;
+    PortPipeline m_pipeline;
+};
+
+} // namespace
+
+void installPipeline(httplib::Server &server, std::shared_ptr<const WorkerState> state, PortPipeline pipeline)
+{
+    auto shared = std::make_shared<const Pipeline>(std::move(state), std::move(pipeline));
+    server.set_pre_routing_handler([shared](const httplib::Request &request, httplib::Response &response) {
+        return shared->dispatch(request, response) ? httplib::Server::HandlerResponse::Handled
+                                                   : httplib::Server::HandlerResponse::Unhandled;
+    });
+    server.set_error_handler(httplib::Server::HandlerWithResponse(
+        [shared](const httplib::Request &request, httplib::Response &response) {
+            shared->onError(request, response);
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+    server.set_post_routing_handler([shared](const httplib::Request &request, httplib::Response &response) {
+        shared->addHeaders(request, response);
+    });
+}
+
+} // namespace tindral::viewer

@@ -1,0 +1,149 @@
+#include "shell/startup/crash_reporter_setup.h"
+#include "shell/startup/env_file.h"
+#include "shell/startup/remote_settings.h"
+#include "shell/startup/sentry_id.h"
+#include "support/http_receiver.h"
+#include "support/report_capture.h"
+
+#include <QtTest>
+
+using namespace tindral;
+using namespace tindral::shell;
+
+namespace {
+
+constexpr auto kSettingsPath = "/tindral/settings.json";
+const QString kKey = QStringLiteral("test-key");
+
+EnvFile envWith(const QString &dsn)
+{
+    return EnvFile({{QStringLiteral("SENTRY_DSN"), dsn}, {QStringLiteral("SENTRY_ENCRYPTION_KEY"), kKey}});
+}
+
+} // namespace
+
+class TestCrashReporterSetup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sampleRate_data()
+    {
+        const QByteArray listed = "{\"mem_seq\": [\"zz\", \"" + encryptSentryId(QStringLiteral("123"), kKey).toLatin1() + "\"]}";
+        QTest::addColumn<QString>("memberSeq"); // empty: none stored
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<double>("rate");
+        QTest::newRow("listed member") << "123" << 200 << listed << 1.0;
+        QTest::newRow("other member") << "456" << 200 << listed << 0.1;
+        QTest::newRow("plain number not listed") << "123" << 200 << QByteArray(R"({"mem_seq": ["123"]})") << 0.1;
+        QTest::newRow("no member stored") << "" << 200 << listed << 0.1;
+        QTest::newRow("settings missing") << "123" << 404 << QByteArray("{}") << 0.1;
+        QTest::newRow("list of another type") << "123" << 200 << QByteArray(R"({"mem_seq": "U520"})") << 0.1;
+        QTest::newRow("document not an object") << "123" << 200 << QByteArray("[1]") << 0.1;
+    }
+    void sampleRate()
+    {
+        QFETCH(QString, memberSeq);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(double, rate);
+        test::HttpReceiver receiver;
+        receiver.reply(QStringLiteral("GET"), QLatin1String(kSettingsPath), {status, body});
+        RemoteSettings settings(RemoteSettings::httpFetch([&receiver] { return receiver.baseUrl(); }));
+        const std::optional<QString> member = memberSeq.isEmpty() ? std::nullopt : std::optional<QString>(memberSeq);
+        const std::optional<CrashReporterSetup> setup = QCoro::waitFor(
+            configureSentryOptions(envWith(QStringLiteral("https://k@r.example/1")), QStringLiteral("production"), member,
+                                   settings, QStringLiteral("tindral@1.0.0+1")));
+        QVERIFY(setup);
+        QCOMPARE(setup->options.tracesSampleRate, rate);
+        QCOMPARE(setup->options.environment, QStringLiteral("production"));
+        QCOMPARE(setup->options.debug, false);
+        QCOMPARE(setup->dsn, QStringLiteral("https://k@r.example/1"));
+    }
+
+    void missingAddressTurnsReportingOff()
+    {
+        RemoteSettings settings([]() -> QCoro::Task<RemoteSettings::Reply> { co_return RemoteSettings::Reply{}; });
+        QVERIFY(!QCoro::waitFor(configureSentryOptions(envWith({}), std::nullopt, std::nullopt, settings, {})));
+    }
+
+    void environmentDefaultsToDevelopment()
+    {
+        RemoteSettings settings([]() -> QCoro::Task<RemoteSettings::Reply> { co_return RemoteSettings::Reply{}; });
+        const auto setup = QCoro::waitFor(configureSentryOptions(envWith(QStringLiteral("https://k@r.example/1")),
+                                                                 std::nullopt, std::nullopt, settings, {}));
+        QVERIFY(setup);
+        QCOMPARE(setup->options.environment, QStringLiteral("development"));
+    }
+
+    // A failed fetch holds nothing, so the next caller asks again; a good one is held.
+    void remoteSettingsRetryUntilHeld()
+    {
+        test::HttpReceiver receiver;
+        receiver.reply(QStringLiteral("GET"), QLatin1String(kSettingsPath), {404, "{}"});
+        RemoteSettings settings(RemoteSettings::httpFetch([&receiver] { return receiver.baseUrl(); }));
+        QVERIFY(!QCoro::waitFor(settings.fetchRemoteSettings()));
+        QVERIFY(!QCoro::waitFor(settings.isSentryTransactionEnabled()));
+        QCOMPARE(receiver.count(QLatin1String(kSettingsPath)), 2);
+
+        receiver.reply(QStringLiteral("GET"), QLatin1String(kSettingsPath), {200, R"({"sentry_transaction": true})"});
+        QVERIFY(QCoro::waitFor(settings.isSentryTransactionEnabled()));
+        QVERIFY(QCoro::waitFor(settings.isSentryTransactionEnabled()));
+        QCOMPARE(receiver.count(QLatin1String(kSettingsPath)), 3);
+        const auto request = receiver.requests().last();
+        QVERIFY(!request.headers.contains(QStringLiteral("session-id")));
+        QVERIFY(!request.headers.contains(QStringLiteral("session")));
+    }
+
+    void transactionFlag_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("true") << QByteArray(R"({"sentry_transaction": true})") << true;
+        QTest::newRow("false") << QByteArray(R"({"sentry_transaction": false})") << false;
+        QTest::newRow("text true") << QByteArray(R"({"sentry_transaction": "true"})") << false;
+        QTest::newRow("absent") << QByteArray(R"({})") << false;
+    }
+    void transactionFlag()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, enabled);
+        RemoteSettings settings([body]() -> QCoro::Task<RemoteSettings::Reply> { co_return RemoteSettings::Reply{200, body}; });
+        QCOMPARE(QCoro::waitFor(settings.isSentryTransactionEnabled()), enabled);
+    }
+
+    // The configured filter in front of real delivery: assertion failures never leave the machine.
+    void assertionErrorsAreNeverSent_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("assertion") << "_AssertionError: 'x != null': is not true." << false;
+        QTest::newRow("assertion inside a longer name") << "Wrapped_AssertionErrorImpl: failed" << false;
+        QTest::newRow("state error") << "StateError: Bad state" << true;
+        QTest::newRow("plain text") << "Network check error" << true;
+    }
+    void assertionErrorsAreNeverSent()
+    {
+        QFETCH(QString, error);
+        QFETCH(bool, sent);
+        test::HttpReceiver receiver;
+        receiver.reply(QStringLiteral("POST"), QStringLiteral("/api/9/envelope/"), {200, "{}"});
+        RemoteSettings settings([]() -> QCoro::Task<RemoteSettings::Reply> { co_return RemoteSettings::Reply{}; });
+        const QString dsn = QStringLiteral("http://key@127.0.0.1:%1/9").arg(receiver.port());
+        const auto setup = QCoro::waitFor(configureSentryOptions(envWith(dsn), QStringLiteral("stage"), std::nullopt, settings, {}));
+        QVERIFY(setup);
+        auto client = platform::ReportingClient::forDsn(setup->dsn, setup->options, QStringLiteral("tindral/test"));
+        QVERIFY(client);
+        client->captureException(error, {}, {});
+        client->captureMessage(QStringLiteral("marker")); // always sent: shows delivery has happened
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.count(QStringLiteral("/api/9/envelope/")), sent ? 2 : 1, 3000);
+        QTest::qWait(50);
+        QCOMPARE(receiver.count(QStringLiteral("/api/9/envelope/")), sent ? 2 : 1);
+        for (const auto &request : receiver.requests())
+            QCOMPARE(test::parseEnvelope(request.body).payload.value(QStringLiteral("environment")).toString(), QStringLiteral("stage"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCrashReporterSetup)
+#include "tst_crash_reporter_setup.moc"

@@ -1,0 +1,193 @@
+#include "platform/crash_reporter.h"
+#include "platform/reporting_client.h"
+#include "shell/router/route_notifier.h"
+#include "shell/shell_context.h"
+#include "shell/startup/app_startup.h"
+#include "shell/state/app_flags.h"
+#include "shell/state/splash_progress.h"
+#include "storage/pref_helper.h"
+#include "support/http_receiver.h"
+#include "support/test_env.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSet>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
+
+using namespace tindral;
+using namespace tindral::shell;
+
+namespace {
+
+ShellContext *shellOf(AppStartup &startup)
+{
+    return startup.engine()->property(ShellContext::kEngineProperty).value<ShellContext *>();
+}
+
+int distinctColours(const QImage &image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3)
+            colours.insert(image.pixel(x, y));
+    }
+    return int(colours.size());
+}
+
+// Shares of the picture that differ from its background: text and chrome, not an empty window.
+double inkShare(const QImage &image, QRgb background)
+{
+    int ink = 0;
+    int total = 0;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2) {
+            ++total;
+            ink += image.pixel(x, y) != background ? 1 : 0;
+        }
+    }
+    return double(ink) / total;
+}
+
+QString saveShot(const QImage &image, const QString &name)
+{
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("shell-%1.png").arg(name));
+    image.save(path);
+    return path;
+}
+
+} // namespace
+
+class TestShellWindow : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain()
+    {
+        // Offscreen runs draw with the software renderer so grabs work without a GPU.
+        qputenv("QT_QUICK_BACKEND", "software");
+    }
+
+private:
+    int m_argc = 1;
+    char m_arg0[8] = "tindral";
+    char *m_argv[2] = {m_arg0, nullptr};
+
+private Q_SLOTS:
+    // The real start-up against a private folder: it stores what it should and shows the window.
+    void startsAndShowsTheWindow()
+    {
+        test::TempAppDir dir;
+        AppStartup startup(m_argc, m_argv, EnvFile::parse("SENTRY_ENCRYPTION_KEY=k\n"));
+        startup.setClock([] { return qint64(1709620200123456); });
+        QVERIFY(QCoro::waitFor(startup.start()));
+        QQuickWindow *window = startup.mainWindow();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->size(), QSize(900, 700));
+        QCOMPARE(window->minimumSize(), QSize(500, 600));
+
+        auto *prefs = startup.container().find<storage::PrefHelper>();
+        QVERIFY(prefs);
+        QVERIFY(prefs->getUserActId()->startsWith(QStringLiteral("ma2.1709620200123.")));
+        QCOMPARE(prefs->getString(storage::prefkeys::appVersion), QStringLiteral(TINDRAL_VERSION));
+        QVERIFY(prefs->getString(storage::prefkeys::buildNumber));
+        QCOMPARE(startup.container().read<RouteNotifier>().router()->location(), QStringLiteral("/splash"));
+        // Without a reporter address crash reporting stays off.
+        QVERIFY(!platform::crashReporter());
+        QVERIFY(!startup.container().find<platform::ReportingClient>());
+    }
+
+    void reporterStartsWhenAnAddressIsConfigured()
+    {
+        test::TempAppDir dir;
+        test::HttpReceiver receiver;
+        receiver.reply(QStringLiteral("POST"), QStringLiteral("/api/5/envelope/"), {200, "{}"});
+        const QByteArray env = "SENTRY_DSN=http://key@127.0.0.1:" + QByteArray::number(receiver.port()) + "/5\n";
+        AppStartup startup(m_argc, m_argv, EnvFile::parse(env));
+        QVERIFY(QCoro::waitFor(startup.start()));
+        QVERIFY(platform::crashReporter());
+        auto *client = startup.container().find<platform::ReportingClient>();
+        QVERIFY(client);
+        QCOMPARE(client->options().tracesSampleRate, 0.1);
+        QCOMPARE(client->options().environment, QStringLiteral("development"));
+        platform::crashReporter()->captureMessage(QStringLiteral("hello from the shell"));
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.count(QStringLiteral("/api/5/envelope/")), 1, 3000);
+    }
+
+    void storedSizeIsRestored()
+    {
+        test::TempAppDir dir;
+        {
+            storage::PrefHelper prefs;
+            prefs.init();
+            prefs.setMainWindowSize(1024.0, 720.0);
+        }
+        AppStartup startup(m_argc, m_argv, EnvFile());
+        QVERIFY(QCoro::waitFor(startup.start()));
+        QCOMPARE(startup.mainWindow()->size(), QSize(1024, 720));
+    }
+
+    void titleBarViewLoads()
+    {
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.setInitialProperties({{QStringLiteral("windowId"), 7}, {QStringLiteral("extra"), 0}});
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tindral/Shell/qml/TitleBarView.qml")));
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto *bar = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        QVERIFY(bar);
+        QCOMPARE(bar->title(), QStringLiteral("web_view_title_bar 7"));
+    }
+
+    // Light and dark grabs of the splash screen and of a screen inside the rail, kept beside the
+    // test binary for a person to look at.
+    void screenshots()
+    {
+        test::TempAppDir dir;
+        AppStartup startup(m_argc, m_argv, EnvFile());
+        QVERIFY(QCoro::waitFor(startup.start()));
+        QQuickWindow *window = startup.mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        ShellContext *shell = shellOf(startup);
+        QVERIFY(shell);
+        startup.container().read<AppUpdateStatusState>().setValue(AppUpdateStatus::epubReaderUnZip);
+        startup.container().read<FileDownloadPercentState>().setValue(42);
+
+        const QRgb light = qRgb(0xFF, 0xFF, 0xFF);
+        const QRgb dark = qRgb(0x12, 0x12, 0x12);
+        struct Shot
+        {
+            const char *name;
+            bool darkTheme;
+            bool signedIn;
+        };
+        for (const Shot &shot : {Shot{"splash-light", false, false}, Shot{"splash-dark", true, false},
+                                 Shot{"main-dark", true, true}, Shot{"main-light", false, true}}) {
+            shell->setDarkTheme(shot.darkTheme);
+            if (shot.signedIn) {
+                startup.container().read<InitializationState>().setValue(true);
+                startup.container().read<LoginState>().setValue(true);
+            }
+            const QRgb background = shot.darkTheme ? dark : light;
+            // The colour switch takes 200 ms; wait for it to land.
+            QTRY_COMPARE_WITH_TIMEOUT(window->grabWindow().pixel(window->width() - 5, 5), background, 2000);
+            QTest::qWait(300); // the page fade
+            const QImage image = window->grabWindow();
+            const QString path = saveShot(image, QLatin1String(shot.name));
+            QVERIFY2(distinctColours(image) >= 4, qPrintable(path));
+            const double ink = inkShare(image, background);
+            QVERIFY2(ink > 0.002 && ink < 0.5, qPrintable(path + QStringLiteral(" ink %1").arg(ink)));
+        }
+        QCOMPARE(startup.container().read<RouteNotifier>().router()->location(), QStringLiteral("/main_webview"));
+    }
+};
+
+QTEST_MAIN(TestShellWindow)
+#include "tst_shell_window.moc"
