@@ -71,7 +71,7 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         HolderFixture f;
         const QString rows = u"('a', 0, 0, 1), ('b', 1500, 0, 0), ('c', 1500, 1, 0), ('d', NULL, 0, 0)"_s;
-        for (const QString table : {u"episode_bookmark_drift"_s, u"episode_highlight_model_drift"_s}) {
+        for (const QString &table : {u"episode_bookmark_drift"_s, u"episode_highlight_model_drift"_s}) {
             f.exec(u"INSERT INTO %1 (location, updated_at, delete_yn, is_pushed, episode_uuid) "
                    "SELECT column1, column2, column3, column4, 'e1' FROM (VALUES %2);"_s.arg(table, rows));
             f.exec(u"INSERT INTO %1 (location, updated_at, delete_yn, is_pushed, episode_uuid) VALUES ('x', 1, 0, 0, 'e2');"_s
