@@ -19,16 +19,6 @@ const QString kUpdated = QStringLiteral("updated");
 const QString kDeleteYn = QStringLiteral("delete_yn");
 const QString kIsPushed = QStringLiteral("is_pushed");
 
-template<class Model>
-QList<Model> models(const QList<RowValues> &rows)
-{
-    QList<Model> list;
-    list.reserve(rows.size());
-    for (const RowValues &row : rows)
-        list.append(Model::fromRow(row));
-    return list;
-}
-
 Conditions bookmarkKey(const Bookmark &bookmark)
 {
     return {equals(kBookId, *bookmark.bookId), equals(kLocation, *bookmark.location)};

@@ -17,16 +17,6 @@ const QString kDeleteYn = QStringLiteral("delete_yn");
 const QString kIsPushed = QStringLiteral("is_pushed");
 
 template<class Model>
-QList<Model> models(const QList<RowValues> &rows)
-{
-    QList<Model> list;
-    list.reserve(rows.size());
-    for (const RowValues &row : rows)
-        list.append(Model::fromRow(row));
-    return list;
-}
-
-template<class Model>
 Conditions annotationKey(const Model &model)
 {
     return {equals(kLocation, *model.location), equals(kEpisodeUuid, *model.episodeUuid)};

@@ -80,4 +80,15 @@ void remove(sqlite::Connection &db, const TableSchema &table, const Conditions &
 
 [[nodiscard]] QString quoted(const QString &name);
 
+// Rows read into their models, in order.
+template<class Model>
+[[nodiscard]] QList<Model> models(const QList<RowValues> &rows)
+{
+    QList<Model> list;
+    list.reserve(rows.size());
+    for (const RowValues &row : rows)
+        list.append(Model::fromRow(row));
+    return list;
+}
+
 } // namespace tindral::storage::sql
