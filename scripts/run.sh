@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Sets up and builds everything, then starts the client.
+# By default the client talks to the fake service on loopback: this script starts it, points every
+# service host at it (PAGORA_HOSTS_FILE) and stops it when the client ends, so that the client runs
+# on one machine. TINDRAL_REAL_SERVICE=1 runs against the built-in service hosts instead.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${BUILD_DIR:-$here/build}"
@@ -7,4 +10,65 @@ build_dir="${BUILD_DIR:-$here/build}"
 
 # Qt WebEngine refuses to run its sandbox as root.
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
-exec "$build_dir/src/app/tindral" "$@"
+client="$build_dir/src/app/tindral"
+
+if [ "${TINDRAL_REAL_SERVICE:-0}" = 1 ]; then
+  exec "$client" "$@"
+fi
+
+fake_service="$build_dir/tests/support/tindral_fake_service"
+if [ ! -x "$fake_service" ]; then
+  echo "The fake service is built with the tests ($fake_service is missing)." >&2
+  echo "Build with -DTINDRAL_BUILD_TESTS=ON, or run against the real service with TINDRAL_REAL_SERVICE=1." >&2
+  exit 1
+fi
+
+readonly start_wait_steps=100 # × 0.1 s
+run_dir="$(mktemp -d "${TMPDIR:-/tmp}/tindral-run.XXXXXX")"
+hosts_file="$run_dir/hosts.json"
+fake_log="$build_dir/fake-service.log" # what the client asked of the fake service
+fake_pid=""
+client_pid=""
+
+stop() {
+  local pid="$1"
+  [ -n "$pid" ] || return 0
+  kill -TERM "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+cleanup() {
+  stop "$client_pid"
+  stop "$fake_pid"
+  rm -rf "$run_dir"
+}
+trap cleanup EXIT
+# A signal to this script ends the client first; the EXIT trap then stops the fake service.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+"$fake_service" "$hosts_file" >"$fake_log" 2>&1 &
+fake_pid=$!
+for _ in $(seq "$start_wait_steps"); do
+  [ -s "$hosts_file" ] && break
+  if ! kill -0 "$fake_pid" 2>/dev/null; then
+    cat "$fake_log" >&2
+    echo "The fake service did not start." >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+if [ ! -s "$hosts_file" ]; then
+  echo "The fake service did not start in time." >&2
+  exit 1
+fi
+echo "Fake service on loopback (requests listed in $fake_log); the client's hosts:"
+cat "$hosts_file"
+
+# In the background, so that a signal reaches the traps at once instead of after the client ends.
+PAGORA_HOSTS_FILE="$hosts_file" "$client" "$@" &
+client_pid=$!
+status=0
+wait "$client_pid" || status=$?
+client_pid=""
+exit "$status"

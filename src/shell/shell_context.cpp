@@ -54,14 +54,6 @@ void ShellContext::setBuildString(const QString &text)
     Q_EMIT buildStringChanged();
 }
 
-void ShellContext::setDarkTheme(bool dark)
-{
-    if (dark == m_darkTheme)
-        return;
-    m_darkTheme = dark;
-    Q_EMIT darkThemeChanged();
-}
-
 QUrl ShellContext::screenSource(const QString &screen) const
 {
     ScreenRegistry *registry = m_container.find<ScreenRegistry>();

@@ -40,7 +40,6 @@ class ShellContext final : public QObject
     Q_PROPERTY(tindral::shell::KeyUtil *keys READ keys CONSTANT)
     Q_PROPERTY(tindral::shell::MainWindowController *mainWindow READ mainWindow NOTIFY mainWindowChanged)
     Q_PROPERTY(QString buildString READ buildString NOTIFY buildStringChanged)
-    Q_PROPERTY(bool darkTheme READ darkTheme WRITE setDarkTheme NOTIFY darkThemeChanged)
 public:
     static constexpr auto kEngineProperty = "tindralShellContext";
 
@@ -59,8 +58,6 @@ public:
     void setMainWindow(MainWindowController *controller);
     [[nodiscard]] QString buildString() const { return m_buildString; }
     void setBuildString(const QString &text);
-    [[nodiscard]] bool darkTheme() const { return m_darkTheme; }
-    void setDarkTheme(bool dark);
 
     // The view of a screen, or an empty URL for the placeholder.
     Q_INVOKABLE QUrl screenSource(const QString &screen) const;
@@ -68,13 +65,11 @@ public:
 Q_SIGNALS:
     void mainWindowChanged();
     void buildStringChanged();
-    void darkThemeChanged();
 
 private:
     Container &m_container;
     MainWindowController *m_mainWindow = nullptr;
     QString m_buildString;
-    bool m_darkTheme = false;
 };
 
 } // namespace tindral::shell

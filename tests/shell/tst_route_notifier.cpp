@@ -1,10 +1,11 @@
 #include "platform/reporting_client.h"
+#include "service/http/network_state_notifier.h"
 #include "shell/router/offline_shelf_selection.h"
 #include "shell/router/route_notifier.h"
 #include "shell/startup/remote_settings.h"
 #include "shell/state/app_flags.h"
-#include "shell/state/network_state_source.h"
 #include "support/report_capture.h"
+#include "support/service_fakes.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -14,22 +15,6 @@ using namespace tindral;
 using namespace tindral::shell;
 
 namespace {
-
-class FakeNetworkState final : public NetworkStateSource
-{
-public:
-    NetworkState state() const override { return m_state; }
-    void set(NetworkState state)
-    {
-        if (state == m_state)
-            return;
-        m_state = state;
-        Q_EMIT stateChanged(state);
-    }
-
-private:
-    NetworkState m_state = NetworkState::connected;
-};
 
 class RecordingShelfSelection final : public OfflineShelfSelection
 {
@@ -47,13 +32,17 @@ RemoteSettings::Fetch answering(int status, QByteArray body, int *calls = nullpt
     };
 }
 
-// A container with the states the router reads, fakes where the real holder lives elsewhere.
+// A container with the states the router reads: the real network state over a scripted
+// connectivity monitor, fakes where the real holder lives in a later subsystem.
 struct RouterFixture
 {
     explicit RouterFixture(QByteArray settings = R"({"sentry_transaction": false})")
     {
-        network = &container.put(std::make_unique<FakeNetworkState>());
-        container.registerRef<NetworkStateSource>(*network);
+        auto fakeMonitor = std::make_unique<test::FakeConnectivityMonitor>();
+        monitor = fakeMonitor.get();
+        container.put<platform::ConnectivityMonitor>(std::move(fakeMonitor));
+        // Listening from here on, as in the client, where start-up creates it before the router.
+        container.read<NetworkStateNotifier>();
         shelf = &container.put(std::make_unique<RecordingShelfSelection>());
         container.registerRef<OfflineShelfSelection>(*shelf);
         container.put(std::make_unique<RemoteSettings>(answering(200, settings)));
@@ -73,11 +62,11 @@ struct RouterFixture
         else if (event == QLatin1String("logout"))
             container.read<LoginState>().setValue(false);
         else if (event == QLatin1String("offline"))
-            network->set(NetworkState::disconnected);
+            monitor->change({platform::ConnectionKind::none});
         else if (event == QLatin1String("unavailable"))
-            network->set(NetworkState::serviceUnavailable);
+            container.read<NetworkStateNotifier>().setServiceUnavailable();
         else if (event == QLatin1String("online"))
-            network->set(NetworkState::connected);
+            monitor->change({platform::ConnectionKind::ethernet});
         else if (event.startsWith(QLatin1String("go ")))
             notifier().router()->go(event.mid(3));
         else if (event.startsWith(QLatin1String("push ")))
@@ -87,7 +76,7 @@ struct RouterFixture
     }
 
     Container container;
-    FakeNetworkState *network = nullptr;
+    test::FakeConnectivityMonitor *monitor = nullptr;
     RecordingShelfSelection *shelf = nullptr;
     platform::ReportingClient *reporter = nullptr;
     std::shared_ptr<QList<test::SentEnvelope>> sent = std::make_shared<QList<test::SentEnvelope>>();

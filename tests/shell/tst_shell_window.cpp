@@ -1,3 +1,8 @@
+#include "design/design_system.h"
+#include "design/overlay/overlay_slot.h"
+#include "design/theme/theme.h"
+#include "design/theme/theme_mode_notifier.h"
+#include "local_service.h"
 #include "platform/crash_reporter.h"
 #include "platform/reporting_client.h"
 #include "shell/router/route_notifier.h"
@@ -7,9 +12,7 @@
 #include "shell/state/splash_progress.h"
 #include "storage/pref_helper.h"
 #include "support/http_receiver.h"
-#include "support/test_env.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QQmlApplicationEngine>
@@ -56,7 +59,8 @@ double inkShare(const QImage &image, QRgb background)
 
 QString saveShot(const QImage &image, const QString &name)
 {
-    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("shell-%1.png").arg(name));
+    QDir().mkpath(QStringLiteral(TINDRAL_SCREENSHOT_DIR));
+    const QString path = QStringLiteral(TINDRAL_SCREENSHOT_DIR "/shell-%1.png").arg(name);
     image.save(path);
     return path;
 }
@@ -83,7 +87,7 @@ private Q_SLOTS:
     // The real start-up against a private folder: it stores what it should and shows the window.
     void startsAndShowsTheWindow()
     {
-        test::TempAppDir dir;
+        test::LocalService local;
         AppStartup startup(m_argc, m_argv, EnvFile::parse("SENTRY_ENCRYPTION_KEY=k\n"));
         startup.setClock([] { return qint64(1709620200123456); });
         QVERIFY(QCoro::waitFor(startup.start()));
@@ -99,6 +103,7 @@ private Q_SLOTS:
         QCOMPARE(prefs->getString(storage::prefkeys::appVersion), QStringLiteral(TINDRAL_VERSION));
         QVERIFY(prefs->getString(storage::prefkeys::buildNumber));
         QCOMPARE(startup.container().read<RouteNotifier>().router()->location(), QStringLiteral("/splash"));
+        QCOMPARE(shellOf(startup)->buildString(), QStringLiteral(TINDRAL_VERSION));
         // Without a reporter address crash reporting stays off.
         QVERIFY(!platform::crashReporter());
         QVERIFY(!startup.container().find<platform::ReportingClient>());
@@ -106,7 +111,7 @@ private Q_SLOTS:
 
     void reporterStartsWhenAnAddressIsConfigured()
     {
-        test::TempAppDir dir;
+        test::LocalService local;
         test::HttpReceiver receiver;
         receiver.reply(QStringLiteral("POST"), QStringLiteral("/api/5/envelope/"), {200, "{}"});
         const QByteArray env = "SENTRY_DSN=http://key@127.0.0.1:" + QByteArray::number(receiver.port()) + "/5\n";
@@ -116,14 +121,14 @@ private Q_SLOTS:
         auto *client = startup.container().find<platform::ReportingClient>();
         QVERIFY(client);
         QCOMPARE(client->options().tracesSampleRate, 0.1);
-        QCOMPARE(client->options().environment, QStringLiteral("development"));
+        QCOMPARE(client->options().environment, QStringLiteral("production"));
         platform::crashReporter()->captureMessage(QStringLiteral("hello from the shell"));
         QTRY_COMPARE_WITH_TIMEOUT(receiver.count(QStringLiteral("/api/5/envelope/")), 1, 3000);
     }
 
     void storedSizeIsRestored()
     {
-        test::TempAppDir dir;
+        test::LocalService local;
         {
             storage::PrefHelper prefs;
             prefs.init();
@@ -136,7 +141,9 @@ private Q_SLOTS:
 
     void titleBarViewLoads()
     {
+        Container container;
         QQmlApplicationEngine engine;
+        design::installDesignSystem(engine, container);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine.setInitialProperties({{QStringLiteral("windowId"), 7}, {QStringLiteral("extra"), 0}});
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tindral/Shell/qml/TitleBarView.qml")));
@@ -146,22 +153,22 @@ private Q_SLOTS:
         QCOMPARE(bar->title(), QStringLiteral("web_view_title_bar 7"));
     }
 
-    // Light and dark grabs of the splash screen and of a screen inside the rail, kept beside the
-    // test binary for a person to look at.
+    // Light and dark grabs of the splash screen and of a screen inside the rail, in the design
+    // system's theme, kept in the build folder's screenshots for a person to look at; then the overlay of the
+    // loading host drawn over the routed application.
     void screenshots()
     {
-        test::TempAppDir dir;
+        test::LocalService local;
         AppStartup startup(m_argc, m_argv, EnvFile());
         QVERIFY(QCoro::waitFor(startup.start()));
         QQuickWindow *window = startup.mainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        ShellContext *shell = shellOf(startup);
-        QVERIFY(shell);
-        startup.container().read<AppUpdateStatusState>().setValue(AppUpdateStatus::epubReaderUnZip);
-        startup.container().read<FileDownloadPercentState>().setValue(42);
+        Container &container = startup.container();
+        container.read<AppUpdateStatusState>().setValue(AppUpdateStatus::epubReaderUnZip);
+        container.read<FileDownloadPercentState>().setValue(42);
 
         const QRgb light = qRgb(0xFF, 0xFF, 0xFF);
-        const QRgb dark = qRgb(0x12, 0x12, 0x12);
+        const QRgb dark = qRgb(0x17, 0x17, 0x17);
         struct Shot
         {
             const char *name;
@@ -170,13 +177,13 @@ private Q_SLOTS:
         };
         for (const Shot &shot : {Shot{"splash-light", false, false}, Shot{"splash-dark", true, false},
                                  Shot{"main-dark", true, true}, Shot{"main-light", false, true}}) {
-            shell->setDarkTheme(shot.darkTheme);
+            container.read<design::ThemeModeNotifier>().select(shot.darkTheme ? DarkModeType::dark : DarkModeType::light);
             if (shot.signedIn) {
-                startup.container().read<InitializationState>().setValue(true);
-                startup.container().read<LoginState>().setValue(true);
+                container.read<InitializationState>().setValue(true);
+                container.read<LoginState>().setValue(true);
             }
             const QRgb background = shot.darkTheme ? dark : light;
-            // The colour switch takes 200 ms; wait for it to land.
+            // The theme's colours move for 200 ms; wait for them to land.
             QTRY_COMPARE_WITH_TIMEOUT(window->grabWindow().pixel(window->width() - 5, 5), background, 2000);
             QTest::qWait(300); // the page fade
             const QImage image = window->grabWindow();
@@ -185,7 +192,34 @@ private Q_SLOTS:
             const double ink = inkShare(image, background);
             QVERIFY2(ink > 0.002 && ink < 0.5, qPrintable(path + QStringLiteral(" ink %1").arg(ink)));
         }
-        QCOMPARE(startup.container().read<RouteNotifier>().router()->location(), QStringLiteral("/main_webview"));
+        QCOMPARE(container.read<RouteNotifier>().router()->location(), QStringLiteral("/main_webview"));
+        // The stored choice is what the next start opens with.
+        QCOMPARE(container.find<storage::PrefHelper>()->getThemeMode(), QStringLiteral("light"));
+
+        // Showing throws when no view draws the slot: the loading host around the app draws it.
+        auto &overlay = container.read<design::OverlaySlot>();
+        QCoro::waitFor(overlay.showLoadingOverlay());
+        QTRY_VERIFY_WITH_TIMEOUT(qGray(window->grabWindow().pixel(window->width() - 5, 5)) < 0x80, 2000);
+        saveShot(window->grabWindow(), QStringLiteral("main-overlay"));
+        overlay.hideLoadingOverlay();
+        QTRY_COMPARE_WITH_TIMEOUT(window->grabWindow().pixel(window->width() - 5, 5), light, 2000);
+    }
+
+    // The start-up's theme is the stored dark-mode choice, before anything is switched.
+    void storedThemeOpensTheWindow()
+    {
+        test::LocalService local;
+        {
+            storage::PrefHelper prefs;
+            prefs.init();
+            prefs.setThemeMode(QStringLiteral("dark"));
+        }
+        AppStartup startup(m_argc, m_argv, EnvFile());
+        QVERIFY(QCoro::waitFor(startup.start()));
+        QQuickWindow *window = startup.mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(startup.container().read<design::Theme>().isDark());
+        QTRY_COMPARE_WITH_TIMEOUT(window->grabWindow().pixel(window->width() - 5, 5), qRgb(0x17, 0x17, 0x17), 2000);
     }
 };
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Tindral.Design
 import Tindral.Shell
 
 // The main window. Shown, sized and placed by the window controller once it is ready.
@@ -8,17 +9,16 @@ Window {
 
     visible: false
     title: "파고라문고"
-    color: ShellTheme.background
+    color: Theme.colors.uiBackground
     minimumWidth: 500
     minimumHeight: 600
 
-    Binding {
-        target: ShellTheme
-        property: "dark"
-        value: Shell.darkTheme
-    }
-
-    RouterView {
+    // Dialogs and the overlay draw above the routed application.
+    Loading {
         anchors.fill: parent
+
+        RouterView {
+            anchors.fill: parent
+        }
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Tindral.Design
 import Tindral.Shell
 
 // The navigation-rail frame around every location after sign-in. Stands in for the rail screen:
@@ -15,20 +16,19 @@ Item {
         id: rail
         width: 72
         anchors { top: parent.top; bottom: parent.bottom; left: parent.left }
-        color: ShellTheme.rail
+        color: Theme.colors.ui01
 
-        Text {
+        StyledText {
             anchors { top: parent.top; topMargin: 20; horizontalCenter: parent.horizontalCenter }
             text: "파고라"
-            color: ShellTheme.accent
-            font.pixelSize: 15
-            font.weight: Font.Bold
+            textStyle: Theme.text.subhead2
+            color: Theme.colors.textStrong
         }
 
         Rectangle {
             width: 1
             anchors { top: parent.top; bottom: parent.bottom; right: parent.right }
-            color: ShellTheme.divider
+            color: Theme.colors.ui03
         }
     }
 

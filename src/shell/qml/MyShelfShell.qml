@@ -1,4 +1,5 @@
 import QtQuick
+import Tindral.Design
 import Tindral.Shell
 
 // The shelf frame around the offline shelf. Stands in for the shelf screen: a header over the page.
@@ -12,14 +13,12 @@ Item {
         id: header
         height: 56
         anchors { top: parent.top; left: parent.left; right: parent.right }
-        color: ShellTheme.surface
+        color: Theme.colors.ui01
 
-        Text {
+        StyledText {
             anchors { verticalCenter: parent.verticalCenter; left: parent.left; leftMargin: 24 }
             text: "내 서재"
-            color: ShellTheme.textPrimary
-            font.pixelSize: 18
-            font.weight: Font.Bold
+            textStyle: Theme.text.subhead3
         }
     }
 

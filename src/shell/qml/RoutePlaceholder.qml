@@ -1,4 +1,5 @@
 import QtQuick
+import Tindral.Design
 import Tindral.Shell
 
 // Stands in for a screen that is not built yet: names the route and the screen.
@@ -8,24 +9,22 @@ Rectangle {
     property string screen
     property string location
 
-    color: ShellTheme.background
+    color: Theme.colors.uiBackground
 
     Column {
         anchors.centerIn: parent
         spacing: 8
 
-        Text {
+        StyledText {
             anchors.horizontalCenter: parent.horizontalCenter
             text: placeholder.location
-            color: ShellTheme.textPrimary
-            font.pixelSize: 22
-            font.weight: Font.DemiBold
+            textStyle: Theme.text.headline
         }
-        Text {
+        StyledText {
             anchors.horizontalCenter: parent.horizontalCenter
             text: placeholder.screen
-            color: ShellTheme.textSecondary
-            font.pixelSize: 14
+            textStyle: Theme.text.body1
+            color: Theme.colors.text03
         }
     }
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Tindral.Design
 import Tindral.Shell
 
 // The splash screen's view of the initialisation: the current step, the running download's
@@ -9,39 +10,38 @@ Rectangle {
     readonly property var status: Shell.updateStatus
     readonly property int percent: Shell.downloadPercent.value
 
-    color: ShellTheme.background
+    color: Theme.colors.uiBackground
 
     Column {
         anchors.centerIn: parent
         spacing: 16
 
-        Text {
+        StyledText {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "파고라문고"
-            color: ShellTheme.accent
-            font.pixelSize: 32
-            font.weight: Font.Bold
+            textStyle: Theme.text.display3
+            color: Theme.colors.textStrong
         }
-        Text {
+        StyledText {
+            objectName: "splashStep"
             anchors.horizontalCenter: parent.horizontalCenter
             text: splash.status.stepText
-            color: ShellTheme.textPrimary
-            font.pixelSize: 15
+            textStyle: Theme.text.body2
         }
-        Text {
+        StyledText {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: splash.status.isDownloadStep
             text: (splash.status.message.length > 0 ? splash.status.message + " " : "") + splash.percent + "%"
-            color: ShellTheme.textSecondary
-            font.pixelSize: 13
+            textStyle: Theme.text.body1
+            color: Theme.colors.text03
         }
     }
 
-    Text {
+    StyledText {
         anchors { bottom: parent.bottom; bottomMargin: 24; horizontalCenter: parent.horizontalCenter }
         text: Shell.buildString
-        color: ShellTheme.textSecondary
-        font.pixelSize: 12
+        textStyle: Theme.text.caption2
+        color: Theme.colors.text03
     }
 
     Component.onCompleted: Qt.callLater(() => Shell.routes.finishScreenLoad("SplashScreen"))

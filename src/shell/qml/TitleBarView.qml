@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Tindral.Design
 
 // The title-bar view of a web-view window, in a process of its own.
 Window {
@@ -12,14 +13,13 @@ Window {
     width: 480
     height: 32
     flags: Qt.FramelessWindowHint
-    color: "#F5F5F7"
+    color: Theme.colors.ui02
     title: "web_view_title_bar " + windowId
 
-    Text {
+    StyledText {
         anchors { verticalCenter: parent.verticalCenter; left: parent.left; leftMargin: 12 }
         text: "파고라문고"
-        color: "#1C1C1E"
-        font.pixelSize: 13
+        textStyle: Theme.text.body1
     }
 
     MouseArea {
@@ -32,11 +32,11 @@ Window {
         }
     }
 
-    Text {
+    StyledText {
         anchors { verticalCenter: parent.verticalCenter; right: parent.right; rightMargin: 12 }
         text: "✕"
-        color: "#6C6C70"
-        font.pixelSize: 14
+        textStyle: Theme.text.body1
+        color: Theme.colors.text03
         MouseArea {
             anchors.fill: parent
             anchors.margins: -8

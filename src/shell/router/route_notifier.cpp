@@ -1,12 +1,12 @@
 #include "shell/router/route_notifier.h"
 
 #include "platform/reporting_client.h"
+#include "service/http/network_state_notifier.h"
 #include "service/log/pagora_log.h"
 #include "shell/router/offline_shelf_selection.h"
 #include "shell/router/redirect.h"
 #include "shell/startup/remote_settings.h"
 #include "shell/state/app_flags.h"
-#include "shell/state/network_state_source.h"
 
 #include <QDateTime>
 
@@ -43,13 +43,13 @@ void traceStep(Step &&step)
 
 RouteNotifier::RouteNotifier(Container &container, const QString &initialLocation)
     : m_container(container)
+    , m_network(container.read<NetworkStateNotifier>())
     , m_router([this](const QString &location) { return redirectLogic(location); })
 {
     PagoraLog::debug(QStringLiteral("RouteNotifier created"));
     connect(&m_container.read<InitializationState>(), &BoolState::changed, this, &RouteNotifier::notify);
     connect(&m_container.read<LoginState>(), &BoolState::changed, this, &RouteNotifier::notify);
-    if (NetworkStateSource *network = m_container.find<NetworkStateSource>())
-        connect(network, &NetworkStateSource::stateChanged, this, &RouteNotifier::notify);
+    connect(&m_network, &NetworkStateNotifier::stateChanged, this, &RouteNotifier::notify);
     connect(&m_router, &AppRouter::navigated, this, [this](const QString &from, const QString &to) {
         if (platform::ReportingClient *client = reporter())
             client->addBreadcrumb(QLatin1String(kNavigationCategory), from + QStringLiteral(" -> ") + to);
@@ -65,12 +65,6 @@ void RouteNotifier::notify()
     m_router.refresh();
 }
 
-NetworkState RouteNotifier::networkState() const
-{
-    const NetworkStateSource *network = m_container.find<NetworkStateSource>();
-    return network ? network->state() : NetworkState::connected;
-}
-
 platform::ReportingClient *RouteNotifier::reporter() const
 {
     return m_container.find<platform::ReportingClient>();
@@ -78,7 +72,7 @@ platform::ReportingClient *RouteNotifier::reporter() const
 
 std::optional<QString> RouteNotifier::redirectLogic(const QString &location)
 {
-    const NetworkState network = networkState();
+    const NetworkState network = m_network.state();
     const bool initialised = m_container.read<InitializationState>().value();
     if (location != m_currentLocation)
         startScreenLoad(location);

@@ -17,9 +17,11 @@ class TraceSpan;
 class ReportingClient;
 } // namespace tindral::platform
 
-namespace tindral::shell {
+namespace tindral {
+class NetworkStateNotifier;
+}
 
-class NetworkStateSource;
+namespace tindral::shell {
 
 // `routeProvider`: owns the main window's router and its redirect, makes the router ask again
 // whenever the initialised, login or network state changes, and traces screen loads and the main
@@ -59,11 +61,11 @@ Q_SIGNALS:
     void notified();
 
 private:
-    [[nodiscard]] NetworkState networkState() const;
     [[nodiscard]] QCoro::Task<bool> tracingEnabled();
     [[nodiscard]] platform::ReportingClient *reporter() const;
 
     Container &m_container;
+    NetworkStateNotifier &m_network;
     AppRouter m_router;
     std::optional<QString> m_currentLocation;
     std::shared_ptr<platform::TraceSpan> m_pendingScreenLoad;

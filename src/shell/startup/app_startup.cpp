@@ -1,13 +1,17 @@
 #include "shell/startup/app_startup.h"
 
+#include "design/design_system.h"
 #include "platform/crash_reporter.h"
 #include "platform/reporting_client.h"
+#include "service/http/flavor_config.h"
+#include "service/http/network_state_notifier.h"
+#include "service/http/network_util.h"
+#include "service/http/service_hosts.h"
 #include "service/log/pagora_log.h"
 #include "service/neighbours/session_preferences.h"
 #include "shell/shell_context.h"
 #include "shell/startup/crash_reporter_setup.h"
 #include "shell/startup/entry_arguments.h"
-#include "shell/startup/host_selection.h"
 #include "shell/startup/remote_settings.h"
 #include "shell/startup/user_act_id.h"
 #include "shell/window/close_sequence.h"
@@ -54,11 +58,7 @@ AppStartup::AppStartup(int &argc, char **argv, EnvFile env)
     , m_container(std::make_unique<Container>())
 {
     m_container->put(std::make_unique<EnvFile>(m_env));
-    // Read at each fetch, so the host chosen later in the start is the one asked.
-    m_container->put(std::make_unique<RemoteSettings>(RemoteSettings::httpFetch([this]() -> QString {
-        const HostSelection *hosts = m_container->find<HostSelection>();
-        return hosts ? hosts->installHost() : QString();
-    })));
+    m_container->put(std::make_unique<RemoteSettings>(RemoteSettings::httpFetch(&ServiceHosts::installHost)));
 }
 
 AppStartup::~AppStartup()
@@ -121,16 +121,12 @@ void AppStartup::createUserActId()
 
 QCoro::Task<void> AppStartup::checkNetwork()
 {
-    if (HostSelection *hosts = m_container->find<HostSelection>())
-        co_await hosts->checkNetwork();
+    co_await NetworkUtil::checkNetwork();
 }
 
 void AppStartup::flavorInitialize()
 {
-    if (HostSelection *hosts = m_container->find<HostSelection>())
-        hosts->flavorInitialize();
-    else
-        PagoraLog::info(QStringLiteral("No service hosts are wired into this build; no host set chosen"));
+    ::tindral::flavorInitialize(&placed<storage::PrefHelper>(*m_container));
 }
 
 void AppStartup::initWindowManager()
@@ -161,11 +157,10 @@ void AppStartup::recordPackageInfo()
 QCoro::Task<void> AppStartup::startCrashReporter()
 {
     const PackageInfo info = PackageInfo::current();
-    const HostSelection *hosts = m_container->find<HostSelection>();
     // Arguments as locals: GCC 12 mishandles temporaries inside a co_await expression.
     std::optional<QString> hostSetName;
-    if (hosts)
-        hostSetName = hosts->chosenSetName();
+    if (!FlavorConfig::name().isEmpty())
+        hostSetName = FlavorConfig::name();
     const std::optional<QString> memberSeq = placed<storage::PrefHelper>(*m_container).getMemberSeq();
     const QString release = QLatin1String(kApplicationName) + QLatin1Char('@') + info.version + QLatin1Char('+') + info.buildNumber;
     RemoteSettings &remoteSettings = placed<RemoteSettings>(*m_container);
@@ -185,11 +180,12 @@ QCoro::Task<void> AppStartup::startCrashReporter()
 
 void AppStartup::runApp()
 {
-    auto &prefs = placed<storage::PrefHelper>(*m_container);
-    const HostSelection *hosts = m_container->find<HostSelection>();
+    // The network state follows the platform from here on; the router watches it.
+    m_container->read<NetworkStateNotifier>();
+    design::registerDesignServices(*m_container);
+    design::installDesignSystem(*m_engine, *m_container);
     ShellContext &shell = ShellContext::attach(*m_engine, *m_container);
-    shell.setBuildString(buildString(PackageInfo::current(), hosts && hosts->isInternalNetwork()));
-    shell.setDarkTheme(prefs.getThemeMode() == QLatin1String("dark"));
+    shell.setBuildString(buildString(PackageInfo::current(), NetworkUtil::isDevCheck()));
 
     CloseSequence &close = m_container->read<CloseSequence>();
     m_container->read<KeyUtil>().setQuit([&close] { close.requestClose(); });
@@ -210,7 +206,10 @@ int AppStartup::runTitleBarView(int &argc, char **argv, const TitleBarStart &sta
     QCoreApplication::setOrganizationName(QLatin1String(kOrganizationName));
     QCoreApplication::setApplicationName(QLatin1String(kApplicationName));
     QGuiApplication app(argc, argv);
+    // No preferences in this process: the theme follows the desktop's appearance.
+    Container container;
     QQmlApplicationEngine engine;
+    design::installDesignSystem(engine, container);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.setInitialProperties({{QStringLiteral("windowId"), start.windowId}, {QStringLiteral("extra"), start.extra}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tindral/Shell/qml/TitleBarView.qml")));

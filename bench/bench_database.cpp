@@ -1,0 +1,188 @@
+// Times the local database at a heavy member's size:
+//   1. opening a version-1 file of 5,000 books and 50,000 highlights, which upgrades it to the
+//      current schema (unique annotation keys included);
+//   2. the shelf query (every book with its badge) over those 5,000 books;
+//   3. saving 10,000 new highlights in one list, then merging 10,000 stored ones, and saving
+//      single highlights one call each.
+// Prints figures only; there is no pass or fail.
+//
+//   bench_database [--rounds 5]
+
+#include "storage/app_database.h"
+#include "storage/state/database_state_notifier.h"
+
+#include "platform/app_paths.h"
+#include "storage/schema_fixtures.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace tindral;
+using namespace tindral::storage;
+
+namespace {
+
+constexpr int kBooks = 5000;
+constexpr int kHighlightsPerBook = 10; // 50,000 in the old file
+constexpr int kSavedHighlights = 10000;
+constexpr int kSingleSaves = 200;
+constexpr int kDefaultRounds = 5;
+
+struct Figures
+{
+    double minMs = 0;
+    double medianMs = 0;
+};
+
+Figures measure(int rounds, const std::function<void()> &prepare, const std::function<void()> &run)
+{
+    std::vector<double> times;
+    for (int round = 0; round < rounds; ++round) {
+        if (prepare)
+            prepare();
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return {times.front(), times[times.size() / 2]};
+}
+
+void print(const char *label, const Figures &figures, int items = 0)
+{
+    std::printf("%-52s min %9.1f ms   median %9.1f ms", label, figures.minMs, figures.medianMs);
+    if (items > 0)
+        std::printf("   (%.1f µs per item)", figures.medianMs * 1000.0 / items);
+    std::printf("\n");
+}
+
+// A version-1 file as the first clients left it, filled in one transaction.
+void writeVersionOneFile(const QString &path)
+{
+    test::writeOldSchema(path, 1);
+    sqlite::Connection db(path);
+    sqlite::inTransaction(db, [&] {
+        auto book = db.prepare(QStringLiteral(
+            "INSERT INTO book (book_id, content_seq, content_name, author, publisher, file_type_code, "
+            "series_master_seq, is_series, created_at, load_percentage, is_audio) "
+            "VALUES (?1, ?1, ?2, '작가', '출판사', 1, ?3, 0, '2024-05-01 09:00:00', 1.0, 0);"));
+        auto highlight = db.prepare(QStringLiteral(
+            "INSERT INTO highlight_drift (cfi, location, preview, memo, color, delete_yn, updated_at, is_pushed, "
+            "book_id, sync_time, mem_seq) VALUES (?1, ?2, '꿈을 파는 백화점의 한 문장', NULL, 'yellow', 0, ?3, 1, ?4, ?3, 7);"));
+        for (int b = 0; b < kBooks; ++b) {
+            const QString id = QString::number(200000000 + b);
+            book->reset();
+            book->bind(1, id).bind(2, QStringLiteral("책 %1").arg(b)).bind(3, qint64(b / 10));
+            book->run();
+            for (int h = 0; h < kHighlightsPerBook; ++h) {
+                highlight->reset();
+                highlight->bind(1, QStringLiteral("epubcfi(/6/%1,/1:0,/1:30)").arg(h))
+                    .bind(2, QStringLiteral("epubcfi(/6/%1)").arg(h))
+                    .bind(3, qint64(1714521600 + h))
+                    .bind(4, id);
+                highlight->run();
+            }
+        }
+    });
+}
+
+QList<Highlight> highlightsFor(const QString &bookId, int count, const QString &color)
+{
+    QList<Highlight> list;
+    list.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        list.append({.cfi = QStringLiteral("epubcfi(/6/%1,/1:0,/1:30)").arg(i),
+                     .location = QStringLiteral("epubcfi(/6/%1)").arg(i),
+                     .preview = QStringLiteral("새로 표시한 문장"),
+                     .color = color,
+                     .deleteYn = false,
+                     .updatedAt = 1714521600,
+                     .isPushed = false,
+                     .bookId = bookId});
+    }
+    return list;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    int rounds = kDefaultRounds;
+    const QStringList args = app.arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--rounds")); at >= 0 && at + 1 < args.size())
+        rounds = std::max(1, args.at(at + 1).toInt());
+
+    QTemporaryDir dir;
+    platform::setAppSupportDirOverride(dir.path());
+    const QString templatePath = dir.filePath(QStringLiteral("v1.sqlite"));
+    const QString path = dir.filePath(QStringLiteral("db.sqlite"));
+
+    QElapsedTimer fixture;
+    fixture.start();
+    writeVersionOneFile(templatePath);
+    std::printf("version-1 file: %d books, %d highlights, %.1f MB, written in %.0f ms\n", kBooks,
+                kBooks * kHighlightsPerBook, double(QFile(templatePath).size()) / 1e6, double(fixture.elapsed()));
+    std::printf("rounds: %d\n\n", rounds);
+
+    print("open and migrate version 1 -> 26",
+          measure(
+              rounds,
+              [&] {
+                  QFile::remove(path);
+                  QFile::copy(templatePath, path);
+              },
+              [&] {
+                  AppDatabase database(path);
+                  (void)database.connection();
+              }));
+
+    AppDatabase database(path);
+    DatabaseStateNotifier holder(database);
+    if (database.connection().userVersion() != AppDatabase::kSchemaVersion) {
+        std::fprintf(stderr, "the file did not reach version %d\n", AppDatabase::kSchemaVersion);
+        return 1;
+    }
+    // Upgraded files have no badges yet; give every book one, as downloads do.
+    database.connection().exec(QStringLiteral(
+        "INSERT INTO book_badge (book_id, book_seq, is_adult, is_audiobook, is_series, series_name, is_free) "
+        "SELECT book_id, book_id, 0, 0, 0, '시리즈', 0 FROM book;"));
+
+    qsizetype shelfSize = 0;
+    print("shelf query (getBooks, 5,000 books with badges)",
+          measure(rounds, {}, [&] { shelfSize = holder.getBooks().size(); }), kBooks);
+    if (shelfSize != kBooks) {
+        std::fprintf(stderr, "the shelf listed %lld books\n", static_cast<long long>(shelfSize));
+        return 1;
+    }
+
+    int round = 0;
+    QString bookId;
+    print("saveHighlights: 10,000 new, one list",
+          measure(
+              rounds, [&] { bookId = QStringLiteral("new-%1").arg(round++); },
+              [&] { holder.saveHighlights(highlightsFor(bookId, kSavedHighlights, QStringLiteral("yellow"))); }),
+          kSavedHighlights);
+    print("saveHighlights: 10,000 stored, merged",
+          measure(rounds, {}, [&] { holder.saveHighlights(highlightsFor(bookId, kSavedHighlights, QStringLiteral("pink"))); }),
+          kSavedHighlights);
+
+    const QList<Highlight> singles = highlightsFor(QStringLiteral("single"), kSingleSaves, QStringLiteral("blue"));
+    print("saveHighlight: 200 single calls (one commit each)",
+          measure(
+              rounds, [&] { database.connection().exec(QStringLiteral("DELETE FROM highlight_drift WHERE book_id = 'single';")); },
+              [&] {
+                  for (const Highlight &highlight : singles)
+                      holder.saveHighlight(highlight);
+              }),
+          kSingleSaves);
+    return 0;
+}

@@ -1,0 +1,266 @@
+#pragma once
+
+#include "service/container/container.h"
+#include "service/models/book/book_badge_model.h"
+#include "service/models/book/book_model.h"
+#include "service/models/episode/episode_annotation_models.h"
+#include "service/models/episode/episode_model.h"
+#include "service/models/viewer/pdf_viewer_models.h"
+#include "service/models/viewer/tts_models.h"
+#include "service/models/viewer/viewer_annotation_models.h"
+#include "service/models/viewer/viewer_setting_model.h"
+#include "storage/app_database.h"
+#include "storage/state/table_access.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tindral::storage {
+
+class EpisodesWatch;
+
+// Every read and write of the local database except the preference row. Operations run on the UI
+// thread and complete before they return: a result, or an exception carrying the database error.
+// The few operations documented as "logged" log "Database query error" and answer nothing instead.
+// Annotation times the holder stamps itself are whole seconds since the epoch.
+//
+// Reached through the container (`databaseProvider`); it wraps the one AppDatabase that the
+// preference store opened at start-up, and closes it when it goes.
+class DatabaseStateNotifier final : public QObject
+{
+    Q_OBJECT
+public:
+    using Clock = std::function<qint64()>; // whole seconds since the epoch
+
+    explicit DatabaseStateNotifier(AppDatabase &database, QObject *parent = nullptr);
+    ~DatabaseStateNotifier() override;
+
+    [[nodiscard]] AppDatabase &database() const { return m_database; }
+    // Tests fix the time the holder stamps on annotations.
+    void setClock(Clock clock);
+
+    // Books and badges
+    [[nodiscard]] std::optional<BookBadgeModel> getBookBadge(const QString &bookId);
+    // With its badge attached when it has one.
+    [[nodiscard]] std::optional<BookModel> getBook(const QString &bookId);
+    // Inserts or replaces the book, then its badge when it carries one; all or nothing.
+    void saveBook(const BookModel &book);
+    void saveBookBadge(const BookBadgeModel &badge);
+    void updateBook(const BookModel &book);
+    // The book row only; its badge, episodes and annotations stay.
+    void deleteBook(const QString &bookId);
+    // Every stored book in storage order, each with its badge when it has one.
+    [[nodiscard]] QList<BookModel> getBooks();
+    // Nothing (not an empty list) when the series has no stored book. Badges are not attached.
+    [[nodiscard]] std::optional<QList<BookModel>> getBooksBySeries(qint64 seriesMasterSeq);
+    [[nodiscard]] qint64 countBooksBySeries(qint64 seriesMasterSeq);
+
+    // Episodes
+    // Logged. Nothing when missing or stored without a book id; the book is attached when stored.
+    [[nodiscard]] std::optional<EpisodeModel> getEpisode(const QString &episodeUuid);
+    // Writes the episode's book (with its badge) and the episode in one transaction, only when the
+    // episode carries its book. A failure is logged ("Database insert error: …") and rethrown: the
+    // caller must not take the episode for stored.
+    void saveEpisode(const EpisodeModel &episode);
+    void updateEpisode(const EpisodeModel &episode);
+    // The episode row only; its annotations stay.
+    void deleteEpisode(const QString &episodeUuid);
+    // Logged. The book's episodes by sort number, each with the book attached; nothing when it has
+    // none or the book row is missing.
+    [[nodiscard]] std::optional<QList<EpisodeModel>> getEpisodes(const QString &bookId);
+    // The query of getEpisodes, answered at once and again after every change of the episode table.
+    [[nodiscard]] std::unique_ptr<EpisodesWatch> watchEpisodes(const QString &bookId);
+    // Episodes whose book row is stored, each with that book (without badge).
+    [[nodiscard]] QList<EpisodeModel> getEpisodesWithBook();
+
+    // Book annotations: reads. Bookmarks leave out removed ones; the others include them. A row
+    // without a modification time never passes the sync-time condition.
+    [[nodiscard]] QList<Bookmark> getBookmarks(const QString &bookId, qint64 syncTime = 0);
+    [[nodiscard]] QList<Highlight> getHighlights(const QString &bookId, qint64 syncTime = 0);
+    [[nodiscard]] QList<PdfBookmark> getPdfBookmarks(const QString &bookSeq, qint64 syncTime = 0);
+    [[nodiscard]] QList<Bookmark> getUnpushedBookmarks(const QString &bookId);
+    [[nodiscard]] QList<Highlight> getUnpushedHighlights(const QString &bookId);
+    [[nodiscard]] QList<PdfBookmark> getUnpushedPdfBookmarks(const QString &bookSeq);
+    [[nodiscard]] std::optional<History> getHistory(const QString &bookId);
+    [[nodiscard]] std::optional<ViewerModel> getViewer(const QString &bookId);
+
+    // Book annotations: writes of one annotation, keyed by (book id, location) or for PDF
+    // bookmarks (book seq, position). A model without both key values writes nothing. Merging
+    // saves over a stored row take the removal flag (highlights also colour and memo), keep the
+    // rest and mark the row pushed; updateHighlight takes the whole model and marks it unpushed;
+    // removals are soft deletes marked unpushed.
+    void saveBookmark(const Bookmark &bookmark);
+    void saveHighlight(const Highlight &highlight);
+    void savePdfBookmark(const PdfBookmark &bookmark);
+    void updateHighlight(const Highlight &highlight);
+    void removeBookmark(const Bookmark &bookmark);
+    void removeHighlight(const Highlight &highlight);
+    void removePdfBookmark(const PdfBookmark &bookmark);
+    // Each list is saved in one transaction: a failing element leaves none of the list written.
+    void saveBookmarks(const QList<Bookmark> &bookmarks);
+    void saveHighlights(const QList<Highlight> &highlights);
+    void savePdfBookmarks(const QList<PdfBookmark> &bookmarks);
+    // Marks every highlight of the book removed and unpushed; "" changes nothing.
+    void removeAllHighlights(const QString &bookId);
+    // The book's reading position, stored under `bookId`. A failure is logged ("Database query
+    // error") and rethrown.
+    void saveHistory(const QString &bookId, const History &history);
+    // Leaves exactly one sync marker for the book.
+    void saveViewer(const ViewerModel &viewer);
+    void deleteViewer(const QString &bookId);
+
+    // Viewer and text-to-speech settings. A book-level setting has episode uuid "".
+    [[nodiscard]] std::optional<ViewerSettingModel> getViewerSetting(const QString &bookId,
+                                                                     const std::optional<QString> &episodeUuid = std::nullopt);
+    // Nothing without a book id; a setting without an episode uuid is stored as the book's ("").
+    void saveViewerSetting(const ViewerSettingModel &setting);
+    // Writes only when a stored row holds another value; never creates a row.
+    void updateHideTaskbar(const QString &bookId, const std::optional<QString> &episodeUuid, bool hideTaskbar);
+    [[nodiscard]] std::optional<TTSPlayerModel> getTtsPlayer(const QString &memberSeq);
+    void saveTtsPlayer(const QString &memberSeq, const TTSPlayerModel &player);
+
+    // Maintenance
+    // Drops and re-creates the content tables (books, episodes, annotations, viewer settings) in one
+    // transaction; badges, preferences and text-to-speech settings stay.
+    void resetTables();
+    // Empties the member, book, shelf-filter, book annotation, viewer-setting and text-to-speech
+    // tables in one transaction; badges, episodes and their annotations, sync markers and
+    // preferences stay.
+    void deleteAllRows();
+    // Ends the watches and closes the database: every later operation throws.
+    void close();
+
+    // Episode annotations: reads. Bookmarks leave out removed ones; highlights include them.
+    [[nodiscard]] QList<EpisodeBookmarkModel> getEpisodeBookmarks(const QString &episodeUuid);
+    [[nodiscard]] QList<EpisodeHighlightModel> getEpisodeHighlights(const QString &episodeUuid);
+    [[nodiscard]] QList<EpisodeBookmarkModel> getUnpushedEpisodeBookmarks(const QString &episodeUuid);
+    [[nodiscard]] QList<EpisodeHighlightModel> getUnpushedEpisodeHighlights(const QString &episodeUuid);
+    [[nodiscard]] std::optional<EpisodeHistoryModel> getEpisodeHistory(const QString &episodeUuid);
+
+    // Episode annotations: writes, keyed by (episode uuid, location). The caller decides the pushed
+    // flag of a merge; only sync_time is renewed. A new row keeps the model's own flag.
+    void saveEpisodeBookmark(const EpisodeBookmarkModel &bookmark, bool isPushedUpdated = false);
+    void saveEpisodeHighlight(const EpisodeHighlightModel &highlight, bool isPushedUpdated = false);
+    void updateEpisodeHighlight(const EpisodeHighlightModel &highlight);
+    void removeEpisodeBookmark(const EpisodeBookmarkModel &bookmark);
+    void removeEpisodeHighlight(const EpisodeHighlightModel &highlight);
+    void saveEpisodeBookmarks(const QList<EpisodeBookmarkModel> &bookmarks, bool isPushedUpdated = false);
+    void saveEpisodeHighlights(const QList<EpisodeHighlightModel> &highlights, bool isPushedUpdated = false);
+    // Deletes the rows outright.
+    void removeAllEpisodeHighlights(const QString &episodeUuid);
+    // Stored under `episodeUuid`. A failure is logged ("Database query error") and rethrown.
+    void saveEpisodeHistory(const QString &episodeUuid, const EpisodeHistoryModel &history);
+
+Q_SIGNALS:
+    // A write through the holder changed the table; emitted once its transaction has committed.
+    void tableChanged(const QString &table);
+    // The database was closed; watches end.
+    void closed();
+
+private:
+    [[nodiscard]] sqlite::Connection &db() { return m_database.connection(); }
+    [[nodiscard]] qint64 now() const { return m_clock(); }
+
+    // Runs `body` in a transaction. A call inside another runs within the outer one, so the whole
+    // outer operation commits or rolls back as one. Change signals wait for the outermost commit.
+    template<class F>
+    auto transaction(F &&body) -> decltype(body());
+    void noteChange(const QString &table);
+    void finishTransaction(bool committed);
+
+    // Writes that report the change of their table.
+    void insertRow(const TableSchema &table, const Companion &row, const QString &conflictClause = {});
+    void replaceRow(const TableSchema &table, const Companion &row);
+    void writeRows(const TableSchema &table, const Companion &row, const sql::Conditions &where);
+    void deleteRows(const TableSchema &table, const sql::Conditions &where = {});
+
+    // In one transaction: looks the key up (single-or-nothing), then inserts `whenNew()` when the
+    // key is not stored (nothing when it answers no row form), or writes `whenStored(row)` where
+    // the key holds.
+    void mergeByKey(const TableSchema &table, const sql::Conditions &key,
+                    const std::function<std::optional<Companion>()> &whenNew,
+                    const std::function<Companion(const RowValues &)> &whenStored);
+
+    // The query of getEpisodes and its watches, without the error rule.
+    [[nodiscard]] std::optional<QList<EpisodeModel>> queryEpisodes(const QString &bookId);
+    friend class EpisodesWatch;
+
+    AppDatabase &m_database;
+    Clock m_clock;
+    int m_transactionDepth = 0;
+    QSet<QString> m_pendingChanges;
+};
+
+template<class F>
+auto DatabaseStateNotifier::transaction(F &&body) -> decltype(body())
+{
+    if (m_transactionDepth > 0)
+        return body();
+    sqlite::Connection &connection = db();
+    ++m_transactionDepth;
+    try {
+        if constexpr (std::is_void_v<decltype(body())>) {
+            sqlite::inTransaction(connection, body);
+            finishTransaction(true);
+        } else {
+            auto result = sqlite::inTransaction(connection, body);
+            finishTransaction(true);
+            return result;
+        }
+    } catch (...) {
+        finishTransaction(false);
+        throw;
+    }
+}
+
+// A watched query of one book's episodes. The first result is there once the watch exists;
+// `episodesChanged` follows every later result. A failing query is logged and skipped, and the
+// watch goes on; it ends when the database closes.
+class EpisodesWatch final : public QObject
+{
+    Q_OBJECT
+public:
+    using Result = std::optional<QList<EpisodeModel>>;
+
+    EpisodesWatch(DatabaseStateNotifier &holder, QString bookId);
+
+    [[nodiscard]] const QString &bookId() const { return m_bookId; }
+    // False until a query has succeeded.
+    [[nodiscard]] bool hasResult() const { return m_hasResult; }
+    // The latest result: nothing when the book has no episodes or is not stored.
+    [[nodiscard]] const Result &episodes() const { return m_episodes; }
+    [[nodiscard]] bool isActive() const { return m_holder != nullptr; }
+
+Q_SIGNALS:
+    void episodesChanged();
+    void finished();
+
+private:
+    void refresh();
+    void end();
+
+    DatabaseStateNotifier *m_holder;
+    QString m_bookId;
+    Result m_episodes;
+    bool m_hasResult = false;
+};
+
+} // namespace tindral::storage
+
+namespace tindral {
+
+// `databaseProvider`: the one holder per container, over the database of the PrefHelper that
+// start-up placed in the container.
+template<>
+struct Provider<storage::DatabaseStateNotifier>
+{
+    static std::unique_ptr<storage::DatabaseStateNotifier> create(Container &container);
+};
+
+} // namespace tindral

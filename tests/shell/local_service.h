@@ -1,0 +1,35 @@
+#pragma once
+
+// A start-up's outside world: a private application-support folder and the fake service with
+// its start-up replies, every host pointed at it through the hosts file. The process-wide host
+// choice and internal-network flag start empty and are emptied again afterwards.
+
+#include "service/http/flavor_config.h"
+#include "service/http/network_util.h"
+#include "support/fake_service.h"
+#include "support/startup_replies.h"
+#include "support/test_env.h"
+
+namespace tindral::test {
+
+struct LocalService
+{
+    explicit LocalService(const StartupReplies &replies = {})
+    {
+        answerStartup(service, replies);
+        clearProcessState();
+    }
+    ~LocalService() { clearProcessState(); }
+
+    static void clearProcessState()
+    {
+        NetworkUtil::setDevCheck(false);
+        FlavorConfig::reset();
+    }
+
+    TempAppDir dir;
+    FakeService service;
+    HostsFileOverride hosts{service};
+};
+
+} // namespace tindral::test

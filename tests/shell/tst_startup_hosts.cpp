@@ -1,0 +1,140 @@
+// The real start-up against the fake service: the internal-network probe runs before the host
+// choice, so its answer and the stored environment decide the hosts, the stored environment, the
+// crash reporter's environment and the build string; the remote settings come from the install host.
+
+#include "local_service.h"
+#include "platform/reporting_client.h"
+#include "service/http/service_hosts.h"
+#include "shell/shell_context.h"
+#include "shell/startup/app_startup.h"
+#include "shell/startup/sentry_id.h"
+#include "storage/pref_helper.h"
+
+#include <QJsonArray>
+#include <QQmlApplicationEngine>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
+
+using namespace tindral;
+using namespace tindral::shell;
+
+namespace {
+
+constexpr auto kCrashIdKey = "crash-id-key";
+
+// A reporter address on the fake's API host; nothing is sent in these tests.
+QByteArray envFileFor(const test::FakeService &service)
+{
+    return "SENTRY_DSN=http://key@127.0.0.1:" + QByteArray::number(service.port(test::FakeHost::api)) + "/5\n"
+           "SENTRY_ENCRYPTION_KEY=" + QByteArray(kCrashIdKey) + "\n";
+}
+
+void storePreferences(const std::optional<QString> &env, const std::optional<QString> &memberSeq)
+{
+    storage::PrefHelper prefs;
+    prefs.init();
+    if (env)
+        prefs.setEnv(*env);
+    if (memberSeq)
+        prefs.setMemberSeq(*memberSeq);
+}
+
+} // namespace
+
+class TestStartupHosts : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain() { qputenv("QT_QUICK_BACKEND", "software"); }
+
+private:
+    int m_argc = 1;
+    char m_arg0[8] = "tindral";
+    char *m_argv[2] = {m_arg0, nullptr};
+
+private Q_SLOTS:
+    void probeDecidesTheHostSet_data()
+    {
+        QTest::addColumn<int>("probeStatus");
+        QTest::addColumn<QString>("requestIp");
+        QTest::addColumn<QString>("storedEnv"); // empty: none stored
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("internal");
+        QTest::newRow("outside, stage stored") << 200 << "198.51.100.7" << "stage" << "production" << false;
+        QTest::newRow("office, stage stored") << 200 << "203.0.113.10" << "stage" << "stage" << true;
+        QTest::newRow("office, development stored") << 200 << "203.0.113.11" << "development" << "development" << true;
+        QTest::newRow("office, nothing stored") << 200 << "203.0.113.10" << "" << "production" << true;
+        QTest::newRow("probe fails, stage stored") << 500 << "203.0.113.10" << "stage" << "production" << false;
+    }
+    void probeDecidesTheHostSet()
+    {
+        QFETCH(int, probeStatus);
+        QFETCH(QString, requestIp);
+        QFETCH(QString, storedEnv);
+        QFETCH(QString, chosen);
+        QFETCH(bool, internal);
+        test::LocalService local({.requestIp = requestIp});
+        if (probeStatus != 200)
+            local.service.on(test::FakeHost::apis, "GET", QStringLiteral("/request-info"), test::FakeReply::empty(probeStatus));
+        storePreferences(storedEnv.isEmpty() ? std::nullopt : std::optional(storedEnv), std::nullopt);
+        test::ConsoleCapture console;
+
+        AppStartup startup(m_argc, m_argv, EnvFile::parse(envFileFor(local.service)));
+        QVERIFY(QCoro::waitFor(startup.start()));
+
+        const QList<test::RecordedRequest> probes = local.service.requests(test::FakeHost::apis, QStringLiteral("/request-info"));
+        QCOMPARE(probes.size(), 1);
+        QCOMPARE(probes.first().method, QByteArray("GET"));
+        QVERIFY(!probes.first().header("session-id"));
+        QVERIFY(!probes.first().header("Session"));
+        QCOMPARE(console.contains(QStringLiteral("Network check error")), probeStatus != 200);
+
+        QCOMPARE(NetworkUtil::isDevCheck(), internal);
+        QCOMPARE(FlavorConfig::name(), chosen);
+        QCOMPARE(startup.container().find<storage::PrefHelper>()->getEnv(), chosen);
+        // Every host of the chosen set is the fake's, through the hosts file.
+        QCOMPARE(FlavorConfig::variable(hostkeys::apisHost), local.service.baseUrl(test::FakeHost::apis));
+        QCOMPARE(FlavorConfig::variable(hostkeys::webHost), local.service.baseUrl(test::FakeHost::web));
+
+        auto *reporter = startup.container().find<platform::ReportingClient>();
+        QVERIFY(reporter);
+        QCOMPARE(reporter->options().environment, chosen);
+        auto *shell = startup.engine()->property(ShellContext::kEngineProperty).value<ShellContext *>();
+        QVERIFY(shell);
+        QCOMPARE(shell->buildString().startsWith(QStringLiteral(TINDRAL_VERSION "+")), internal);
+    }
+
+    void sampleRateFromTheInstallHostsSettings_data()
+    {
+        QTest::addColumn<QString>("listed"); // the member listed in mem_seq
+        QTest::addColumn<double>("rate");
+        QTest::newRow("stored member listed") << "123" << 1.0;
+        QTest::newRow("another member listed") << "456" << 0.1;
+    }
+    void sampleRateFromTheInstallHostsSettings()
+    {
+        QFETCH(QString, listed);
+        QFETCH(double, rate);
+        test::StartupReplies replies;
+        replies.remoteSettings.insert(QStringLiteral("mem_seq"), QJsonArray{encryptSentryId(listed, QLatin1String(kCrashIdKey))});
+        test::LocalService local(replies);
+        storePreferences(std::nullopt, QStringLiteral("123"));
+
+        AppStartup startup(m_argc, m_argv, EnvFile::parse(envFileFor(local.service)));
+        QVERIFY(QCoro::waitFor(startup.start()));
+
+        auto *reporter = startup.container().find<platform::ReportingClient>();
+        QVERIFY(reporter);
+        QCOMPARE(reporter->options().tracesSampleRate, rate);
+        const test::RecordedRequest fetch = local.service.lastRequest(test::FakeHost::install, QStringLiteral("/tindral/settings.json"));
+        QCOMPARE(fetch.method, QByteArray("GET"));
+        QVERIFY(!fetch.header("session-id"));
+        QVERIFY(!fetch.header("Tracking-Id"));
+    }
+};
+
+QTEST_MAIN(TestStartupHosts)
+#include "tst_startup_hosts.moc"

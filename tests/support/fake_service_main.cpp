@@ -1,0 +1,101 @@
+// The fake service as a program of its own, so that the client runs on one machine:
+//
+//   tindral_fake_service <hosts file>
+//
+// starts the fake hosts on loopback ports, answers what the client asks while it starts, writes
+// the hosts file that points the client at them (give it to the client as PAGORA_HOSTS_FILE)
+// and runs until it receives SIGINT, SIGTERM or SIGHUP, listing the requests it receives.
+
+#include "support/fake_service.h"
+#include "support/startup_replies.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QSaveFile>
+
+#include <csignal>
+#include <ctime>
+#include <cstdio>
+#include <exception>
+
+#include <pthread.h>
+
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr timespec kListInterval{0, 200'000'000};
+
+const char *hostName(tindral::test::FakeHost host)
+{
+    using tindral::test::FakeHost;
+    switch (host) {
+    case FakeHost::api:
+        return "apiHost";
+    case FakeHost::apis:
+        return "apisHost";
+    case FakeHost::web:
+        return "webHost";
+    case FakeHost::userAct:
+        return "userActApiHost";
+    case FakeHost::install:
+        return "installHost";
+    }
+    return "?";
+}
+
+bool writeHostsFile(const QString &path, const QByteArray &json)
+{
+    // Written whole or not at all: a script waiting for the file never reads half of it.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(json);
+    return file.commit();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <hosts file to write>\n", argv[0]);
+        return kUsageError;
+    }
+    // Blocked before the servers' threads exist, so that they inherit the mask and the signals
+    // reach only the wait below.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    try {
+        tindral::test::FakeService service;
+        tindral::test::answerStartup(service);
+        const QByteArray hosts = service.hostsJson();
+        if (!writeHostsFile(QFile::decodeName(argv[1]), hosts)) {
+            std::fprintf(stderr, "cannot write the hosts file %s\n", argv[1]);
+            return 1;
+        }
+        std::printf("fake service ready; hosts:\n%s", hosts.constData());
+        std::fflush(stdout);
+        // Lists each request as it arrives, so that a person sees what the client asked.
+        qsizetype listed = 0;
+        int received = -1;
+        while (received < 0) {
+            received = sigtimedwait(&stopSignals, nullptr, &kListInterval);
+            const QList<tindral::test::RecordedRequest> requests = service.requests();
+            for (; listed < requests.size(); ++listed) {
+                const tindral::test::RecordedRequest &request = requests.at(listed);
+                std::printf("%s %s %s\n", hostName(request.host), request.method.constData(), qPrintable(request.path));
+            }
+            std::fflush(stdout);
+        }
+        std::printf("fake service stopping (signal %d)\n", received);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "fake service failed: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
