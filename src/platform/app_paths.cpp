@@ -18,8 +18,10 @@ QString appSupportDir()
     const QString dir = overrideDir().isEmpty()
         ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
         : overrideDir();
-    if (!dir.isEmpty())
-        ensureOwnerOnlyDir(dir);
+    // Every log line asks for this folder: create and narrow it once per path, not per call.
+    thread_local QString ensured;
+    if (!dir.isEmpty() && dir != ensured && ensureOwnerOnlyDir(dir))
+        ensured = dir;
     return dir;
 }
 
