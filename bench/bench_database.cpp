@@ -6,7 +6,10 @@
 //      single highlights one call each.
 // Prints figures only; there is no pass or fail.
 //
-//   bench_database [--rounds 5]
+//   bench_database [--rounds 5] [--small] [--sync full]
+//
+// --small runs every step at a fiftieth of the size: a quick pass for the sanitizer build.
+// --sync full times the saves with a sync of the log on every commit instead of the client's level.
 
 #include "storage/app_database.h"
 #include "storage/state/database_state_notifier.h"
@@ -29,11 +32,17 @@ using namespace tindral::storage;
 
 namespace {
 
-constexpr int kBooks = 5000;
 constexpr int kHighlightsPerBook = 10; // 50,000 in the old file
-constexpr int kSavedHighlights = 10000;
-constexpr int kSingleSaves = 200;
 constexpr int kDefaultRounds = 5;
+constexpr int kSmallDivisor = 50;
+
+struct Sizes
+{
+    int books = 5000;
+    int savedHighlights = 10000;
+    int singleSaves = 200;
+};
+Sizes sizes;
 
 struct Figures
 {
@@ -76,8 +85,8 @@ void writeVersionOneFile(const QString &path)
             "VALUES (?1, ?1, ?2, '작가', '출판사', 1, ?3, 0, '2024-05-01 09:00:00', 1.0, 0);"));
         auto highlight = db.prepare(QStringLiteral(
             "INSERT INTO highlight_drift (cfi, location, preview, memo, color, delete_yn, updated_at, is_pushed, "
-            "book_id, sync_time, mem_seq) VALUES (?1, ?2, '꿈을 파는 백화점의 한 문장', NULL, 'yellow', 0, ?3, 1, ?4, ?3, 7);"));
-        for (int b = 0; b < kBooks; ++b) {
+            "book_id, sync_time, mem_seq) VALUES (?1, ?2, '종이배를 접는 밤의 한 문장', NULL, 'yellow', 0, ?3, 1, ?4, ?3, 7);"));
+        for (int b = 0; b < sizes.books; ++b) {
             const QString id = QString::number(200000000 + b);
             book->reset();
             book->bind(1, id).bind(2, QStringLiteral("책 %1").arg(b)).bind(3, qint64(b / 10));
@@ -120,6 +129,13 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     if (const qsizetype at = args.indexOf(QStringLiteral("--rounds")); at >= 0 && at + 1 < args.size())
         rounds = std::max(1, args.at(at + 1).toInt());
+    bool syncFull = false;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--sync")); at >= 0 && at + 1 < args.size())
+        syncFull = args.at(at + 1) == QLatin1String("full");
+    if (args.contains(QStringLiteral("--small")))
+        sizes = {.books = sizes.books / kSmallDivisor,
+                 .savedHighlights = sizes.savedHighlights / kSmallDivisor,
+                 .singleSaves = sizes.singleSaves / kSmallDivisor};
 
     QTemporaryDir dir;
     platform::setAppSupportDirOverride(dir.path());
@@ -129,15 +145,15 @@ int main(int argc, char *argv[])
     QElapsedTimer fixture;
     fixture.start();
     writeVersionOneFile(templatePath);
-    std::printf("version-1 file: %d books, %d highlights, %.1f MB, written in %.0f ms\n", kBooks,
-                kBooks * kHighlightsPerBook, double(QFile(templatePath).size()) / 1e6, double(fixture.elapsed()));
+    std::printf("version-1 file: %d books, %d highlights, %.1f MB, written in %.0f ms\n", sizes.books,
+                sizes.books * kHighlightsPerBook, double(QFile(templatePath).size()) / 1e6, double(fixture.elapsed()));
     std::printf("rounds: %d\n\n", rounds);
 
     print("open and migrate version 1 -> 26",
           measure(
               rounds,
               [&] {
-                  QFile::remove(path);
+                  sqlite::removeDatabaseFiles(path);
                   QFile::copy(templatePath, path);
               },
               [&] {
@@ -151,38 +167,46 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the file did not reach version %d\n", AppDatabase::kSchemaVersion);
         return 1;
     }
+    if (syncFull)
+        database.connection().exec(QStringLiteral("PRAGMA synchronous = FULL;"));
+    {
+        const auto synchronous = database.connection().prepare(QStringLiteral("PRAGMA synchronous;"));
+        synchronous->step();
+        std::printf("saves below: journal %s, synchronous %lld (1 NORMAL, 2 FULL)\n",
+                    qPrintable(database.connection().journalMode()), static_cast<long long>(synchronous->int64(0)));
+    }
     // Upgraded files have no badges yet; give every book one, as downloads do.
     database.connection().exec(QStringLiteral(
         "INSERT INTO book_badge (book_id, book_seq, is_adult, is_audiobook, is_series, series_name, is_free) "
         "SELECT book_id, book_id, 0, 0, 0, '시리즈', 0 FROM book;"));
 
     qsizetype shelfSize = 0;
-    print("shelf query (getBooks, 5,000 books with badges)",
-          measure(rounds, {}, [&] { shelfSize = holder.getBooks().size(); }), kBooks);
-    if (shelfSize != kBooks) {
+    print(qPrintable(QStringLiteral("shelf query (getBooks, %1 books with badges)").arg(sizes.books)),
+          measure(rounds, {}, [&] { shelfSize = holder.getBooks().size(); }), sizes.books);
+    if (shelfSize != sizes.books) {
         std::fprintf(stderr, "the shelf listed %lld books\n", static_cast<long long>(shelfSize));
         return 1;
     }
 
     int round = 0;
     QString bookId;
-    print("saveHighlights: 10,000 new, one list",
+    print(qPrintable(QStringLiteral("saveHighlights: %1 new, one list").arg(sizes.savedHighlights)),
           measure(
               rounds, [&] { bookId = QStringLiteral("new-%1").arg(round++); },
-              [&] { holder.saveHighlights(highlightsFor(bookId, kSavedHighlights, QStringLiteral("yellow"))); }),
-          kSavedHighlights);
-    print("saveHighlights: 10,000 stored, merged",
-          measure(rounds, {}, [&] { holder.saveHighlights(highlightsFor(bookId, kSavedHighlights, QStringLiteral("pink"))); }),
-          kSavedHighlights);
+              [&] { holder.saveHighlights(highlightsFor(bookId, sizes.savedHighlights, QStringLiteral("yellow"))); }),
+          sizes.savedHighlights);
+    print(qPrintable(QStringLiteral("saveHighlights: %1 stored, merged").arg(sizes.savedHighlights)),
+          measure(rounds, {}, [&] { holder.saveHighlights(highlightsFor(bookId, sizes.savedHighlights, QStringLiteral("pink"))); }),
+          sizes.savedHighlights);
 
-    const QList<Highlight> singles = highlightsFor(QStringLiteral("single"), kSingleSaves, QStringLiteral("blue"));
-    print("saveHighlight: 200 single calls (one commit each)",
+    const QList<Highlight> singles = highlightsFor(QStringLiteral("single"), sizes.singleSaves, QStringLiteral("blue"));
+    print(qPrintable(QStringLiteral("saveHighlight: %1 single calls (one commit each)").arg(sizes.singleSaves)),
           measure(
               rounds, [&] { database.connection().exec(QStringLiteral("DELETE FROM highlight_drift WHERE book_id = 'single';")); },
               [&] {
                   for (const Highlight &highlight : singles)
                       holder.saveHighlight(highlight);
               }),
-          kSingleSaves);
+          sizes.singleSaves);
     return 0;
 }

@@ -54,10 +54,17 @@ void AppDatabase::open()
     const QString temp = platform::tempDir();
     if (temp.isEmpty())
         throw std::runtime_error("Unable to get temporary directory");
+    // Set by the first database of the process; a later one finds it set (or the refusal logged)
+    // and opens all the same.
     sqlite::setTempDirectory(temp);
 
     m_connection = std::make_unique<sqlite::Connection>(path);
     sqlite::Connection &connection = *m_connection;
+    // Every open, before the schema is touched: a commit is in the log before the call returns,
+    // so a killed process keeps it; only a power cut can take the last few. One sync per
+    // checkpoint instead of several per commit.
+    if (!connection.useWriteAheadLog(kSyncLevel))
+        PagoraLog::info(QStringLiteral("Database journal stays %1: no write-ahead log here").arg(connection.journalMode()));
     const int stored = connection.userVersion();
     if (stored == 0) {
         onCreate(connection);

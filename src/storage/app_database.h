@@ -18,6 +18,8 @@ class AppDatabase final
 public:
     static constexpr int kSchemaVersion = 26;
     static constexpr auto kFileName = "db.sqlite";
+    // With the write-ahead log, a commit survives a killed process; a power cut can take the last few.
+    static constexpr sqlite::SyncLevel kSyncLevel = sqlite::SyncLevel::normal;
 
     // An empty path means db.sqlite in the application-support folder.
     explicit AppDatabase(QString path = {});
@@ -28,6 +30,7 @@ public:
     // Opens on first use. Throws the opening's error, now and on every later call, when opening
     // failed; throws once closed.
     sqlite::Connection &connection();
+    // As the file's last connection, checkpoints the write-ahead log into it and deletes the log.
     void close();
 
     enum class State { notOpened, open, failed, closed };

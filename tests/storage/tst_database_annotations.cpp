@@ -19,7 +19,7 @@ Bookmark bookmarkAt(const QString &location, std::optional<bool> deleteYn = fals
 {
     return {.location = location,
             .chapter = QStringLiteral("1장"),
-            .preview = QStringLiteral("그날 밤"),
+            .preview = QStringLiteral("안개 낀 부두에서"),
             .deleteYn = deleteYn,
             .updatedAt = 1000,
             .bookId = kBook,
@@ -32,7 +32,7 @@ Highlight highlightAt(const QString &location)
 {
     return {.cfi = QStringLiteral("epubcfi(/6/4,/1:0,/1:9)"),
             .location = location,
-            .preview = QStringLiteral("꿈을 파는"),
+            .preview = QStringLiteral("종이배를 접는"),
             .memo = QStringLiteral("메모"),
             .color = QStringLiteral("yellow"),
             .deleteYn = false,
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<bool>>("deleteYn");
         QTest::addColumn<QString>("expected"); // delete_yn, is_pushed, updated_at, sync_time, preview
 
-        QTest::newRow("new row keeps the model") << false << std::optional<bool>(false) << "0 0 1000 900 '그날 밤'";
+        QTest::newRow("new row keeps the model") << false << std::optional<bool>(false) << "0 0 1000 900 '안개 낀 부두에서'";
         QTest::newRow("merge takes the removal flag") << true << std::optional<bool>(true) << "1 1 1714521600 1714521600 'stored'";
         QTest::newRow("merge without a flag keeps it") << true << std::optional<bool>() << "0 1 1714521600 1714521600 'stored'";
     }
@@ -232,13 +232,13 @@ private Q_SLOTS:
         QCOMPARE(f.rowCount(QStringLiteral("highlight_drift")), 1);
         QCOMPARE(f.value(QStringLiteral("SELECT cfi || '|' || preview || '|' || color || '|' || memo || '|' || delete_yn "
                                         "|| '|' || is_pushed || '|' || updated_at || '|' || sync_time FROM highlight_drift;")),
-                 QStringLiteral("'epubcfi(/6/4,/1:0,/1:9)|꿈을 파는|pink|메모|1|1|1714521600|1714521600'"));
+                 QStringLiteral("'epubcfi(/6/4,/1:0,/1:9)|종이배를 접는|pink|메모|1|1|1714521600|1714521600'"));
         const QList<Highlight> read = f.holder->getHighlights(kBook);
         QCOMPARE(read.size(), 1);
         QCOMPARE(read[0].cfi, QStringLiteral("epubcfi(/6/4,/1:0,/1:9)"));
     }
 
-    void updateHighlightTakesTheWholeModelAndMarksItUnpushed()
+    void updateHighlightTakesWhatTheModelCarriesAndMarksItUnpushed()
     {
         HolderFixture f;
         Highlight created = highlightAt(QStringLiteral("loc"));
@@ -248,12 +248,12 @@ private Q_SLOTS:
 
         Highlight edited = highlightAt(QStringLiteral("loc"));
         edited.preview = QStringLiteral("고친 글");
-        edited.memo.reset();
+        edited.memo.reset(); // not carried: the stored memo stays
         f.holder->updateHighlight(edited);
         QCOMPARE(f.rowCount(QStringLiteral("highlight_drift")), 1);
         QCOMPARE(f.value(QStringLiteral("SELECT preview || '|' || quote(memo) || '|' || is_pushed || '|' || updated_at "
                                         "|| '|' || sync_time FROM highlight_drift;")),
-                 QStringLiteral("'고친 글|NULL|0|1714521600|1714521600'"));
+                 QStringLiteral("'고친 글|'메모'|0|1714521600|1714521600'"));
     }
 
     void savePdfBookmarkMergesAndInserts()

@@ -20,7 +20,7 @@ BookBadgeModel badgeFor(const QString &bookId)
     badge.bookId = bookId;
     badge.bookSeq = bookId;
     badge.isAudiobook = true;
-    badge.seriesName = QStringLiteral("달빛 조각사");
+    badge.seriesName = QStringLiteral("유리새 정거장");
     return badge;
 }
 
@@ -106,7 +106,7 @@ private Q_SLOTS:
         QCOMPARE(book->fileTypeCode, FileTypeCode::epub);
         QCOMPARE(book->badge.has_value(), hasBadge);
         if (hasBadge)
-            QCOMPARE(book->badge->seriesName, QStringLiteral("달빛 조각사"));
+            QCOMPARE(book->badge->seriesName, QStringLiteral("유리새 정거장"));
     }
 
     void saveBookInsertsThenReplacesKeepingColumnsItNeverWrites()
@@ -183,7 +183,7 @@ private Q_SLOTS:
 
         const QList<BookModel> books = f.holder->getBooks();
         QCOMPARE(ids(books), (QStringList{QStringLiteral("300+badge"), QStringLiteral("100"), QStringLiteral("200+badge")}));
-        QCOMPARE(books[0].badge->seriesName, QStringLiteral("달빛 조각사"));
+        QCOMPARE(books[0].badge->seriesName, QStringLiteral("유리새 정거장"));
         QCOMPARE(books[0].badge->bookId, QStringLiteral("300"));
     }
 
@@ -426,6 +426,51 @@ private Q_SLOTS:
                                  f.holder->saveEpisode(episodeWith(QStringLiteral("e1"), QStringLiteral("100"), 1)));
         QVERIFY(tables.isEmpty());
         QVERIFY(changed.isEmpty());
+    }
+
+    // A listener that throws is its own fault: the write it heard of stays and the writer is not
+    // told otherwise, and later writes are still announced once, after their commit, and only
+    // when they commit.
+    void throwingListenerLeavesLaterWritesAnnouncedAfterCommit()
+    {
+        HolderFixture f;
+        ConsoleCapture console;
+        QStringList heard; // each announced table, marked when its write had not committed yet
+        bool throwNext = true;
+        connect(f.holder.get(), &DatabaseStateNotifier::tableChanged, f.holder.get(), [&](const QString &table) {
+            heard << (f.db().inTransaction() ? table + QStringLiteral(" before commit") : table);
+            if (std::exchange(throwNext, false))
+                throw std::runtime_error("listener failed");
+        });
+        auto highlight = [](const QString &location) {
+            return Highlight{.location = location, .bookId = QStringLiteral("100")};
+        };
+
+        bool reachedWriter = false;
+        try {
+            f.holder->saveHighlight(highlight(QStringLiteral("a")));
+        } catch (const std::exception &) {
+            reachedWriter = true;
+        }
+        QVERIFY(!reachedWriter);
+        QVERIFY(console.contains(QStringLiteral("[ERROR] Database change listener error")));
+        QCOMPARE(f.rowCount(QStringLiteral("highlight_drift")), 1);
+
+        heard.clear();
+        f.holder->saveHighlights({highlight(QStringLiteral("b")), highlight(QStringLiteral("c"))});
+        QCOMPARE(heard, QStringList{QStringLiteral("highlight_drift")});
+
+        heard.clear();
+        f.refuseInsert(QStringLiteral("highlight_drift"), QStringLiteral("location"), QStringLiteral("e"));
+        QVERIFY_THROWS_EXCEPTION(sqlite::SqliteError,
+                                 f.holder->saveHighlights({highlight(QStringLiteral("d")), highlight(QStringLiteral("e"))}));
+        QCOMPARE(heard, QStringList());
+
+        f.holder->saveBook(bookWith(QStringLiteral("100")));
+        heard.sort(); // one announcement per table, in no set order
+        QCOMPARE(heard, (QStringList{QStringLiteral("book"), QStringLiteral("book_badge")}));
+        QCOMPARE(f.value(QStringLiteral("SELECT group_concat(location, '') FROM highlight_drift;")), QStringLiteral("'abc'"));
+        QCOMPARE(f.holder->getBooks().size(), 1);
     }
 
     void watchLogsAFailedQueryAndGoesOn()

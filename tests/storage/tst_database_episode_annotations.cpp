@@ -17,7 +17,7 @@ EpisodeBookmarkModel bookmarkAt(const QString &location, std::optional<bool> del
 {
     return {.episodeUuid = kEpisode,
             .location = location,
-            .preview = u"그날 밤"_s,
+            .preview = u"안개 낀 부두에서"_s,
             .chapter = u"1화"_s,
             .syncTime = 900,
             .deleteYn = deleteYn,
@@ -28,7 +28,7 @@ EpisodeBookmarkModel bookmarkAt(const QString &location, std::optional<bool> del
 EpisodeHighlightModel highlightAt(const QString &location)
 {
     return {.episodeUuid = kEpisode,
-            .preview = u"꿈을 파는"_s,
+            .preview = u"종이배를 접는"_s,
             .deleteYn = false,
             .memo = u"메모"_s,
             .syncTime = 900,
@@ -145,14 +145,15 @@ private Q_SLOTS:
         QCOMPARE(f.value(u"SELECT sync_time FROM episode_highlight_model_drift;"_s), u"900"_s);
     }
 
+    // The memo is not carried: the stored one stays.
     void highlightSavesWriteTheGivenModel_data()
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("expected"); // preview, color, memo, delete_yn, updated_at, is_pushed, sync_time
 
-        QTest::newRow("save, sent") << "save sent" << "'고친 글|blue|NULL|1|2000|1|1714521600'";
-        QTest::newRow("save, default") << "save" << "'고친 글|blue|NULL|1|2000|0|1714521600'";
-        QTest::newRow("update") << "update" << "'고친 글|blue|NULL|1|2000|0|1714521600'";
+        QTest::newRow("save, sent") << "save sent" << "'고친 글|blue|'메모'|1|2000|1|1714521600'";
+        QTest::newRow("save, default") << "save" << "'고친 글|blue|'메모'|1|2000|0|1714521600'";
+        QTest::newRow("update") << "update" << "'고친 글|blue|'메모'|1|2000|0|1714521600'";
     }
 
     void highlightSavesWriteTheGivenModel()
@@ -208,8 +209,8 @@ private Q_SLOTS:
         remove(u"a"_s);
         QCOMPARE(f.value(u"SELECT group_concat(location || ' ' || delete_yn || ' ' || is_pushed || ' ' || updated_at || "
                          "' ' || sync_time || ' ' || preview, ', ') FROM %1;"_s.arg(table)),
-                 bookmarks ? u"'a 1 0 1714521600 1714521600 그날 밤, b 0 0 1000 900 그날 밤'"_s
-                           : u"'a 1 0 1714521600 1714521600 꿈을 파는, b 0 0 1000 900 꿈을 파는'"_s);
+                 bookmarks ? u"'a 1 0 1714521600 1714521600 안개 낀 부두에서, b 0 0 1000 900 안개 낀 부두에서'"_s
+                           : u"'a 1 0 1714521600 1714521600 종이배를 접는, b 0 0 1000 900 종이배를 접는'"_s);
         if (bookmarks)
             QCOMPARE(locations(f.holder->getEpisodeBookmarks(kEpisode)), QStringList{u"b"_s});
         else

@@ -101,7 +101,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        QFile::remove(m_dir.filePath(QStringLiteral("db.sqlite")));
+        sqlite::removeDatabaseFiles(m_dir.filePath(QStringLiteral("db.sqlite")));
         m_database = std::make_unique<AppDatabase>();
     }
     void cleanup() { m_database.reset(); }
@@ -111,7 +111,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("table");
         QTest::addColumn<Companion>("row");
 
-        BookModel book = BookModel::fromJson(object(R"({"book_id":"200012345","content_seq":4567,"content_name":"달러구트 꿈 백화점",
+        BookModel book = BookModel::fromJson(object(R"({"book_id":"200012345","content_seq":4567,"content_name":"모래시계 수선집의 겨울",
             "file_type_code":901,"is_series":true,"series_type":0,"read_percent":"37","tts_yn":"Y","page_direction":"L",
             "badge":{"is_audiobook":true,"is_exclusive":"N","series_count":2}})"));
         book.loadPercentage = 1.0;
@@ -120,13 +120,13 @@ private Q_SLOTS:
         QTest::newRow("book badge") << "book_badge" << book.badge->toCompanion();
         QTest::newRow("episode") << "episode"
                                  << EpisodeModel::fromJson(object(R"({"episode_uuid":"u12","book":{"book_id":"300100"},
-                                        "sort_number":12,"title":"멸망한 세계에서","file_size":"1048576","read_percent":40})"))
+                                        "sort_number":12,"title":"열한 번째 등불지기","file_size":"1048576","read_percent":40})"))
                                         .toCompanion();
 
         const ViewerModel bundle = ViewerModel::fromJson(object(R"json({"book_id":"200012345","sync_time":1714521600,
-            "bookmark":[{"location":"epubcfi(/6/14)","chapter":"12","preview":"그날 밤","delete_yn":"N","updated_at":1714521000,
+            "bookmark":[{"location":"epubcfi(/6/14)","chapter":"12","preview":"안개 낀 부두에서","delete_yn":"N","updated_at":1714521000,
                          "book_id":"200012345","mem_seq":1234567,"sync_time":1714521600,"is_pushed":true}],
-            "highlight":[{"cfi":"epubcfi(/6/14,/1:0,/1:30)","location":"epubcfi(/6/14)","text":"꿈을 파는","memo":"m","color":"yellow",
+            "highlight":[{"cfi":"epubcfi(/6/14,/1:0,/1:30)","location":"epubcfi(/6/14)","text":"종이배를 접는","memo":"m","color":"yellow",
                           "delete_yn":"Y","updated_at":1714521100,"book_id":"200012345","mem_seq":1234567,"is_pushed":false}],
             "history":[{"mem_seq":1234567,"book_id":"200012345","location":"epubcfi(/6/20)","location_percent":"45.5%",
                         "updated_at":1714521200,"sync_time":1714521200123,"last_date_ms":1714521200000,"last_date":"2024-05-01"}]})json"));

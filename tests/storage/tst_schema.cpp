@@ -21,7 +21,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        QFile::remove(m_dir.filePath(QStringLiteral("db.sqlite")));
+        sqlite::removeDatabaseFiles(m_dir.filePath(QStringLiteral("db.sqlite")));
         m_database = std::make_unique<AppDatabase>();
     }
 

@@ -1,14 +1,32 @@
 #include "storage/sqlite/sqlite_db.h"
 
+#include "service/log/pagora_log.h"
+
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
 #include <atomic>
+#include <mutex>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tindral::sqlite {
+
+namespace {
+// Connections of the process that are open now: any of them may read the temporary folder.
+std::atomic<int> g_openConnections{0};
+std::mutex g_tempDirectoryMutex;
+
+void narrowToOwner(const QByteArray &native)
+{
+    struct stat info{};
+    if (::stat(native.constData(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0)
+        ::chmod(native.constData(), info.st_mode & 0700);
+}
+} // namespace
 
 SqliteError::SqliteError(int code, const QString &message)
     : std::runtime_error(message.toStdString())
@@ -155,18 +173,28 @@ std::optional<bool> Statement::optBool(int column) const
 Connection::Connection(const QString &path)
     : m_path(path)
 {
+    ++g_openConnections;
     const QByteArray native = QFile::encodeName(path);
-    if (path != QLatin1String(":memory:") && !QFile::exists(path)) {
-        // Create it owner-only before SQLite does, so the file never exists with wider rights.
-        const int fd = ::open(native.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd >= 0)
-            ::close(fd);
+    if (path != QLatin1String(":memory:")) {
+        if (!QFile::exists(path)) {
+            // Create it owner-only before SQLite does, so the file never exists with wider rights.
+            const int fd = ::open(native.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+            if (fd >= 0)
+                ::close(fd);
+        } else {
+            // A file from before the owner-only rule: SQLite gives each side file it creates the
+            // file's own rights, and reuses those a killed process left as they are.
+            narrowToOwner(native);
+            for (const QString &side : sideFiles(path))
+                narrowToOwner(QFile::encodeName(side));
+        }
     }
     const int rc = sqlite3_open_v2(native.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close(m_db);
         m_db = nullptr;
+        --g_openConnections;
         throw SqliteError(rc, QStringLiteral("cannot open %1: %2").arg(path, message));
     }
     sqlite3_extended_result_codes(m_db, 1);
@@ -176,7 +204,10 @@ Connection::Connection(const QString &path)
 Connection::~Connection()
 {
     m_cache.clear();
-    sqlite3_close(m_db);
+    // A statement still prepared elsewhere keeps the handle until it is finalized; the last close
+    // checkpoints the log into the file and deletes it.
+    sqlite3_close_v2(m_db);
+    --g_openConnections;
 }
 
 void Connection::exec(const QString &sql)
@@ -188,6 +219,25 @@ void Connection::exec(const QString &sql)
         sqlite3_free(error);
         throw SqliteError(rc, message);
     }
+}
+
+bool Connection::useWriteAheadLog(SyncLevel level)
+{
+    if (pragmaText(QStringLiteral("PRAGMA journal_mode = WAL;")) != QLatin1String("wal"))
+        return false;
+    exec(QStringLiteral("PRAGMA synchronous = %1;").arg(int(level)));
+    return true;
+}
+
+QString Connection::journalMode()
+{
+    return pragmaText(QStringLiteral("PRAGMA journal_mode;"));
+}
+
+QString Connection::pragmaText(const QString &pragma)
+{
+    const std::unique_ptr<Statement> statement = prepare(pragma);
+    return statement->step() ? statement->text(0).toLower() : QString();
 }
 
 std::unique_ptr<Statement> Connection::prepare(const QString &sql)
@@ -261,13 +311,44 @@ void Transaction::commit()
     m_done = true;
 }
 
-void setTempDirectory(const QString &path)
+QStringList sideFiles(const QString &path)
 {
-    // SQLite reads this global as a sqlite3_malloc'ed UTF-8 string and never frees it itself.
-    char *copy = sqlite3_mprintf("%s", path.toUtf8().constData());
-    char *old = sqlite3_temp_directory;
-    sqlite3_temp_directory = copy;
-    sqlite3_free(old);
+    return {path + QLatin1String("-journal"), path + QLatin1String("-wal"), path + QLatin1String("-shm")};
+}
+
+bool removeDatabaseFiles(const QString &path)
+{
+    bool removed = true;
+    for (const QString &file : QStringList{path} + sideFiles(path)) {
+        if (QFileInfo::exists(file) || QFileInfo(file).isSymLink())
+            removed = QFile::remove(file) && removed;
+    }
+    return removed;
+}
+
+bool setTempDirectory(const QString &path)
+{
+    const QByteArray wanted = path.toUtf8();
+    const std::lock_guard lock(g_tempDirectoryMutex);
+    const char *current = sqlite3_temp_directory;
+    if (current && wanted == current)
+        return true;
+    QString refusal;
+    if (path.isEmpty())
+        refusal = QStringLiteral("no folder given");
+    else if (current)
+        refusal = QStringLiteral("it is already %1").arg(QString::fromUtf8(current));
+    else if (g_openConnections > 0)
+        refusal = QStringLiteral("a database connection is open");
+    if (!refusal.isEmpty()) {
+        PagoraLog::error(QStringLiteral("SQLite temporary folder not set to %1: %2").arg(path, refusal),
+                         {.stackTrace = QStringLiteral("sqlite::setTempDirectory")});
+        return false;
+    }
+    // A sqlite3_malloc'ed UTF-8 string, kept for the life of the process: SQLite never frees it,
+    // and nothing else may while a connection can read it.
+    sqlite3_temp_directory = sqlite3_mprintf("%s", wanted.constData());
+    return sqlite3_temp_directory != nullptr;
 }
 
 } // namespace tindral::sqlite

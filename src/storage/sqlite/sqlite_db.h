@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -82,16 +83,26 @@ private:
     QString m_sql;
 };
 
+// How far a commit is on disk when it returns (SQLite's `synchronous` levels, by their values).
+enum class SyncLevel { normal = 1, full = 2 };
+
 class Connection final
 {
 public:
-    // Opens (creating when missing) read-write. A new file is created owner-only.
+    // Opens (creating when missing) read-write. The file is kept owner-only: a new one is created
+    // so, an existing one (and any journal or log beside it) is narrowed to the owner. SQLite
+    // gives the files it creates beside a database the database's own rights.
     explicit Connection(const QString &path);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
     void exec(const QString &sql);
+    // Switches the file to write-ahead logging (recorded in the file, so every later opener uses it)
+    // and sets this connection's sync level. Answers false, changing nothing, when the file stays
+    // in its old mode (a file system without shared memory). Call outside a transaction.
+    bool useWriteAheadLog(SyncLevel level);
+    [[nodiscard]] QString journalMode();
     [[nodiscard]] std::unique_ptr<Statement> prepare(const QString &sql);
     // A statement kept for reuse; reset and cleared of bindings before it is handed out.
     Statement &cached(const QString &sql);
@@ -105,6 +116,8 @@ public:
     [[nodiscard]] sqlite3 *handle() const { return m_db; }
 
 private:
+    QString pragmaText(const QString &pragma);
+
     sqlite3 *m_db = nullptr;
     QString m_path;
     QHash<QString, std::shared_ptr<Statement>> m_cache;
@@ -140,7 +153,18 @@ auto inTransaction(Connection &connection, F &&body) -> decltype(body())
     }
 }
 
-// Sets the process-wide folder of SQLite's temporary files; call before opening a file.
-void setTempDirectory(const QString &path);
+// The files SQLite keeps beside a database: its rollback journal, write-ahead log and the log's
+// shared-memory index.
+[[nodiscard]] QStringList sideFiles(const QString &path);
+
+// Deletes a database that no connection holds, with its side files: a file later copied in its
+// place would otherwise meet the old one's log. Answers false when a file stays.
+bool removeDatabaseFiles(const QString &path);
+
+// Sets the process-wide folder of SQLite's temporary files. SQLite reads it unlocked from every
+// connection, so it is set once, while no connection is open, and never changed or freed after:
+// a later call with another folder, or a first call while a connection is open, is refused,
+// logged and answers false. The folder already set answers true.
+bool setTempDirectory(const QString &path);
 
 } // namespace tindral::sqlite

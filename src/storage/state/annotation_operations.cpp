@@ -148,7 +148,9 @@ void DatabaseStateNotifier::updateHighlight(const Highlight &highlight)
     mergeByKey(
         AppDatabase::highlightDrift(), highlightKey(highlight), [&] { return std::optional(highlight.toCompanion()); },
         [&](const RowValues &) {
-            return highlight.toCompanion({.isPushedUpdated = false, .syncTimeUpdated = time, .updatedAtUpdated = time});
+            // An edit from the page carries no cfi: what it leaves out keeps its stored value.
+            return carriedOnly(
+                highlight.toCompanion({.isPushedUpdated = false, .syncTimeUpdated = time, .updatedAtUpdated = time}));
         });
 }
 
@@ -245,8 +247,9 @@ void DatabaseStateNotifier::saveHistory(const QString &bookId, const History &hi
             // The position belongs to the book it is saved for, whatever the model carries.
             Companion row = history.toCompanion();
             row.set(kBookId, std::optional<QString>(bookId));
-            if (firstOrNothing(db(), table, {equals(kBookId, bookId)})) {
-                replaceRow(table, row);
+            const Conditions key{equals(kBookId, bookId)};
+            if (firstOrNothing(db(), table, key)) {
+                writeRows(table, carriedOnly(row), key); // a value the position lacks keeps the stored one
             } else {
                 insertRow(table, row,
                           QStringLiteral("ON CONFLICT (\"book_id\") DO UPDATE SET \"location\" = excluded.\"location\", "

@@ -1,5 +1,6 @@
 #include "storage/state/database_state_notifier.h"
 
+#include "service/log/pagora_log.h"
 #include "storage/pref_helper.h"
 
 #include <QDateTime>
@@ -32,7 +33,22 @@ void DatabaseStateNotifier::noteChange(const QString &table)
     if (m_transactionDepth > 0)
         m_pendingChanges.insert(table);
     else
+        announceChange(table);
+}
+
+void DatabaseStateNotifier::announceChange(const QString &table)
+{
+    try {
         Q_EMIT tableChanged(table);
+    } catch (const std::exception &e) {
+        PagoraLog::error(QStringLiteral("Database change listener error"),
+                         {.error = QString::fromUtf8(e.what()),
+                          .stackTrace = QStringLiteral("DatabaseStateNotifier::tableChanged(%1)").arg(table)});
+    } catch (...) {
+        PagoraLog::error(QStringLiteral("Database change listener error"),
+                         {.error = QStringLiteral("unknown exception"),
+                          .stackTrace = QStringLiteral("DatabaseStateNotifier::tableChanged(%1)").arg(table)});
+    }
 }
 
 void DatabaseStateNotifier::finishTransaction(bool committed)
@@ -44,7 +60,7 @@ void DatabaseStateNotifier::finishTransaction(bool committed)
     if (!committed)
         return;
     for (const QString &table : changed)
-        Q_EMIT tableChanged(table);
+        announceChange(table);
 }
 
 void DatabaseStateNotifier::insertRow(const TableSchema &table, const Companion &row, const QString &conflictClause)

@@ -93,8 +93,9 @@ public:
     // Book annotations: writes of one annotation, keyed by (book id, location) or for PDF
     // bookmarks (book seq, position). A model without both key values writes nothing. Merging
     // saves over a stored row take the removal flag (highlights also colour and memo), keep the
-    // rest and mark the row pushed; updateHighlight takes the whole model and marks it unpushed;
-    // removals are soft deletes marked unpushed.
+    // rest and mark the row pushed; updateHighlight takes every value the model carries (one it
+    // lacks, such as the cfi, keeps its stored value) and marks it unpushed; removals are soft
+    // deletes marked unpushed.
     void saveBookmark(const Bookmark &bookmark);
     void saveHighlight(const Highlight &highlight);
     void savePdfBookmark(const PdfBookmark &bookmark);
@@ -108,8 +109,8 @@ public:
     void savePdfBookmarks(const QList<PdfBookmark> &bookmarks);
     // Marks every highlight of the book removed and unpushed; "" changes nothing.
     void removeAllHighlights(const QString &bookId);
-    // The book's reading position, stored under `bookId`. A failure is logged ("Database query
-    // error") and rethrown.
+    // The book's reading position, stored under `bookId`; over a stored one, a value the model
+    // lacks keeps the stored value. A failure is logged ("Database query error") and rethrown.
     void saveHistory(const QString &bookId, const History &history);
     // Leaves exactly one sync marker for the book.
     void saveViewer(const ViewerModel &viewer);
@@ -144,7 +145,8 @@ public:
     [[nodiscard]] std::optional<EpisodeHistoryModel> getEpisodeHistory(const QString &episodeUuid);
 
     // Episode annotations: writes, keyed by (episode uuid, location). The caller decides the pushed
-    // flag of a merge; only sync_time is renewed. A new row keeps the model's own flag.
+    // flag of a merge; only sync_time is renewed. A new row keeps the model's own flag. A highlight
+    // merge writes the values the model carries; one it lacks keeps its stored value.
     void saveEpisodeBookmark(const EpisodeBookmarkModel &bookmark, bool isPushedUpdated = false);
     void saveEpisodeHighlight(const EpisodeHighlightModel &highlight, bool isPushedUpdated = false);
     void updateEpisodeHighlight(const EpisodeHighlightModel &highlight);
@@ -154,11 +156,13 @@ public:
     void saveEpisodeHighlights(const QList<EpisodeHighlightModel> &highlights, bool isPushedUpdated = false);
     // Deletes the rows outright.
     void removeAllEpisodeHighlights(const QString &episodeUuid);
-    // Stored under `episodeUuid`. A failure is logged ("Database query error") and rethrown.
+    // Stored under `episodeUuid`; over a stored position, a value the model lacks keeps the stored
+    // value. A failure is logged ("Database query error") and rethrown.
     void saveEpisodeHistory(const QString &episodeUuid, const EpisodeHistoryModel &history);
 
 Q_SIGNALS:
     // A write through the holder changed the table; emitted once its transaction has committed.
+    // An exception thrown by a listener is logged and goes no further: the write stays.
     void tableChanged(const QString &table);
     // The database was closed; watches end.
     void closed();
@@ -173,6 +177,8 @@ private:
     auto transaction(F &&body) -> decltype(body());
     void noteChange(const QString &table);
     void finishTransaction(bool committed);
+    // Emits tableChanged for a committed write; a listener's exception is logged, never passed on.
+    void announceChange(const QString &table);
 
     // Writes that report the change of their table.
     void insertRow(const TableSchema &table, const Companion &row, const QString &conflictClause = {});
@@ -204,18 +210,23 @@ auto DatabaseStateNotifier::transaction(F &&body) -> decltype(body())
         return body();
     sqlite::Connection &connection = db();
     ++m_transactionDepth;
-    try {
-        if constexpr (std::is_void_v<decltype(body())>) {
-            sqlite::inTransaction(connection, body);
-            finishTransaction(true);
-        } else {
-            auto result = sqlite::inTransaction(connection, body);
-            finishTransaction(true);
-            return result;
+    // Only the database work is guarded: once it has committed, the transaction is finished exactly
+    // once, and what its change listeners do can no longer undo it.
+    auto run = [&]() -> decltype(body()) {
+        try {
+            return sqlite::inTransaction(connection, body);
+        } catch (...) {
+            finishTransaction(false);
+            throw;
         }
-    } catch (...) {
-        finishTransaction(false);
-        throw;
+    };
+    if constexpr (std::is_void_v<decltype(body())>) {
+        run();
+        finishTransaction(true);
+    } else {
+        auto result = run();
+        finishTransaction(true);
+        return result;
     }
 }
 

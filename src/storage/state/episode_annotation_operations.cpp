@@ -76,7 +76,9 @@ void DatabaseStateNotifier::saveEpisodeHighlight(const EpisodeHighlightModel &hi
     mergeByKey(
         AppDatabase::episodeHighlightModelDrift(), annotationKey(highlight),
         [&] { return std::optional(highlight.toCompanion()); },
-        [&](const RowValues &) { return highlight.toCompanion({.isPushedUpdated = isPushedUpdated, .syncTimeUpdated = time}); });
+        [&](const RowValues &) {
+            return carriedOnly(highlight.toCompanion({.isPushedUpdated = isPushedUpdated, .syncTimeUpdated = time}));
+        });
 }
 
 void DatabaseStateNotifier::updateEpisodeHighlight(const EpisodeHighlightModel &highlight)
@@ -139,8 +141,9 @@ void DatabaseStateNotifier::saveEpisodeHistory(const QString &episodeUuid, const
             // The position belongs to the episode it is saved for, whatever the model carries.
             Companion row = history.toCompanion();
             row.set(kEpisodeUuid, std::optional<QString>(episodeUuid));
-            if (firstOrNothing(db(), table, {equals(kEpisodeUuid, episodeUuid)})) {
-                replaceRow(table, row);
+            const Conditions key{equals(kEpisodeUuid, episodeUuid)};
+            if (firstOrNothing(db(), table, key)) {
+                writeRows(table, carriedOnly(row), key); // a value the position lacks keeps the stored one
             } else {
                 insertRow(table, row,
                           QStringLiteral("ON CONFLICT (\"episode_uuid\") DO UPDATE SET \"episode_uuid\" = "

@@ -194,6 +194,15 @@ void write(sqlite::Connection &db, const TableSchema &table, const Companion &ro
             values, where);
 }
 
+Companion carriedOnly(Companion row)
+{
+    for (const QString &column : row.columns()) {
+        if (std::holds_alternative<std::monostate>(row.value(column)))
+            row.remove(column);
+    }
+    return row;
+}
+
 void remove(sqlite::Connection &db, const TableSchema &table, const Conditions &where)
 {
     runWith(db, QStringLiteral("DELETE FROM ") + quoted(table.name) + whereClause(where, 1) + QLatin1Char(';'), {}, where);

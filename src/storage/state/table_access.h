@@ -71,6 +71,9 @@ void insert(sqlite::Connection &db, const TableSchema &table, const Companion &r
 void replaceByKey(sqlite::Connection &db, const TableSchema &table, const Companion &row);
 // UPDATE of every supplied column WHERE the conditions hold.
 void write(sqlite::Connection &db, const TableSchema &table, const Companion &row, const Conditions &where);
+// The row form without its NULL values. Written over a stored row it changes only what the model
+// carries: a model cannot tell "clear this" from "not given", and a partial edit must not erase.
+[[nodiscard]] Companion carriedOnly(Companion row);
 // DELETE WHERE the conditions hold; no condition empties the table.
 void remove(sqlite::Connection &db, const TableSchema &table, const Conditions &where);
 
