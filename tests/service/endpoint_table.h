@@ -11,12 +11,18 @@
 //       .decoded = "f1"};
 
 #include "service/container/container.h"
+#include "service/http/http_types.h"
 #include "service/models/base/text_form.h"
+#include "service/models/member/device_models.h"
 #include "support/await_task.h"
 #include "support/fake_service.h"
 #include "support/http_harness.h"
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QMetaType>
 #include <QPair>
@@ -59,6 +65,38 @@ struct Endpoint
 inline QString parts(const QStringList &values)
 {
     return values.join(QStringLiteral(" | "));
+}
+
+// An untyped reply as compact JSON text (objects and arrays) or as its value's text.
+inline QString compact(const QJsonValue &value)
+{
+    if (value.isObject())
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    if (value.isArray())
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    return textOf(value);
+}
+
+// The host arguments of the areas whose methods take one.
+inline QString apiHost(const FakeService &s)
+{
+    return s.baseUrl(FakeHost::api);
+}
+
+inline QString apisHost(const FakeService &s)
+{
+    return s.baseUrl(FakeHost::apis);
+}
+
+// The device the member and member-info areas describe this computer as.
+inline PCDeviceModel thisComputer()
+{
+    PCDeviceModel device;
+    device.chanCode = QStringLiteral("38");
+    device.osDiv = QStringLiteral("F");
+    device.appVer = QStringLiteral("1.4.0");
+    device.modelName = QStringLiteral("Quillbook7,2");
+    return device;
 }
 
 // Runs the row's call; a failure reads "fails".
@@ -135,6 +173,32 @@ inline void checkEndpoint(const Endpoint &row)
     const RecordedRequest sent = h.service.lastRequest(row.host, row.path);
     QVERIFY2(!sent.method.isEmpty(), "nothing reached the row's host and path");
     checkRequest(row, sent);
+}
+
+// Only the decoded text, for rows about the shape of a reply rather than the request.
+inline void checkReplyShape(const Endpoint &row)
+{
+    HttpHarness h;
+    h.prefs.sessionId = kStoredSession;
+    h.service.on(row.host, row.method, row.path, row.reply);
+    QCOMPARE(runCall(row, h), row.decoded);
+}
+
+// The row's call with no session stored: a call without the "true" session marker goes out
+// (`sent`); the others are refused before anything is sent.
+inline void checkWithoutSession(const Endpoint &row, bool sent)
+{
+    HttpHarness h;
+    const HostsFileOverride hosts(h.service);
+    h.prefs.userActId = kStoredUserActId;
+    h.service.on(row.host, row.method, row.path, FakeReply::rawJson("{}"));
+    if (sent) {
+        row.call(h.container, h.service);
+        QVERIFY(!h.service.lastRequest(row.host, row.path).method.isEmpty());
+    } else {
+        QVERIFY_THROWS_EXCEPTION(HttpRequestError, row.call(h.container, h.service));
+        QVERIFY(h.service.requests().isEmpty());
+    }
 }
 
 } // namespace tindral::test

@@ -21,17 +21,29 @@ namespace {
 // A library reply entry as the service sends it.
 const QByteArray kLibraryBook = R"({
   "book_id": "200012345", "book_seq": "1", "content_seq": 4567, "content_code": 288,
-  "content_name": "달러구트 꿈 백화점", "content_thumb_url": "https:\/\/img.pagora.example\/c\/200012345.jpg",
+  "content_name": "별빛 세탁소의 주인", "content_thumb_url": "https:\/\/img.pagora.example\/c\/200012345.jpg",
   "badge": {"is_adult": false, "is_audiobook": true, "is_exclusive": "Y", "series_count": 2},
-  "author": "이미예", "publisher": "팩토리나인", "published_at": "2020-07-08",
+  "author": "도하린", "publisher": "모래시계북스", "published_at": "2020-07-08",
   "category_seq": 11, "category_seq2": 1102, "file_size": 5242880, "file_type_code": 901, "series_type": 0,
-  "is_series": true, "series_name": "꿈 백화점", "series_master_seq": 77,
+  "is_series": true, "series_name": "별빛 세탁소", "series_master_seq": 77,
   "series": {"book_id": "200012300", "content_name": "시리즈"},
   "read_percent": "37", "expire_at": "2025-12-31 23:59:59", "expire_d_day": 30, "can_rent": true,
   "is_adult": false, "tts_yn": "Y", "page_direction": "L", "audiobook_style": 2,
   "download_result": {"code": "00", "message": "ok"},
   "cover_image_url": "https:\/\/img.pagora.example\/cover.jpg", "is_favorite": true
 })";
+
+// What the book writer gives for that entry.
+const QByteArray kLibraryBookWritten = R"({"file_size":5242880,"file_type_code":901,"series_type":0,)"
+    R"("book_id":"200012345","book_seq":"200012345","content_seq":"4567","content_code":288,)"
+    R"("content_name":"별빛 세탁소의 주인","content_thumb_url":"https://img.pagora.example/c/200012345.jpg",)"
+    R"("badge":{"book_id":"200012345","book_seq":"200012345","is_adult":false,"is_audiobook":true,"series_count":2,"is_exclusive":"Y"},)"
+    R"("author":"도하린","publisher":"모래시계북스","published_at":"2020-07-08","category_seq":11,"category_seq2":1102,)"
+    R"("audiobook_style":"2","series_master_seq":77,"page_direction":"L","is_series":true,"series_name":"별빛 세탁소",)"
+    R"("series":{"book_id":"200012300","book_seq":"200012300","content_name":"시리즈"},)"
+    R"("expire_at":"2025-12-31 23:59:59","tts_yn":"Y","expire_d_day":30,"can_rent":true,"is_adult":false,)"
+    R"("download_result":{"code":"00","message":"ok"},"cover_image_url":"https://img.pagora.example/cover.jpg",)"
+    R"("is_favorite":true,"read_percent":37})";
 
 // The key order of the book writer.
 const QStringList kBookKeyOrder = {
@@ -144,11 +156,19 @@ private Q_SLOTS:
         book.books = QList<BookModel>{BookModel::fromJson(object(R"({"book_id":"9"})"))};
         const json::OrderedObject written = book.toJson();
         QCOMPARE(written.keys(), inOrder(kBookKeyOrder, written.keys()));
-        QCOMPARE(written.value(QStringLiteral("file_type_code")), QJsonValue(901));
-        QCOMPARE(written.value(QStringLiteral("book_seq")), QJsonValue(QStringLiteral("200012345")));
-        QVERIFY(written.toText().startsWith(R"({"episode_uuid":"e-1","file_size":5242880,"file_type_code":901)"));
-        // A round trip reads what was written.
-        QCOMPARE(BookModel::fromJson(written).toJson(), written);
+        QCOMPARE(written.toText(),
+                 QByteArray(R"({"episode_uuid":"e-1","file_size":5242880,"file_type_code":901,"series_type":0,"is_episode":true,)"
+                 R"("book_id":"200012345","book_seq":"200012345","content_seq":"4567","content_code":288,)"
+                 R"("content_name":"별빛 세탁소의 주인","content_thumb_url":"https://img.pagora.example/c/200012345.jpg",)"
+                 R"("badge":{"book_id":"200012345","book_seq":"200012345","is_adult":false,"is_audiobook":true,"series_count":2,"is_exclusive":"Y"},)"
+                 R"("author":"도하린","publisher":"모래시계북스","published_at":"2020-07-08","category_seq":11,"category_seq2":1102,)"
+                 R"("audiobook_style":"2","series_master_seq":77,"page_direction":"L","is_series":true,"series_name":"별빛 세탁소",)"
+                 R"("series":{"book_id":"200012300","book_seq":"200012300","content_name":"시리즈"},)"
+                 R"("expire_at":"2025-12-31 23:59:59","tts_yn":"Y","expire_d_day":30,"can_rent":true,"is_adult":false,)"
+                 R"("books":[{"book_id":"9","book_seq":"9"}],)"
+                 R"("download_result":{"code":"00","message":"ok"},"cover_image_url":"https://img.pagora.example/cover.jpg",)"
+                 R"("is_favorite":true,"read_percent":37})"));
+        QCOMPARE(libraryBook().toJson().toText(), kLibraryBookWritten);
     }
 
     void equalityFollowsBookIdOnly()
@@ -234,8 +254,8 @@ private Q_SLOTS:
         QJsonObject written = copy.toJson();
         const QString mismatch = subsetMismatch(written, object(expected));
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-        // Apart from the changed keys and the cleared episode keys, the copy writes what the source wrote.
-        QJsonObject original = source.toJson();
+        // Apart from the changed keys and the cleared episode keys, the copy writes the source's entry.
+        QJsonObject original = object(kLibraryBookWritten);
         for (const QString &key : object(expected).keys() + QStringList{"episode_uuid", "is_episode"}) {
             original.remove(key);
             written.remove(key);
@@ -276,7 +296,17 @@ private Q_SLOTS:
         QCOMPARE(row.value(QStringLiteral("reader_name")), ColumnValue());
 
         const BookModel back = BookModel::fromRow(rowFrom(row, QStringLiteral("book")).withPrefix(QStringLiteral("book")));
-        QCOMPARE(back.toCompanion(), row);
+        QCOMPARE(back.toJson().toText(),
+                 QByteArray(R"({"file_size":5242880,"file_type_code":912,"series_type":0,"book_id":"200012345","book_seq":"200012345",)"
+                 R"("content_seq":"4567","content_code":288,"content_name":"별빛 세탁소의 주인",)"
+                 R"("content_thumb_url":"https://img.pagora.example/c/200012345.jpg","author":"도하린","publisher":"모래시계북스",)"
+                 R"("published_at":"2020-07-08","category_seq":11,"category_seq2":1102,"audiobook_style":"2",)"
+                 R"("series_master_seq":77,"page_direction":"L","is_series":true,"series_name":"별빛 세탁소",)"
+                 R"("expire_at":"2025-12-31 23:59:59","tts_yn":"Y","expire_d_day":30,"can_rent":true,"is_adult":false,)"
+                 R"("read_percent":37})"));
+        QCOMPARE(back.fileTypeCode, FileTypeCode::storyWebtoon);
+        QCOMPARE(back.isAudio, std::optional<bool>(false));
+        QCOMPARE(back.loadPercentage, std::optional<double>(0.0));
         QVERIFY(!back.coverImageUrl && !back.isFavorite && !back.audioCode && !back.lastOpened);
         QCOMPARE(back.state, BookDownloadState::waiting);
     }
@@ -327,8 +357,8 @@ private Q_SLOTS:
                               "is_exclusive"}));
         QCOMPARE(row.value(QStringLiteral("is_exclusive")), ColumnValue(qint64(1)));
         const BookBadgeModel back = BookBadgeModel::fromRow(rowFrom(row));
-        QCOMPARE(back.toJson(), badge.toJson());
-        QCOMPARE(back.toJson().value(QStringLiteral("is_exclusive")), QJsonValue(QStringLiteral("Y")));
+        QCOMPARE(back.toJson().toText(), QByteArray(R"({"book_id":"200012345","book_seq":"200012345","is_adult":false,)"
+                                                    R"("is_audiobook":true,"series_count":2,"is_exclusive":"Y"})"));
     }
 
     void titleWithEpisode_data()
@@ -341,11 +371,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const int epub = int(FileTypeCode::epub);
         const int storyWebtoon = int(FileTypeCode::storyWebtoon);
-        QTest::newRow("book and label") << epub << "나의 라임오렌지나무" << true << "3화" << "E" << "나의 라임오렌지나무 3화";
+        QTest::newRow("book and label") << epub << "푸른 자두나무 아래" << true << "3화" << "E" << "푸른 자두나무 아래 3화";
         QTest::newRow("episode without label") << epub << "T" << true << "" << "E" << "T";
         QTest::newRow("no episode") << epub << "T" << false << "" << "" << "T";
         QTest::newRow("no title") << epub << "" << true << "1화" << "" << " 1화";
-        QTest::newRow("story webtoon") << storyWebtoon << "T" << true << "L" << "그날의 비" << "그날의 비";
+        QTest::newRow("story webtoon") << storyWebtoon << "T" << true << "L" << "처마 끝 빗소리" << "처마 끝 빗소리";
         QTest::newRow("story webtoon alone") << storyWebtoon << "T" << false << "" << "" << "";
         QTest::newRow("no file type") << -1 << "T" << true << "L" << "E" << "T L";
     }
@@ -421,7 +451,7 @@ private Q_SLOTS:
     void seriesListUsesBookReader()
     {
         const auto series = LibraryBooksSeries::fromJson(object(R"({
-          "timestamp": 1714521600, "series_master_seq": 77, "series_name": "해리 포터", "series_type": 1.0,
+          "timestamp": 1714521600, "series_master_seq": 77, "series_name": "구름섬 마법학교", "series_type": 1.0,
           "series_count": 2, "is_series_completed": true, "total_file_size": 10485760.7,
           "series_list": [{"book_id": "1", "content_seq": 11}, {"book_id": "2", "content_seq": "12"}]
         })"));
@@ -471,6 +501,7 @@ private Q_SLOTS:
         const auto failed = BookOrderCheckResult::failure(QStringLiteral("-40"), QStringLiteral("서비스를 하지 않는 책입니다"));
         QVERIFY(!failed.isReadable);
         QCOMPARE(failed.resultCode, QStringLiteral("-40"));
+        QCOMPARE(failed.message, QStringLiteral("서비스를 하지 않는 책입니다"));
     }
 
     void audioFlag_data()

@@ -28,7 +28,10 @@ struct Greeter
 };
 struct FakeGreeter final : Greeter
 {
-    QString greet() override { return QStringLiteral("fake"); }
+    explicit FakeGreeter(QString name) : name(std::move(name)) {}
+    ~FakeGreeter() override { g_events << QStringLiteral("~") + name; }
+    QString greet() override { return name; }
+    QString name;
 };
 } // namespace
 
@@ -63,17 +66,26 @@ private Q_SLOTS:
         QCOMPARE(g_events, (QStringList{QStringLiteral("Clock"), QStringLiteral("~Scheduler"), QStringLiteral("~Clock")}));
     }
 
+    // A registered reference is handed out as is and left to its owner; a put instance belongs
+    // to the container and goes with it.
     void interfacesAreRegisteredNotCreated()
     {
-        Container container;
-        QCOMPARE(container.find<Greeter>(), nullptr);
-        FakeGreeter owned;
-        container.registerRef<Greeter>(owned);
-        QCOMPARE(container.find<Greeter>()->greet(), QStringLiteral("fake"));
+        g_events.clear();
+        FakeGreeter owned(QStringLiteral("owned"));
+        {
+            Container container;
+            QCOMPARE(container.find<Greeter>(), nullptr);
+            container.registerRef<Greeter>(owned);
+            QCOMPARE(container.find<Greeter>(), static_cast<Greeter *>(&owned));
 
-        Container other;
-        other.put<Greeter>(std::make_unique<FakeGreeter>());
-        QCOMPARE(other.find<Greeter>()->greet(), QStringLiteral("fake"));
+            Container other;
+            auto put = std::make_unique<FakeGreeter>(QStringLiteral("put"));
+            Greeter *const raw = put.get();
+            QCOMPARE(&other.put<Greeter>(std::move(put)), raw);
+            QCOMPARE(other.find<Greeter>(), raw);
+            QVERIFY(g_events.isEmpty());
+        }
+        QCOMPARE(g_events, QStringList{QStringLiteral("~put")});
     }
 };
 

@@ -16,13 +16,21 @@ namespace {
 // An episode summary as the content service sends it.
 const QByteArray kEpisodeSummary = R"({
   "episode_uuid": "8f0c2a1e-5b7d-4c1a-9e3f-2d6b8a4c1f00", "book_id": "300100",
-  "book": {"book_id": "300100", "content_name": "전지적 독자 시점", "file_type_code": 893,
-           "author": "싱숑", "is_series": true},
-  "sort_number": 12, "episode_label": "12화", "title": "멸망한 세계에서", "isbn": "9791100000012",
+  "book": {"book_id": "300100", "content_name": "마지막 독자의 기록", "file_type_code": 893,
+           "author": "은하솔", "is_series": true},
+  "sort_number": 12, "episode_label": "12화", "title": "무너진 탑에서", "isbn": "9791100000012",
   "free_yn": "N", "image_url": "ep12.jpg", "file_url": "ep12.zip", "file_size": 1048576,
   "episode_type_code": "EP01", "expire_at": "2025-01-31", "read_at": "2024-12-01", "expire_d_day": 7,
   "read_percent": 40, "series_type": 2, "is_episode": false
 })";
+
+// The fields every written form of that summary shares, after the decoded kinds.
+const QByteArray kSummaryBookAndFields =
+    R"("book":{"file_type_code":893,"book_id":"300100","book_seq":"300100","content_name":"마지막 독자의 기록",)"
+    R"("author":"은하솔","is_series":true},"sort_number":12,"episode_label":"12화","title":"무너진 탑에서",)"
+    R"("isbn":"9791100000012","free_yn":"N","image_url":"ep12.jpg","file_url":"ep12.zip","episode_type_code":"EP01",)"
+    R"("expire_at":"2025-01-31","read_at":"2024-12-01","expire_d_day":7,)";
+const QByteArray kSummaryIds = R"({"episode_uuid":"8f0c2a1e-5b7d-4c1a-9e3f-2d6b8a4c1f00","book_id":"300100","file_size":1048576,)";
 
 EpisodeModel summary()
 {
@@ -81,13 +89,10 @@ private Q_SLOTS:
     void writerPutsAuthorLast()
     {
         const EpisodeModel episode = summary();
-        const QStringList plain = episode.toJson().keys();
-        QVERIFY(!plain.contains(QStringLiteral("author")));
-        QCOMPARE(plain.first(), QStringLiteral("episode_uuid"));
-        const json::OrderedObject withAuthor = episode.toJson(QStringLiteral("싱숑"));
-        QCOMPARE(withAuthor.keys().last(), QStringLiteral("author"));
-        QCOMPARE(withAuthor.keys().mid(0, plain.size()), plain);
-        QVERIFY(!episode.toJson().contains(QStringLiteral("state")));
+        const QByteArray plain = kSummaryIds + R"("file_type_code":893,"series_type":2,"is_episode":false,)"
+                                 + kSummaryBookAndFields + R"("read_percent":40})";
+        QCOMPARE(episode.toJson().toText(), plain);
+        QCOMPARE(episode.toJson(QStringLiteral("은하솔")).toText(), plain.chopped(1) + R"(,"author":"은하솔"})");
     }
 
     void copyWith_data()
@@ -112,8 +117,9 @@ private Q_SLOTS:
         QCOMPARE(copy.state, changes.state ? changes.state : source.state);
         QCOMPARE(copy.loadPercentage, changes.loadPercentage ? changes.loadPercentage : source.loadPercentage);
         QCOMPARE(copy.readPercent, changes.readPercent ? changes.readPercent : source.readPercent);
-        QCOMPARE(copy.toCompanion().value(QStringLiteral("title")), source.toCompanion().value(QStringLiteral("title")));
-        QCOMPARE(copy.book->bookId, source.book->bookId);
+        // Everything else of the summary is kept; the decoded kinds are not.
+        QCOMPARE(copy.toJson().toText(), kSummaryIds + kSummaryBookAndFields + R"("read_percent":)"
+                                             + QByteArray::number(changes.readPercent.value_or(40)) + "}");
     }
 
     void fillMissingFrom_data()
@@ -122,7 +128,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("bare request gets everything")
             << QByteArray(R"({"episode_uuid":"8f0c2a1e-5b7d-4c1a-9e3f-2d6b8a4c1f00"})")
-            << QByteArray(R"({"book_id":"300100","title":"멸망한 세계에서","file_url":"ep12.zip","file_size":1048576,"read_percent":40})");
+            << QByteArray(R"({"book_id":"300100","title":"무너진 탑에서","file_url":"ep12.zip","file_size":1048576,"read_percent":40})");
         QTest::newRow("set fields stay")
             << QByteArray(R"({"episode_uuid":"x","title":"내 제목","read_percent":5,"book_id":"9"})")
             << QByteArray(R"({"episode_uuid":"x","title":"내 제목","read_percent":5,"book_id":"9","isbn":"9791100000012"})");
@@ -181,11 +187,11 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, read);
         QFETCH(QByteArray, expected);
-        const BookModel book = BookModel::fromJson(object(R"({"book_id":"300100","content_name":"전독시"})"));
+        const BookModel book = BookModel::fromJson(object(R"({"book_id":"300100","content_name":"마독기"})"));
         const EpisodeModel episode = EpisodeModel::fromEpisodeRead(EpisodeReadModel::fromJson(object(read)), book);
         const QString mismatch = subsetMismatch(episode.toJson(), object(expected));
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-        QCOMPARE(episode.book->contentName, QStringLiteral("전독시"));
+        QCOMPARE(episode.book->contentName, QStringLiteral("마독기"));
         QVERIFY(!episode.state && !episode.loadPercentage);
     }
 
@@ -197,7 +203,11 @@ private Q_SLOTS:
                                              "free_yn", "image_url", "file_url", "file_size", "read_percent",
                                              "expire_at", "read_at", "episode_type_code", "expire_d_day"}));
         const EpisodeModel back = EpisodeModel::fromRow(rowFrom(row));
-        QCOMPARE(back.toCompanion(), row);
+        QCOMPARE(back.toJson().toText(),
+                 kSummaryIds
+                     + R"("sort_number":12,"episode_label":"12화","title":"무너진 탑에서","isbn":"9791100000012","free_yn":"N",)"
+                       R"("image_url":"ep12.jpg","file_url":"ep12.zip","episode_type_code":"EP01","expire_at":"2025-01-31",)"
+                       R"("read_at":"2024-12-01","expire_d_day":7,"read_percent":40})");
         QVERIFY(!back.book && !back.fileTypeCode);
 
         EpisodeModel noUuid = episode;
@@ -225,10 +235,10 @@ private Q_SLOTS:
             object(R"({"previous":null,"next":{"episode_uuid":"u13","episode_label":"13화","book_id":"300100"}})"));
         QVERIFY(!next.previous);
         QCOMPARE(next.next->episodeLabel, QStringLiteral("13화"));
-        const json::OrderedObject written = next.toJson(QStringLiteral("싱숑"));
+        const json::OrderedObject written = next.toJson(QStringLiteral("은하솔"));
         QCOMPARE(written.keys(), QStringList({"next"}));
         QCOMPARE(written.value(QStringLiteral("next")).toObject().value(QStringLiteral("author")),
-                 QJsonValue(QStringLiteral("싱숑")));
+                 QJsonValue(QStringLiteral("은하솔")));
     }
 
     void readModels_data()

@@ -1,11 +1,14 @@
+#include "service/http/custom_interceptor.h"
 #include "service/http/dio_provider.h"
 #include "service/http/retry_policy.h"
+#include "support/broken_tls_server.h"
 #include "support/http_harness.h"
 #include "support/loopback_proxy.h"
 #include "support/probe_client.h"
 #include "support/test_env.h"
 
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
@@ -95,6 +98,38 @@ private Q_SLOTS:
         QCOMPARE(failure->kind(), HttpErrorKind::connectionError);
         QCOMPARE(h.delays->waits, (Waits{seconds(1), seconds(2), seconds(3)}));
         QVERIFY(console.lines().isEmpty());
+    }
+
+    // Behind a proxy that intercepts TLS, or one that answers in plain text, the network is up:
+    // the failure is a TLS one, warned about, and retried as before.
+    void aTlsFailureIsItsOwnKindRetriedAndWarned_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("plain HTTP answer") << int(BrokenTlsServer::Mode::plainHttp);
+        QTest::newRow("untrusted certificate") << int(BrokenTlsServer::Mode::untrustedCertificate);
+    }
+    void aTlsFailureIsItsOwnKindRetriedAndWarned()
+    {
+        QFETCH(int, mode);
+        ConsoleCapture console;
+        HttpHarness h;
+        BrokenTlsServer server(BrokenTlsServer::Mode{mode});
+        QVERIFY(server.isListening());
+        const QRegularExpression warning(
+            QStringLiteral("^TLS handshake with %1 failed: ").arg(QRegularExpression::escape(server.origin())));
+        for (int attempt = 0; attempt <= RetryPolicy::kMaxRetries; ++attempt)
+            QTest::ignoreMessage(QtWarningMsg, warning);
+
+        const ProbeClient client = makeRepository<ProbeClient>(h.container);
+        const auto failure = httpFailureOf(client.untyped(RestRequest::get("/v1/x/?token=t").host(server.origin())));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpErrorKind::tlsFailure);
+        QCOMPARE(failure->causeKind(), HttpErrorCause::tls);
+        QVERIFY(!CustomInterceptor::isNetworkError(*failure));
+        QCOMPARE(h.delays->waits, (Waits{seconds(1), seconds(2), seconds(3)}));
+        QCOMPARE(server.connections(), RetryPolicy::kMaxRetries + 1);
+        // Kept in the log as a failure of its own, not as the discarded network line.
+        QVERIFY(console.contains(QStringLiteral("[HttpRequestError: tlsFailure]")));
     }
 
     void aStalledServerFailsByTimeOut()

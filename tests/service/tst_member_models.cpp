@@ -22,7 +22,7 @@ private Q_SLOTS:
         const DeviceModel device = DeviceModel::fromJson(object(R"({"UDID":"d1","CURRRENT_DEVICE_YN":"Y"})"));
         QCOMPARE(device.toJson().toObject(), object(R"({"udid":"d1","currrent_device_yn":"Y"})"));
         const DeviceListModel list = DeviceListModel::fromJson(object(R"({"DELETE_LIMIT":3,"DEVICE_COUNT":2.0,
-            "DEVICE_UDID":"d1","DEVICES":[{"UDID":"d1","DEVICE_TYPE":"pc","DEVICE_OS":"mac","MODEL_NAME":"MacBookPro18,3",
+            "DEVICE_UDID":"d1","DEVICES":[{"UDID":"d1","DEVICE_TYPE":"pc","DEVICE_OS":"mac","MODEL_NAME":"Quillbook7,2",
             "REG_DATE":"2024-02-01","CURRRENT_DEVICE_YN":"Y"},{"UDID":"d2","DEVICE_TYPE":"mobile","CURRRENT_DEVICE_YN":"N"}]})"));
         QCOMPARE(list.deviceCount, 2);
         QCOMPARE(list.devices->at(1).currrentDeviceYn, false);
@@ -31,9 +31,9 @@ private Q_SLOTS:
 
     void deviceIdsStayOutOfLogLines()
     {
-        const DeviceModel device = DeviceModel::fromJson(object(R"({"UDID":"6F1D2C3B-AAAA-4BBB-8CCC-0123456789AB","DEVICE_NAME":"내 맥"})"));
+        const DeviceModel device = DeviceModel::fromJson(object(R"({"UDID":"6F1D2C3B-AAAA-4BBB-8CCC-0123456789AB","DEVICE_NAME":"내 노트북"})"));
         QVERIFY(!device.toString().contains(QStringLiteral("6F1D2C3B")));
-        QVERIFY(device.toString().contains(QStringLiteral("deviceName: 내 맥")));
+        QVERIFY(device.toString().contains(QStringLiteral("deviceName: 내 노트북")));
         WindowSystemInfoModel info;
         info.uuid = QStringLiteral("6F1D2C3B-AAAA-4BBB-8CCC-0123456789AB");
         QVERIFY(!info.toString().contains(QStringLiteral("6F1D2C3B")));
@@ -55,11 +55,11 @@ private Q_SLOTS:
         QFETCH(bool, withCompany);
         QFETCH(QStringList, keys);
         PCDeviceModel device{.chanCode = QStringLiteral("38"), .osDiv = QStringLiteral("F"), .appVer = QStringLiteral("1.4.2"),
-                             .modelName = QStringLiteral("MacBookAir10,1")};
+                             .modelName = QStringLiteral("Quillbook5,1")};
         if (withUuid)
             device.uuid = QStringLiteral("6F1D2C3B-AAAA-4BBB-8CCC-0123456789AB");
         if (withCompany)
-            device.deviceCompany = QStringLiteral("Apple");
+            device.deviceCompany = QStringLiteral("Nordhaven");
         const json::OrderedObject written = device.toJson();
         QCOMPARE(written.keys(), keys);
         QCOMPARE(written.value(QStringLiteral("os_ver")), QJsonValue(QStringLiteral("mac")));
@@ -209,7 +209,7 @@ private Q_SLOTS:
         WindowSystemInfoModel b;
         QCOMPARE(a, b);
         QCOMPARE(qHash(a), qHash(b));
-        b.modelName = QStringLiteral("MacBookPro18,3");
+        b.modelName = QStringLiteral("Quillbook7,2");
         QVERIFY(a != b);
         a.osVersion = QStringLiteral("14.4");
         QCOMPARE(a.toJson().keys(),

@@ -30,17 +30,23 @@ private Q_SLOTS:
         QCOMPARE(outer.toText(),
                  QByteArray("{\"zeta\":false,\"alpha\":{\"z\":1,\"a\":\"\\\"인용\\\"\\n\"},"
                             "\"list\":[{\"z\":1,\"a\":\"\\\"인용\\\"\\n\"},{}]}"));
-        // The text parses back to the same content.
-        QCOMPARE(QJsonDocument::fromJson(outer.toText()).object(), outer.toObject());
+        const QJsonObject innerObject{{QStringLiteral("z"), 1}, {QStringLiteral("a"), QStringLiteral("\"인용\"\n")}};
+        QCOMPARE(outer.toObject(), (QJsonObject{{QStringLiteral("zeta"), false},
+                                                {QStringLiteral("alpha"), innerObject},
+                                                {QStringLiteral("list"), QJsonArray{innerObject, QJsonObject()}}}));
         QCOMPARE(outer.value(QStringLiteral("alpha")).toObject().value(QStringLiteral("z")), QJsonValue(1));
 
+        // Equal on content whatever the order; not equal once a value differs.
         json::OrderedObject sameContent;
         sameContent.insert(QStringLiteral("list"), QList<json::OrderedObject>{inner, json::OrderedObject()});
         sameContent.insert(QStringLiteral("alpha"), inner);
         sameContent.insert(QStringLiteral("zeta"), false);
-        QCOMPARE(outer, sameContent);
+        QVERIFY(outer == sameContent);
+        sameContent.insert(QStringLiteral("zeta"), true);
+        QVERIFY(!(outer == sameContent));
         outer.remove(QStringLiteral("alpha"));
         QCOMPARE(outer.keys(), QStringList({"zeta", "list"}));
+        QCOMPARE(outer.toText(), QByteArray("{\"zeta\":false,\"list\":[{\"z\":1,\"a\":\"\\\"인용\\\"\\n\"},{}]}"));
     }
 
     void writersLeaveOutNone()

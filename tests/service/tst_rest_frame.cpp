@@ -302,7 +302,7 @@ private Q_SLOTS:
     void anAreaWithoutItsHostFailsWhenRead()
     {
         HttpHarness h;
-        FlavorConfig::reset();
+        h.container.read<FlavorConfig>().configure({}, {});
         QVERIFY_THROWS_EXCEPTION(MissingHostError, (void)libraryRepositoryProvider(h.container));
         // The install host never comes from the configuration.
         QVERIFY(!installRepositoryProvider(h.container).baseUrl().isEmpty());

@@ -1,3 +1,4 @@
+#include "service/container/container.h"
 #include "service/http/flavor_config.h"
 #include "service/http/network_util.h"
 #include "service/http/service_hosts.h"
@@ -22,14 +23,10 @@ private Q_SLOTS:
     void init()
     {
         m_appDir = std::make_unique<TempAppDir>();
-        FlavorConfig::reset();
-        NetworkUtil::setDevCheck(false);
         qunsetenv(ServiceHosts::kHostsFileVariable);
     }
     void cleanup()
     {
-        FlavorConfig::reset();
-        NetworkUtil::setDevCheck(false);
         m_appDir.reset();
     }
 
@@ -74,16 +71,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("apiReplaced");
-        QTest::newRow("only apiHost") << QJsonDocument(QJsonObject{{QStringLiteral("apiHost"), QStringLiteral("http://127.0.0.1:1")}}).toJson() << true;
-        QTest::newRow("not JSON") << QByteArray("apiHost=http://127.0.0.1:1") << false;
-        QTest::newRow("a list") << QJsonDocument(QJsonArray{QStringLiteral("http://127.0.0.1:1")}).toJson() << false;
-        QTest::newRow("not a web URL") << QJsonDocument(QJsonObject{{QStringLiteral("apiHost"), QStringLiteral("file:///etc/passwd")}}).toJson() << false;
-        QTest::newRow("not text") << QByteArray(R"({"apiHost": 24001})") << false;
+        QTest::addColumn<QString>("logged"); // "-": no hosts-file line; empty: not checked
+        QTest::newRow("only apiHost") << QJsonDocument(QJsonObject{{QStringLiteral("apiHost"), QStringLiteral("http://127.0.0.1:1")}}).toJson()
+                                      << true << "-";
+        QTest::newRow("not JSON") << QByteArray("apiHost=http://127.0.0.1:1") << false << "is not a JSON object";
+        QTest::newRow("a list") << QJsonDocument(QJsonArray{QStringLiteral("http://127.0.0.1:1")}).toJson() << false
+                                << "is not a JSON object";
+        QTest::newRow("not a web URL") << QJsonDocument(QJsonObject{{QStringLiteral("apiHost"), QStringLiteral("file:///etc/passwd")}}).toJson()
+                                       << false << "Hosts file: apiHost is not an http(s) base URL, ignored";
+        QTest::newRow("not text") << QByteArray(R"({"apiHost": 24001})") << false << QString();
     }
     void aPartialOrBrokenHostsFileKeepsTheBuiltInHosts()
     {
         QFETCH(QByteArray, content);
         QFETCH(bool, apiReplaced);
+        QFETCH(QString, logged);
         const ServiceHostSet builtIn = ServiceHosts::forEnvironment(QStringLiteral("production"));
         const QString builtInInstall = ServiceHosts::installHost();
         ConsoleCapture console;
@@ -91,7 +93,13 @@ private Q_SLOTS:
         const ServiceHostSet chosen = ServiceHosts::forEnvironment(QStringLiteral("production"));
         QCOMPARE(chosen.apiHost, apiReplaced ? QStringLiteral("http://127.0.0.1:1") : builtIn.apiHost);
         QCOMPARE(chosen.apisHost, builtIn.apisHost);
+        QCOMPARE(chosen.webHost, builtIn.webHost);
+        QCOMPARE(chosen.userActApiHost, builtIn.userActApiHost);
         QCOMPARE(ServiceHosts::installHost(), builtInInstall);
+        if (logged == QLatin1String("-"))
+            QVERIFY2(!console.contains(QStringLiteral("Hosts file")), qPrintable(console.lines().join(u'\n')));
+        else if (!logged.isEmpty())
+            QVERIFY2(console.contains(logged), qPrintable(console.lines().join(u'\n')));
     }
 
     void flavorInitializeChoosesTheEnvironment_data()
@@ -114,22 +122,26 @@ private Q_SLOTS:
         MemorySessionPreferences prefs;
         if (!stored.isEmpty())
             prefs.env = stored;
-        NetworkUtil::setDevCheck(internal);
+        Container container;
+        FlavorConfig &config = container.read<FlavorConfig>();
+        container.read<InternalNetwork>().setDevCheck(internal);
 
-        flavorInitialize(&prefs);
-        QCOMPARE(FlavorConfig::name(), chosen);
+        flavorInitialize(config, container.read<InternalNetwork>(), &prefs);
+        QCOMPARE(config.name(), chosen);
         QCOMPARE(prefs.env, std::optional<QString>(chosen));
         const ServiceHostSet hosts = ServiceHosts::forEnvironment(chosen);
-        QCOMPARE(FlavorConfig::variable(hostkeys::apiHost), hosts.apiHost);
-        QCOMPARE(FlavorConfig::variable(hostkeys::apisHost), hosts.apisHost);
-        QCOMPARE(FlavorConfig::variable(hostkeys::webHost), hosts.webHost);
-        QCOMPARE(FlavorConfig::variable(hostkeys::userActApiHost), hosts.userActApiHost);
+        QCOMPARE(config.variable(hostkeys::apiHost), hosts.apiHost);
+        QCOMPARE(config.variable(hostkeys::apisHost), hosts.apisHost);
+        QCOMPARE(config.variable(hostkeys::webHost), hosts.webHost);
+        QCOMPARE(config.variable(hostkeys::userActApiHost), hosts.userActApiHost);
     }
 
-    void anEmptyConfigurationHasNoHosts()
+    void aNewContainerHasNoHostsAndNoInternalNetwork()
     {
-        QCOMPARE(FlavorConfig::name(), QString());
-        QVERIFY(!FlavorConfig::variable(hostkeys::apiHost));
+        Container container;
+        QCOMPARE(container.read<FlavorConfig>().name(), QString());
+        QVERIFY(!container.read<FlavorConfig>().variable(hostkeys::apiHost));
+        QVERIFY(!container.read<InternalNetwork>().isDevCheck());
     }
 
     void theProbeTellsTheInternalNetwork_data()
@@ -158,10 +170,11 @@ private Q_SLOTS:
         FakeService service;
         const HostsFileOverride hosts(service);
         service.on(FakeHost::apis, "GET", QStringLiteral("/request-info"), reply);
-        NetworkUtil::setDevCheck(before);
+        InternalNetwork network;
+        network.setDevCheck(before);
 
-        awaitTask(NetworkUtil::checkNetwork());
-        QTEST(NetworkUtil::isDevCheck(), "after");
+        awaitTask(NetworkUtil::checkNetwork(network));
+        QTEST(network.isDevCheck(), "after");
         QCOMPARE(console.contains(QStringLiteral("Network check error")), logged);
         // A plain request: none of the shared client's headers.
         const RecordedRequest sent = service.lastRequest(FakeHost::apis, QStringLiteral("/request-info"));
@@ -176,10 +189,13 @@ private Q_SLOTS:
         FakeService service;
         const HostsFileOverride hosts(service);
         service.on(FakeHost::apis, "GET", QStringLiteral("/request-info"), FakeReply::stalled());
-        NetworkUtil::setDevCheck(false);
-        awaitTask(NetworkUtil::checkNetwork(std::chrono::milliseconds(200)));
-        QVERIFY(!NetworkUtil::isDevCheck());
+        // A probe that fails leaves the flag as it was.
+        InternalNetwork network;
+        network.setDevCheck(true);
+        awaitTask(NetworkUtil::checkNetwork(network, std::chrono::milliseconds(200)));
+        QVERIFY(network.isDevCheck());
         QVERIFY(console.contains(QStringLiteral("Network check error")));
+        QCOMPARE(service.requests(FakeHost::apis, QStringLiteral("/request-info")).size(), 1);
     }
 
 private:

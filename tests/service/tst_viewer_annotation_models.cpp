@@ -15,11 +15,11 @@ namespace {
 // One book's sync bundle as the service returns it.
 const QByteArray kSyncBundle = R"json({
   "book_id": "200012345", "sync_time": 1714521600,
-  "bookmark": [{"location": "epubcfi(/6/14!/4/2/1:0)", "chapter": "12", "preview": "그날 밤 꿈에서",
+  "bookmark": [{"location": "epubcfi(/6/14!/4/2/1:0)", "chapter": "12", "preview": "세탁소의 첫 손님",
                 "delete_yn": "N", "updated_at": 1714521000, "book_id": "200012345", "mem_seq": 1234567,
                 "sync_time": 1714521600, "is_pushed": true}],
-  "highlight": [{"cfi": "epubcfi(/6/14!/4/2/1:0,/1:30)", "location": "epubcfi(/6/14!/4/2/1:0)", "text": "꿈을 파는 백화점",
-                 "preview": "꿈을 파는", "memo": "좋은 문장", "color": "yellow", "delete_yn": "Y",
+  "highlight": [{"cfi": "epubcfi(/6/14!/4/2/1:0,/1:30)", "location": "epubcfi(/6/14!/4/2/1:0)", "text": "별빛을 빠는 세탁소",
+                 "preview": "별빛을 빠는", "memo": "좋은 문장", "color": "yellow", "delete_yn": "Y",
                  "updated_at": 1714521100, "book_id": "200012345", "mem_seq": 1234567}],
   "history": [{"mem_seq": 1234567, "book_id": "200012345", "location": "epubcfi(/6/20!/4/2)",
                "location_percent": "45.5%", "updated_at": 1714521200, "last_date_ms": 1714521200000,
@@ -106,7 +106,7 @@ private Q_SLOTS:
         QCOMPARE(bundle.history->at(0).locationPercent, 45.5);
         QCOMPARE(bundle.toJson().keys(), QStringList({"book_id", "bookmark", "highlight", "history", "sync_time"}));
         QVERIFY(bundle.toJson().toText().contains(
-            R"json("bookmark":[{"location":"epubcfi(/6/14!/4/2/1:0)","chapter":"12","preview":"그날 밤 꿈에서","delete_yn":"N","updated_at":1714521000,"book_id":"200012345","mem_seq":1234567,"sync_time":1714521600,"is_pushed":true}])json"));
+            R"json("bookmark":[{"location":"epubcfi(/6/14!/4/2/1:0)","chapter":"12","preview":"세탁소의 첫 손님","delete_yn":"N","updated_at":1714521000,"book_id":"200012345","mem_seq":1234567,"sync_time":1714521600,"is_pushed":true}])json"));
 
         // The body the client pushes: lists only.
         ViewerModel push;

@@ -12,9 +12,17 @@ using namespace tindral::test;
 namespace {
 
 const QByteArray kNextVolume = R"({"data":{"file_type_code":288,"is_series_reverse":false,"series_order":2,
-  "series_name":"해리 포터","main_book_seq":"200012300","main_book_id":"200012300",
-  "before_book":{"book_seq":"200012344","book_id":"200012344","order_num":1,"book_name":"마법사의 돌","author":"J.K. 롤링"},
+  "series_name":"구름섬 마법학교","main_book_seq":"200012300","main_book_id":"200012300",
+  "before_book":{"book_seq":"200012344","book_id":"200012344","order_num":1,"book_name":"잿빛 열쇠","author":"남궁새벽"},
   "after_book":null}})";
+
+// The view setting is JSON text, written as a JSON string.
+const QByteArray kViewSettingWritten = "\"{\\\"fontSize\\\":18}\"";
+
+// What the next-volume writer gives for that reply: the absent next book is left out.
+const QByteArray kNextVolumeWritten = R"({"data":{"file_type_code":288,"is_series_reverse":false,"series_order":2,)"
+    R"("series_name":"구름섬 마법학교","main_book_seq":"200012300","main_book_id":"200012300",)"
+    R"("before_book":{"book_seq":"200012344","book_id":"200012344","order_num":1,"book_name":"잿빛 열쇠","author":"남궁새벽"}}})";
 
 ViewerSettingModel epubSetting()
 {
@@ -27,8 +35,8 @@ ViewerSettingModel epubSetting()
     setting.viewSetting = QStringLiteral(R"({"fontSize":18})");
     setting.isAudio = false;
     setting.hideTaskbar = true;
-    setting.bookName = QStringLiteral("비밀의 방");
-    setting.author = QStringLiteral("J.K. 롤링");
+    setting.bookName = QStringLiteral("닫힌 서고");
+    setting.author = QStringLiteral("남궁새벽");
     setting.viewPercent = viewPercentText(37.5);
     setting.nextSeries = ViewerNextModel::fromJson(object(kNextVolume));
     setting.localPort = 48123;
@@ -70,14 +78,12 @@ private Q_SLOTS:
         QCOMPARE(written.keys(), QStringList({"bookId", "episodeUuid", "bookmark", "highlight", "history", "viewSetting",
                                               "isAudio", "hideTaskbar", "bookName", "author", "viewPercent", "nextSeries",
                                               "localPort", "isComic", "pageDirection"}));
-        QCOMPARE(written.value(QStringLiteral("episodeUuid")), QJsonValue(QString()));
-        QCOMPARE(written.value(QStringLiteral("viewPercent")), QJsonValue(QStringLiteral("37.5")));
-        QVERIFY(written.value(QStringLiteral("bookmark")).isArray());
-        QVERIFY(written.value(QStringLiteral("history")).isObject());
         // Nested models keep their own snake-case keys.
-        QCOMPARE(written.value(QStringLiteral("bookmark")).toArray().at(0).toObject().value(QStringLiteral("delete_yn")),
-                 QJsonValue(QStringLiteral("N")));
-        QVERIFY(written.toText().contains(R"("history":{"location":"p12","location_percent":"37.5"})"));
+        QCOMPARE(written.toText(),
+                 R"({"bookId":"200012345","episodeUuid":"","bookmark":[{"location":"p12","chapter":"3","delete_yn":"N"}],)"
+                 R"("highlight":[],"history":{"location":"p12","location_percent":"37.5"},"viewSetting":)" + kViewSettingWritten + R"(,)"
+                 R"("isAudio":false,"hideTaskbar":true,"bookName":"닫힌 서고","author":"남궁새벽","viewPercent":"37.5",)"
+                 R"("nextSeries":)" + kNextVolumeWritten + R"(,"localPort":48123,"isComic":false,"pageDirection":"L"})");
     }
 
     void pdfAndEpisodeKeys()
@@ -146,10 +152,13 @@ private Q_SLOTS:
         QCOMPARE(row.value(QStringLiteral("hide_taskbar")), ColumnValue(qint64(0)));
         QCOMPARE(setting.toCompanion().value(QStringLiteral("hide_taskbar")), ColumnValue(qint64(1)));
 
+        // The annotations and the page direction are not stored with the settings.
         const ViewerSettingModel back = ViewerSettingModel::fromRow(rowFrom(setting.toCompanion()));
-        QCOMPARE(back.nextSeries->toJson(), setting.nextSeries->toJson());
+        QCOMPARE(back.toJson().toText(),
+                 R"({"bookId":"200012345","episodeUuid":"","viewSetting":)" + kViewSettingWritten + R"(,"isAudio":false,)"
+                 R"("hideTaskbar":true,"bookName":"닫힌 서고","author":"남궁새벽","viewPercent":"37.5",)"
+                 R"("nextSeries":)" + kNextVolumeWritten + R"(,"localPort":48123,"isComic":false})");
         QVERIFY(!back.bookmark && !back.history && !back.pageDirection);
-        QCOMPARE(back.bookId, setting.bookId);
     }
 
     void storedNextSeries_data()
@@ -172,12 +181,11 @@ private Q_SLOTS:
             QCOMPARE(stored, ColumnValue());
             return;
         }
-        const QString text = std::get<QString>(stored);
-        if (!hasData)
-            QCOMPARE(text, QStringLiteral("{}"));
+        const QByteArray written = hasData ? kNextVolumeWritten : QByteArray("{}");
+        QCOMPARE(std::get<QString>(stored), QString::fromUtf8(written));
         const ViewerSettingModel back = ViewerSettingModel::fromRow(rowFrom(setting.toCompanion()));
         QCOMPARE(back.nextSeries->data.has_value(), hasData);
-        QCOMPARE(back.nextSeries->toJson(), setting.nextSeries->toJson());
+        QCOMPARE(back.nextSeries->toJson().toText(), written);
     }
 
     void storedNextSeriesMustBeAnObject()
@@ -191,10 +199,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<Failure>("failure");
-        QTest::newRow("epub type") << kNextVolume << Failure::none;
-        QTest::newRow("unknown type") << QByteArray(R"({"data":{"file_type_code":999}})") << Failure::argumentError;
-        QTest::newRow("numeric book id") << QByteArray(R"({"data":{"after_book":{"book_id":200012346}}})") << Failure::typeError;
-        QTest::newRow("no data") << QByteArray("{}") << Failure::none;
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("epub type") << kNextVolume << Failure::none << kNextVolumeWritten;
+        QTest::newRow("unknown type") << QByteArray(R"({"data":{"file_type_code":999}})") << Failure::argumentError << QByteArray();
+        QTest::newRow("numeric book id") << QByteArray(R"({"data":{"after_book":{"book_id":200012346}}})") << Failure::typeError
+                                         << QByteArray();
+        QTest::newRow("no data") << QByteArray("{}") << Failure::none << QByteArray("{}");
     }
     void nextVolumeReply()
     {
@@ -204,13 +214,11 @@ private Q_SLOTS:
         QCOMPARE(failureOf([&] { next = ViewerNextModel::fromJson(object(payload)); }), failure);
         if (!next)
             return;
-        QCOMPARE(next->toJson().toObject(), ViewerNextModel::fromJson(next->toJson()).toJson().toObject());
+        QTEST(next->toJson().toText(), "written");
         if (next->data) {
             QCOMPARE(next->data->fileTypeCode, FileTypeCode::epub);
             QVERIFY(next->data->beforeBook->toString().startsWith(QStringLiteral("Book{bookSeq: 200012344")));
             QVERIFY(!next->data->afterBook);
-        } else {
-            QCOMPARE(next->toJson().toText(), QByteArray("{}"));
         }
     }
 
@@ -350,7 +358,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<Failure>("failure");
-        QTest::newRow("both texts") << QByteArray(R"json({"text":"꿈을 파는 백화점이 있다.","cfi":"epubcfi(/6/4!/4/2)"})json") << Failure::none;
+        QTest::newRow("both texts") << QByteArray(R"json({"text":"골목 끝에는 별빛을 빠는 세탁소가 있다.","cfi":"epubcfi(/6/4!/4/2)"})json") << Failure::none;
         QTest::newRow("empty cfi") << QByteArray(R"({"text":"문장","cfi":""})") << Failure::none;
         QTest::newRow("no cfi") << QByteArray(R"({"text":"문장"})") << Failure::typeError;
         QTest::newRow("null text") << QByteArray(R"({"text":null,"cfi":"c"})") << Failure::typeError;
@@ -364,11 +372,10 @@ private Q_SLOTS:
         if (!item)
             return;
         QCOMPARE(item->toJson().toObject(), object(payload));
-        QCOMPARE(BookTTSItemModel::fromJson(item->toJson()), *item);
         const BookTTSItemModel moved = item->copyWith(QStringLiteral("epubcfi(/6/6)"));
         QCOMPARE(moved.text, item->text);
         QVERIFY(moved != *item);
-        QVERIFY(moved.toString().startsWith(QStringLiteral("BookTTSItemModel{text: ")));
+        QCOMPARE(moved.toString(), QStringLiteral("BookTTSItemModel{text: %1, cfi: epubcfi(/6/6)}").arg(item->text));
     }
 };
 

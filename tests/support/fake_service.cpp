@@ -267,14 +267,14 @@ void FakeService::clearRequests()
     m_impl->recorded.clear();
 }
 
-void FakeService::configureFlavor() const
+void FakeService::configureFlavor(FlavorConfig &config) const
 {
-    FlavorConfig::configure(envnames::production, {
-                                                       {hostkeys::apiHost, baseUrl(FakeHost::api)},
-                                                       {hostkeys::apisHost, baseUrl(FakeHost::apis)},
-                                                       {hostkeys::webHost, baseUrl(FakeHost::web)},
-                                                       {hostkeys::userActApiHost, baseUrl(FakeHost::userAct)},
-                                                   });
+    config.configure(envnames::production, {
+                                               {hostkeys::apiHost, baseUrl(FakeHost::api)},
+                                               {hostkeys::apisHost, baseUrl(FakeHost::apis)},
+                                               {hostkeys::webHost, baseUrl(FakeHost::web)},
+                                               {hostkeys::userActApiHost, baseUrl(FakeHost::userAct)},
+                                           });
 }
 
 QByteArray FakeService::hostsJson() const

@@ -9,7 +9,7 @@
 //   FakeService service;
 //   service.on(FakeHost::apis, "GET", "/v3/library/info/", FakeReply::json(QJsonObject{{"x", 1}}));
 //   service.on(FakeHost::api, "GET", "/v1/device/list", {FakeReply::empty(503), FakeReply::json(body)});
-//   service.configureFlavor();                // REST clients now reach the fake
+//   service.configureFlavor(container.read<FlavorConfig>()); // its REST clients now reach the fake
 //   … run the code under test …
 //   const RecordedRequest r = service.lastRequest(FakeHost::apis, "/v3/library/info/");
 //   QCOMPARE(r.header("session-id"), "S1");
@@ -33,6 +33,10 @@
 #include <array>
 #include <memory>
 #include <optional>
+
+namespace tindral {
+class FlavorConfig;
+}
 
 namespace tindral::test {
 
@@ -93,8 +97,8 @@ public:
     [[nodiscard]] RecordedRequest lastRequest(FakeHost host, const QString &path) const;
     void clearRequests();
 
-    // Points the flavour configuration (every host key) at this service.
-    void configureFlavor() const;
+    // Points `config` (every host key) at this service.
+    void configureFlavor(FlavorConfig &config) const;
     // {"apiHost", "apisHost", "webHost", "userActApiHost", "installHost"} of this service.
     [[nodiscard]] QByteArray hostsJson() const;
 

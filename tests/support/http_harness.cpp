@@ -14,12 +14,9 @@ HttpHarness::HttpHarness(HttpClientSettings settings)
     container.registerRef<platform::ConnectivityMonitor>(monitor);
     settings.retryDelay = recordingDelay(delays);
     container.put(std::make_unique<HttpClientSettings>(settings));
-    service.configureFlavor();
+    service.configureFlavor(container.read<FlavorConfig>());
 }
 
-HttpHarness::~HttpHarness()
-{
-    FlavorConfig::reset();
-}
+HttpHarness::~HttpHarness() = default;
 
 } // namespace tindral::test

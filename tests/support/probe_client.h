@@ -19,7 +19,10 @@ class ProbeClient final : public RestClient
 {
 public:
     using RestClient::RestClient;
-    [[nodiscard]] static QString baseHost() { return configuredHost(hostkeys::apisHost); }
+    [[nodiscard]] static QString baseHost(Container &container)
+    {
+        return configuredHost(container, hostkeys::apisHost);
+    }
 
     [[nodiscard]] QCoro::Task<QJsonValue> untyped(const RestRequest &request) const { return fetchUntyped(request); }
     [[nodiscard]] QCoro::Task<QString> text(const RestRequest &request) const { return fetchText(request); }

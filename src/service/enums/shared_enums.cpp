@@ -17,6 +17,15 @@ QString nameFrom(const std::array<const char *, N> &names, E value)
     return index < N ? QString::fromLatin1(names[index]) : QString();
 }
 
+// Values cast from stored or received numbers may lie outside the enum: those read the entry
+// of `fallback` instead of memory past the table.
+template<class T, std::size_t N, class E>
+const T &entryOr(const std::array<T, N> &table, E value, E fallback)
+{
+    const auto index = static_cast<std::size_t>(value);
+    return table[index < N ? index : static_cast<std::size_t>(fallback)];
+}
+
 constexpr std::array<const char *, kFileTypeCodeCount> kFileTypeNames{
     "none", "epub", "pdf", "pdfReadingBook", "epubReadingBook", "chatBook", "docent", "comics", "webtoon",
     "epubAudioBook", "mp3AudioBook", "docentBook", "objetArtBook", "objetMovieBook", "storyComic", "storyWebtoon"};
@@ -103,7 +112,7 @@ constexpr std::array<UpdateStatusInfo, 21> kUpdateStatus{{
 
 const UpdateStatusInfo &info(AppUpdateStatus v)
 {
-    return kUpdateStatus[static_cast<std::size_t>(v)];
+    return entryOr(kUpdateStatus, v, AppUpdateStatus::idle);
 }
 
 } // namespace
@@ -125,7 +134,10 @@ QString enumName(ShelfBookSort v) { return nameFrom(kShelfSortNames, v); }
 QString enumName(ViewerLogContentType v) { return nameFrom(kViewerLogContentTypeNames, v); }
 QString enumName(ViewerLogMode v) { return nameFrom(kViewerLogModeNames, v); }
 QString enumName(WebMessageType v) { return nameFrom(kWebMessageTypeNames, v); }
-QString enumName(AppUpdateStatus v) { return QString::fromLatin1(info(v).name); }
+QString enumName(AppUpdateStatus v)
+{
+    return static_cast<std::size_t>(v) < kUpdateStatus.size() ? QString::fromLatin1(info(v).name) : QString();
+}
 
 namespace {
 constexpr std::array<const char *, kTTSSpeakerCount> kTTSSpeakerNames{
@@ -150,7 +162,18 @@ std::optional<TTSSpeaker> ttsSpeakerFromIndex(qint64 index)
     return static_cast<TTSSpeaker>(index);
 }
 
-int serviceCode(FileTypeCode v) { return kFileTypeCodes[static_cast<std::size_t>(v)]; }
+int serviceCode(FileTypeCode v)
+{
+    const auto index = static_cast<std::size_t>(v);
+    if (index >= kFileTypeCodes.size()) {
+        // No code stands for an unknown kind: sending a made-up one would mislabel the content.
+        throw std::invalid_argument(QStringLiteral("`%1` is not a FileTypeCode index (0 to %2)")
+                                        .arg(static_cast<int>(v))
+                                        .arg(kFileTypeCodeCount - 1)
+                                        .toStdString());
+    }
+    return kFileTypeCodes[index];
+}
 
 std::optional<FileTypeCode> fileTypeCodeFromJson(const QJsonValue &value)
 {
@@ -190,7 +213,10 @@ std::optional<FileTypeCode> fileTypeCodeFromIndex(int index)
     return static_cast<FileTypeCode>(index);
 }
 
-QString label(BookDownloadState v) { return QString::fromUtf8(kBookDownloadStateLabels[std::size_t(v)]); }
+QString label(BookDownloadState v)
+{
+    return QString::fromUtf8(entryOr(kBookDownloadStateLabels, v, BookDownloadState::waiting));
+}
 
 QString crashOsName(OSType v) { return v == OSType::mac ? QStringLiteral("tindral-mac") : QStringLiteral("tindral-windows"); }
 QString deviceOsVersion(OSType v) { return v == OSType::mac ? QStringLiteral("mac") : QStringLiteral("windows"); }
@@ -206,21 +232,29 @@ std::optional<DarkModeType> darkModeFromStoredText(const QString &text)
     return std::nullopt;
 }
 
-QString title(DarkModeType v) { return QString::fromUtf8(kDarkModeTitles[std::size_t(v)]); }
-QString description(DarkModeType v) { return QString::fromUtf8(kDarkModeDescriptions[std::size_t(v)]); }
+// An unknown theme value reads as system, as an unknown stored text does.
+QString title(DarkModeType v) { return QString::fromUtf8(entryOr(kDarkModeTitles, v, DarkModeType::system)); }
+QString description(DarkModeType v)
+{
+    return QString::fromUtf8(entryOr(kDarkModeDescriptions, v, DarkModeType::system));
+}
 
-QString message(EpisodeOpenStatus v) { return QString::fromUtf8(kEpisodeOpenStatusMessages[std::size_t(v)]); }
+QString message(EpisodeOpenStatus v)
+{
+    return QString::fromUtf8(entryOr(kEpisodeOpenStatusMessages, v, EpisodeOpenStatus::ok));
+}
 
 int code(ServerErrorCode) { return 700; }
 
-QString label(GnbTab v) { return QString::fromUtf8(kGnbTabLabels[std::size_t(v)]); }
-QString pagePath(GnbTab v) { return QString::fromLatin1(kGnbTabPaths[std::size_t(v)]); }
+// Unknown tabs, filters and sort orders read as the ones the client starts with.
+QString label(GnbTab v) { return QString::fromUtf8(entryOr(kGnbTabLabels, v, GnbTab::home)); }
+QString pagePath(GnbTab v) { return QString::fromLatin1(entryOr(kGnbTabPaths, v, GnbTab::home)); }
 QString url(GnbTab v, const QString &webHost) { return webHost + pagePath(v); }
-QString selectedIcon(GnbTab v) { return QString::fromLatin1(kGnbTabSelectedIcons[std::size_t(v)]); }
+QString selectedIcon(GnbTab v) { return QString::fromLatin1(entryOr(kGnbTabSelectedIcons, v, GnbTab::home)); }
 
-QString label(ShelfBookFilter v) { return QString::fromUtf8(kShelfFilterLabels[std::size_t(v)]); }
-QString sortKey(ShelfBookSort v) { return QString::fromLatin1(kShelfSortKeys[std::size_t(v)]); }
-QString label(ShelfBookSort v) { return QString::fromUtf8(kShelfSortLabels[std::size_t(v)]); }
+QString label(ShelfBookFilter v) { return QString::fromUtf8(entryOr(kShelfFilterLabels, v, ShelfBookFilter::all)); }
+QString sortKey(ShelfBookSort v) { return QString::fromLatin1(entryOr(kShelfSortKeys, v, ShelfBookSort::negCreatedAt)); }
+QString label(ShelfBookSort v) { return QString::fromUtf8(entryOr(kShelfSortLabels, v, ShelfBookSort::negCreatedAt)); }
 
 std::optional<WebMessageType> webMessageTypeFromName(const QString &name)
 {

@@ -82,7 +82,11 @@ template<class E>
     return QString::fromLatin1(enumTypeName) + QLatin1Char('.') + enumName(value);
 }
 
-// FileTypeCode
+// The lookups below take values cast from stored or received numbers. One outside its enum reads
+// as the enum's starting value (waiting, system, ok, home, all, negCreatedAt, idle) and has an
+// empty enumName; serviceCode refuses it instead.
+
+// FileTypeCode. serviceCode throws std::invalid_argument for a value outside the enum.
 [[nodiscard]] int serviceCode(FileTypeCode v);
 // JSON null gives none; an unknown code throws std::invalid_argument naming the supported codes.
 [[nodiscard]] std::optional<FileTypeCode> fileTypeCodeFromJson(const QJsonValue &value);

@@ -1,5 +1,6 @@
 #include "service/http/custom_interceptor.h"
 
+#include "service/http/http_status.h"
 #include "service/http/log_redaction.h"
 #include "service/http/network_state_notifier.h"
 #include "service/log/pagora_log.h"
@@ -107,7 +108,7 @@ QCoro::Task<std::optional<HttpResponse>> CustomInterceptor::onError(const HttpRe
                          .arg(response ? bodyText(response->data) : QStringLiteral("null"),
                               response ? redactedUrl(response->url) : QStringLiteral("null")));
 
-    if (response && response->statusCode == 503)
+    if (response && response->statusCode == httpstatus::kServiceUnavailable)
         m_container.read<NetworkStateNotifier>().setServiceUnavailable();
 
     if (isNetworkError(error)) {
@@ -130,6 +131,10 @@ bool CustomInterceptor::isNetworkError(const HttpRequestError &error)
     case HttpErrorKind::receiveTimeout:
     case HttpErrorKind::connectionError:
         return true;
+    case HttpErrorKind::tlsFailure:
+        // The network is up; something on the way answers in place of the service (a proxy
+        // that intercepts TLS, a captive portal). "Check your connection" would mislead.
+        return false;
     default:
         break;
     }

@@ -7,6 +7,11 @@
 #include "service/neighbours/neighbour_services.h"
 
 namespace tindral {
+namespace {
+
+constexpr int kMaxPort = 65535;
+
+} // namespace
 
 std::optional<QNetworkProxy> proxyFromValue(const QString &value)
 {
@@ -18,7 +23,7 @@ std::optional<QNetworkProxy> proxyFromValue(const QString &value)
         host = host.mid(1, host.size() - 2);
     bool ok = false;
     const int port = value.mid(colon + 1).trimmed().toInt(&ok);
-    if (host.isEmpty() || !ok || port <= 0 || port > 65535)
+    if (host.isEmpty() || !ok || port <= 0 || port > kMaxPort)
         return std::nullopt;
     return QNetworkProxy(QNetworkProxy::HttpProxy, host, quint16(port));
 }

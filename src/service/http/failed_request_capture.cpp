@@ -1,6 +1,7 @@
 #include "service/http/failed_request_capture.h"
 
 #include "platform/crash_reporter.h"
+#include "service/http/http_status.h"
 #include "service/http/log_redaction.h"
 
 #include <exception>
@@ -10,7 +11,7 @@ namespace tindral {
 QCoro::Task<std::optional<HttpResponse>> FailedRequestCapture::onError(const HttpRequest &request, const HttpRequestError &error)
 {
     const std::optional<int> status = error.statusCode();
-    if (!status || *status < kMinStatus || *status > kMaxStatus)
+    if (!status || !httpstatus::isServerError(*status))
         co_return std::nullopt;
     // Reporting never raises into the request path. Headers and bodies stay out: they carry
     // the session.

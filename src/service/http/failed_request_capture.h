@@ -9,9 +9,6 @@ namespace tindral {
 class FailedRequestCapture final : public HttpInterceptor
 {
 public:
-    static constexpr int kMinStatus = 500;
-    static constexpr int kMaxStatus = 599;
-
     QCoro::Task<std::optional<HttpResponse>> onError(const HttpRequest &request, const HttpRequestError &error) override;
 };
 

@@ -1,27 +1,66 @@
 #include "service/http/http_client.h"
 
+#include "service/http/http_status.h"
+
 #include <QCoro/QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslError>
 #include <QTimer>
 
 namespace tindral {
 namespace {
 
+Q_LOGGING_CATEGORY(lcHttp, "tindral.http")
+
+const QByteArray kContentType = "Content-Type";
+const QString kCancelledMessage = QStringLiteral("The request was cancelled");
+// Matched by the chain's network-error test: keep the wording.
+const QString kTimedOutCause = QStringLiteral("timed out");
+
 struct ReplyDeleter
 {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+using ReplyHandle = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+// A request as Qt sends it.
+struct Outgoing
+{
+    QNetworkRequest request;
+    QByteArray method;
+    QByteArray payload;
+    bool sendsBody = false;
+};
+
+// What the wait for the reply saw.
+struct Progress
+{
+    bool sent = false; // on the wire: the transfer time-out applies from here on
+    bool timedOut = false;
+    bool cancelled = false;
+    QStringList certificateErrors; // kept for the log only; they are never ignored
+};
+
+// The finished reply, read but not yet judged.
+struct Arrival
+{
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QString errorString;
+    std::optional<HttpResponse> response; // when an HTTP status arrived
+    std::optional<QString> formatError;   // a JSON reply that does not parse
 };
 
 HttpErrorKind kindOf(QNetworkReply::NetworkError error)
 {
     switch (error) {
     case QNetworkReply::SslHandshakeFailedError:
-        return HttpErrorKind::badCertificate;
+        return HttpErrorKind::tlsFailure;
     case QNetworkReply::TimeoutError:
         return HttpErrorKind::connectionTimeout;
     case QNetworkReply::ConnectionRefusedError:
@@ -43,7 +82,7 @@ HttpErrorKind kindOf(QNetworkReply::NetworkError error)
     }
 }
 
-// Errors below the HTTP layer (the socket, the proxy): Qt numbers them under 200.
+// Errors below the HTTP layer (the socket, the proxy): Qt numbers them before the content errors.
 bool isTransportError(QNetworkReply::NetworkError error)
 {
     return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
@@ -64,6 +103,227 @@ std::optional<QJsonValue> parseJsonValue(const QByteArray &text, QJsonParseError
     if (parseError.error != QJsonParseError::NoError || document.array().size() != 1)
         return std::nullopt;
     return document.array().first();
+}
+
+bool isCancelled(const HttpRequest &request)
+{
+    return request.cancelToken && request.cancelToken->isCancelled();
+}
+
+HttpRequestError failure(const HttpRequest &request, HttpErrorKind kind, const QString &message,
+                         std::optional<HttpResponse> response = std::nullopt, const QString &cause = {},
+                         HttpErrorCause causeKind = HttpErrorCause::none)
+{
+    return HttpRequestError(kind, message, request.method, request.url, std::move(response), cause, causeKind);
+}
+
+void attachBody(Outgoing &outgoing, const HttpRequest &request)
+{
+    switch (request.body.kind) {
+    case HttpBody::Kind::none:
+        break;
+    case HttpBody::Kind::bytes:
+        outgoing.payload = request.body.bytes;
+        if (!request.headers.contains(kContentType))
+            outgoing.request.setRawHeader(kContentType, request.body.contentType);
+        break;
+    case HttpBody::Kind::form:
+        outgoing.payload = request.body.form.encode();
+        outgoing.request.setRawHeader(kContentType, request.body.form.contentType());
+        break;
+    }
+    // A POST, PUT or PATCH without a body still says so (Content-Length: 0); servers may
+    // otherwise wait for a body that never comes.
+    outgoing.sendsBody = request.body.kind != HttpBody::Kind::none || request.method == "POST"
+                         || request.method == "PUT" || request.method == "PATCH";
+}
+
+// The Qt request with its headers and encoded body. A header name or value that is not
+// printable ASCII is refused: nothing is sent.
+Outgoing build(const HttpRequest &request, int maxRedirects)
+{
+    Outgoing outgoing{QNetworkRequest(request.url), request.method};
+    outgoing.request.setMaximumRedirectsAllowed(maxRedirects);
+    for (const auto &[name, value] : request.headers.entries()) {
+        if (!isSafeHeaderValue(value) || !isSafeHeaderValue(name))
+            throw failure(request, HttpErrorKind::unknown,
+                          QStringLiteral("Refused to send the header %1: not printable ASCII").arg(QString::fromLatin1(name)));
+        outgoing.request.setRawHeader(name, value);
+    }
+    attachBody(outgoing, request);
+    return outgoing;
+}
+
+// Hands the request to Qt; the reply is deleted from the event loop once the transfer is done.
+ReplyHandle send(QNetworkAccessManager &manager, const Outgoing &outgoing)
+{
+    return ReplyHandle(outgoing.sendsBody ? manager.sendCustomRequest(outgoing.request, outgoing.method, outgoing.payload)
+                                          : manager.sendCustomRequest(outgoing.request, outgoing.method));
+}
+
+// Follows one reply until it finishes. Every sign of progress re-arms the time-out (the connect
+// time-out until the request is on the wire, the transfer time-out after); running out of time
+// or a cancel aborts the reply.
+class TransferWatch final
+{
+public:
+    TransferWatch(QNetworkReply &reply, const CancelToken *token, const HttpClientSettings &settings)
+        : m_reply(reply)
+        , m_settings(settings)
+    {
+        m_watchdog.setSingleShot(true);
+        QObject::connect(&m_watchdog, &QTimer::timeout, &m_context, [this] {
+            m_seen.timedOut = true;
+            abortSoon();
+        });
+        QObject::connect(&reply, &QNetworkReply::requestSent, &m_context, [this] {
+            m_seen.sent = true;
+            rearm();
+        });
+        const auto rearmOnProgress = [this] { rearm(); };
+        QObject::connect(&reply, &QNetworkReply::uploadProgress, &m_context, rearmOnProgress);
+        QObject::connect(&reply, &QNetworkReply::downloadProgress, &m_context, rearmOnProgress);
+        QObject::connect(&reply, &QNetworkReply::metaDataChanged, &m_context, rearmOnProgress);
+        QObject::connect(&reply, &QNetworkReply::sslErrors, &m_context, [this](const QList<QSslError> &errors) {
+            for (const QSslError &sslError : errors)
+                m_seen.certificateErrors << sslError.errorString();
+        });
+        if (token) {
+            QObject::connect(token, &CancelToken::cancelled, &m_context, [this] {
+                m_seen.cancelled = true;
+                abortSoon();
+            });
+        }
+        rearm();
+    }
+    TransferWatch(const TransferWatch &) = delete;
+    TransferWatch &operator=(const TransferWatch &) = delete;
+
+    [[nodiscard]] Progress finish()
+    {
+        m_watchdog.stop();
+        return m_seen;
+    }
+
+private:
+    void rearm() { m_watchdog.start(m_seen.sent ? m_settings.transferTimeout : m_settings.connectTimeout); }
+    // From the event loop, not from inside the timer's or token's signal: the abort resumes the
+    // waiting coroutine, which then destroys this watch and its connections.
+    void abortSoon() { QMetaObject::invokeMethod(&m_reply, &QNetworkReply::abort, Qt::QueuedConnection); }
+
+    QNetworkReply &m_reply;
+    const HttpClientSettings &m_settings;
+    Progress m_seen;
+    // Every connection above dies with it, before the coroutine frame does.
+    QObject m_context;
+    QTimer m_watchdog;
+};
+
+// Waits for the reply to finish under the watch.
+QCoro::Task<Progress> progress(QNetworkReply &reply, const CancelToken *token, const HttpClientSettings &settings)
+{
+    TransferWatch watch(reply, token, settings);
+    if (!reply.isFinished()) {
+        QNetworkReply *pending = &reply;
+        co_await pending;
+    }
+    co_return watch.finish();
+}
+
+// Decodes the body as the request asked: a JSON reply as JSON, anything else as text. Returns
+// the parse error of a JSON reply that does not parse; an error page in the wrong format is
+// still an error reply and is kept as text.
+std::optional<QString> decodeBody(HttpResponse &response, ResponseType type)
+{
+    if (response.rawBody.isEmpty())
+        return std::nullopt;
+    const bool asJson = type == ResponseType::json && isJsonContentType(response.headers.value(kContentType).value_or(QByteArray()));
+    if (!asJson) {
+        response.data = QString::fromUtf8(response.rawBody);
+        return std::nullopt;
+    }
+    QJsonParseError parseError;
+    if (const std::optional<QJsonValue> value = parseJsonValue(response.rawBody, parseError)) {
+        response.data = *value;
+        return std::nullopt;
+    }
+    if (!httpstatus::isSuccess(response.statusCode))
+        response.data = QString::fromUtf8(response.rawBody);
+    return parseError.errorString();
+}
+
+// The status, headers and decoded body when an HTTP reply arrived; the failure in any case.
+Arrival read(QNetworkReply &reply, ResponseType type)
+{
+    Arrival arrival{reply.error(), reply.errorString()};
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return arrival;
+    HttpResponse response;
+    response.statusCode = status.toInt();
+    response.headers = headersOf(reply);
+    response.rawBody = reply.readAll();
+    response.url = reply.url();
+    arrival.formatError = decodeBody(response, type);
+    arrival.response = std::move(response);
+    return arrival;
+}
+
+void throwIfAborted(const HttpRequest &request, const Progress &progress, const HttpClientSettings &settings)
+{
+    if (progress.cancelled)
+        throw failure(request, HttpErrorKind::cancel, kCancelledMessage);
+    if (!progress.timedOut)
+        return;
+    const auto limit = progress.sent ? settings.transferTimeout : settings.connectTimeout;
+    throw failure(request, progress.sent ? HttpErrorKind::receiveTimeout : HttpErrorKind::connectionTimeout,
+                  QStringLiteral("The request timed out after %1 ms").arg(limit.count()), std::nullopt, kTimedOutCause,
+                  HttpErrorCause::socket);
+}
+
+// Not an offline network: names the host and what was wrong with it. Only the scheme and
+// authority are logged; paths and queries may carry ids.
+void warnTlsFailure(const QUrl &url, const QString &errorString, const QStringList &certificateErrors)
+{
+    const QString origin = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    const QString certificate = certificateErrors.isEmpty()
+                                    ? QString()
+                                    : QStringLiteral(" (certificate: %1)").arg(certificateErrors.join(QStringLiteral("; ")));
+    qCWarning(lcHttp).noquote() << QStringLiteral("TLS handshake with %1 failed: %2%3").arg(origin, errorString, certificate);
+}
+
+void throwIfNoHttpReply(const HttpRequest &request, const Progress &progress, const Arrival &arrival)
+{
+    if (arrival.error == QNetworkReply::SslHandshakeFailedError) {
+        warnTlsFailure(request.url, arrival.errorString, progress.certificateErrors);
+        throw failure(request, HttpErrorKind::tlsFailure, arrival.errorString, std::nullopt, arrival.errorString,
+                      HttpErrorCause::tls);
+    }
+    const bool socketLevel = isTransportError(arrival.error);
+    if (!arrival.response || socketLevel) {
+        throw failure(request, kindOf(arrival.error), arrival.errorString, std::nullopt, arrival.errorString,
+                      socketLevel ? HttpErrorCause::socket : HttpErrorCause::other);
+    }
+}
+
+// Judges the finished transfer, first match wins: cancelled, timed out, a failed TLS handshake,
+// no HTTP reply, a status outside 2xx, a 2xx JSON reply that does not parse. Anything else is
+// the response.
+HttpResponse classify(const HttpRequest &request, const Progress &progress, Arrival arrival, const HttpClientSettings &settings)
+{
+    throwIfAborted(request, progress, settings);
+    throwIfNoHttpReply(request, progress, arrival);
+    HttpResponse &response = *arrival.response;
+    const int status = response.statusCode;
+    if (!httpstatus::isSuccess(status)) {
+        throw failure(request, HttpErrorKind::badResponse, QStringLiteral("The server answered with status %1").arg(status),
+                      response, QStringLiteral("status %1").arg(status), HttpErrorCause::http);
+    }
+    if (arrival.formatError) {
+        throw failure(request, HttpErrorKind::unknown, QStringLiteral("The reply is not valid JSON"), response,
+                      *arrival.formatError, HttpErrorCause::format);
+    }
+    return std::move(response);
 }
 
 } // namespace
@@ -135,130 +395,16 @@ QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequest request)
     throw *failure;
 }
 
+// One attempt on the wire: build, send, progress, read, classify.
 QCoro::Task<HttpResponse> HttpClient::transfer(const HttpRequest &request)
 {
-    const auto fail = [&](HttpErrorKind kind, const QString &message, std::optional<HttpResponse> response = std::nullopt,
-                          const QString &cause = {}, HttpErrorCause causeKind = HttpErrorCause::none) {
-        return HttpRequestError(kind, message, request.method, request.url, std::move(response), cause, causeKind);
-    };
-
-    if (request.cancelToken && request.cancelToken->isCancelled())
-        throw fail(HttpErrorKind::cancel, QStringLiteral("The request was cancelled"));
-
-    QNetworkRequest networkRequest(request.url);
-    networkRequest.setMaximumRedirectsAllowed(m_settings.maxRedirects);
-    for (const auto &[name, value] : request.headers.entries()) {
-        if (!isSafeHeaderValue(value) || !isSafeHeaderValue(name))
-            throw fail(HttpErrorKind::unknown, QStringLiteral("Refused to send the header %1: not printable ASCII").arg(QString::fromLatin1(name)));
-        networkRequest.setRawHeader(name, value);
-    }
-
-    QByteArray payload;
-    switch (request.body.kind) {
-    case HttpBody::Kind::none:
-        break;
-    case HttpBody::Kind::bytes:
-        payload = request.body.bytes;
-        if (!request.headers.contains("Content-Type"))
-            networkRequest.setRawHeader("Content-Type", request.body.contentType);
-        break;
-    case HttpBody::Kind::form:
-        payload = request.body.form.encode();
-        networkRequest.setRawHeader("Content-Type", request.body.form.contentType());
-        break;
-    }
-
-    // A POST, PUT or PATCH without a body still says so (Content-Length: 0); servers may
-    // otherwise wait for a body that never comes.
-    const bool sendsBody = request.body.kind != HttpBody::Kind::none || request.method == "POST"
-                           || request.method == "PUT" || request.method == "PATCH";
-    const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-        sendsBody ? m_manager->sendCustomRequest(networkRequest, request.method, payload)
-                  : m_manager->sendCustomRequest(networkRequest, request.method));
-
-    // Every connection below dies with this context, before the coroutine frame does.
-    QObject context;
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    bool sent = false;
-    bool timedOut = false;
-    bool cancelled = false;
-    const auto rearm = [&] { watchdog.start(sent ? m_settings.transferTimeout : m_settings.connectTimeout); };
-    // Aborted from the event loop, not from inside the timer's or token's signal: the abort
-    // resumes this coroutine, which then destroys the timer and the connections.
-    const auto abortSoon = [&] { QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection); };
-    QObject::connect(&watchdog, &QTimer::timeout, &context, [&] {
-        timedOut = true;
-        abortSoon();
-    });
-    QObject::connect(reply.get(), &QNetworkReply::requestSent, &context, [&] {
-        sent = true;
-        rearm();
-    });
-    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &context, rearm);
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &context, rearm);
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &context, rearm);
-    if (request.cancelToken) {
-        QObject::connect(request.cancelToken.get(), &CancelToken::cancelled, &context, [&] {
-            cancelled = true;
-            abortSoon();
-        });
-    }
-    rearm();
-
-    if (!reply->isFinished())
-        co_await reply.get();
-    watchdog.stop();
-
-    if (cancelled)
-        throw fail(HttpErrorKind::cancel, QStringLiteral("The request was cancelled"));
-    if (timedOut) {
-        const auto limit = sent ? m_settings.transferTimeout : m_settings.connectTimeout;
-        throw fail(sent ? HttpErrorKind::receiveTimeout : HttpErrorKind::connectionTimeout,
-                   QStringLiteral("The request timed out after %1 ms").arg(limit.count()),
-                   std::nullopt, QStringLiteral("timed out"), HttpErrorCause::socket);
-    }
-
-    const QNetworkReply::NetworkError error = reply->error();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || isTransportError(error)) {
-        const bool socketLevel = isTransportError(error);
-        throw fail(kindOf(error), reply->errorString(), std::nullopt, reply->errorString(),
-                   socketLevel ? HttpErrorCause::socket : HttpErrorCause::other);
-    }
-
-    HttpResponse response;
-    response.statusCode = status.toInt();
-    response.headers = headersOf(*reply);
-    response.rawBody = reply->readAll();
-    response.url = reply->url();
-    const bool success = response.statusCode >= 200 && response.statusCode < 300;
-
-    if (!response.rawBody.isEmpty()) {
-        const bool asJson = request.responseType == ResponseType::json
-                            && isJsonContentType(response.headers.value("Content-Type").value_or(QByteArray()));
-        if (asJson) {
-            QJsonParseError parseError;
-            const std::optional<QJsonValue> value = parseJsonValue(response.rawBody, parseError);
-            if (value) {
-                response.data = *value;
-            } else if (success) {
-                throw fail(HttpErrorKind::unknown, QStringLiteral("The reply is not valid JSON"), response,
-                           parseError.errorString(), HttpErrorCause::format);
-            } else {
-                // An error page in the wrong format is still an error reply, not a format failure.
-                response.data = QString::fromUtf8(response.rawBody);
-            }
-        } else {
-            response.data = QString::fromUtf8(response.rawBody);
-        }
-    }
-
-    if (!success) {
-        throw fail(HttpErrorKind::badResponse, QStringLiteral("The server answered with status %1").arg(response.statusCode),
-                   response, QStringLiteral("status %1").arg(response.statusCode), HttpErrorCause::http);
-    }
-    co_return response;
+    if (isCancelled(request))
+        throw failure(request, HttpErrorKind::cancel, kCancelledMessage);
+    const Outgoing outgoing = build(request, m_settings.maxRedirects);
+    const ReplyHandle reply = send(*m_manager, outgoing);
+    QCoro::Task<Progress> watching = progress(*reply, request.cancelToken.get(), m_settings);
+    const Progress seen = co_await std::move(watching);
+    co_return classify(request, seen, read(*reply, request.responseType), m_settings);
 }
 
 } // namespace tindral

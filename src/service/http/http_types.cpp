@@ -5,6 +5,10 @@
 namespace tindral {
 namespace {
 
+// Printable ASCII: from the space to the tilde.
+constexpr unsigned char kFirstPrintable = 0x20;
+constexpr unsigned char kLastPrintable = 0x7e;
+
 bool sameName(const QByteArray &a, const QByteArray &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -54,7 +58,7 @@ bool isSafeHeaderValue(const QByteArray &value)
 {
     for (const char c : value) {
         const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u > 0x7e)
+        if (u < kFirstPrintable || u > kLastPrintable)
             return false;
     }
     return true;
@@ -139,6 +143,7 @@ QString enumName(HttpErrorKind kind)
     case HttpErrorKind::badResponse: return QStringLiteral("badResponse");
     case HttpErrorKind::cancel: return QStringLiteral("cancel");
     case HttpErrorKind::connectionError: return QStringLiteral("connectionError");
+    case HttpErrorKind::tlsFailure: return QStringLiteral("tlsFailure");
     case HttpErrorKind::unknown: break;
     }
     return QStringLiteral("unknown");

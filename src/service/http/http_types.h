@@ -101,15 +101,16 @@ enum class HttpErrorKind {
     connectionTimeout, // no connection or request sent within the connect time-out
     sendTimeout,
     receiveTimeout,    // the server went silent for the transfer time-out
-    badCertificate,    // also the refusal of a marked request without a session
+    badCertificate,    // the refusal of a marked request without a session (TLS failures are tlsFailure)
     badResponse,       // a status outside 2xx
     cancel,
     connectionError,   // refused, reset, unreachable, host not found, proxy failure
+    tlsFailure,        // the TLS handshake failed: an untrusted certificate, or a peer that does not speak TLS
     unknown,
 };
 
 // What caused the failure, as far as the retry policy and the logs care.
-enum class HttpErrorCause { none, format, socket, http, other };
+enum class HttpErrorCause { none, format, socket, tls, http, other };
 
 // The one failure type of the shared client: carries the request line, the status and the
 // decoded body when a reply arrived.

@@ -11,25 +11,11 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
-#include <atomic>
 #include <memory>
 
 namespace tindral {
-namespace {
-std::atomic<bool> g_isDevCheck{false};
-}
 
-bool NetworkUtil::isDevCheck()
-{
-    return g_isDevCheck.load();
-}
-
-void NetworkUtil::setDevCheck(bool value)
-{
-    g_isDevCheck.store(value);
-}
-
-QCoro::Task<void> NetworkUtil::checkNetwork(std::chrono::milliseconds timeout)
+QCoro::Task<void> NetworkUtil::checkNetwork(InternalNetwork &network, std::chrono::milliseconds timeout)
 {
     try {
         const QUrl url(ServiceHosts::probeHost() + QLatin1String(kProbePath));
@@ -44,7 +30,7 @@ QCoro::Task<void> NetworkUtil::checkNetwork(std::chrono::milliseconds timeout)
             throw std::runtime_error(reply->errorString().toStdString());
         const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
         const QJsonValue ip = document.object().value(QStringLiteral("request_ip"));
-        setDevCheck(document.isObject() && ip.isString() && ServiceHosts::internalNetworkAddresses().contains(ip.toString()));
+        network.setDevCheck(document.isObject() && ip.isString() && ServiceHosts::internalNetworkAddresses().contains(ip.toString()));
     } catch (const std::exception &e) {
         PagoraLog::error(QStringLiteral("Network check error"), {.error = QString::fromUtf8(e.what())});
     }

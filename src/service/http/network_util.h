@@ -1,19 +1,37 @@
 #pragma once
 
+#include "service/container/container.h"
+
 #include <QCoro/QCoroTask>
 
 #include <QString>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace tindral {
 
-class Container;
-
 // Whether the client runs on the service operator's internal network, which allows the stage
-// and development environments and the developer tools; and the addresses under which a page
-// of the web host opens with the member already signed in.
+// and development environments and the developer tools. False until the start-up probe says so.
+class InternalNetwork final
+{
+public:
+    [[nodiscard]] bool isDevCheck() const { return m_devCheck; }
+    void setDevCheck(bool value) { m_devCheck = value; }
+
+private:
+    bool m_devCheck = false;
+};
+
+template<>
+struct Provider<InternalNetwork>
+{
+    static std::unique_ptr<InternalNetwork> create(Container &) { return std::make_unique<InternalNetwork>(); }
+};
+
+// The probe of the internal network, and the addresses under which a page of the web host
+// opens with the member already signed in.
 class NetworkUtil final
 {
 public:
@@ -21,13 +39,11 @@ public:
     static constexpr std::chrono::milliseconds kProbeTimeout{10'000};
     static constexpr auto kProbePath = "/request-info";
 
-    [[nodiscard]] static bool isDevCheck();
-    static void setDevCheck(bool value);
-
     // Asks "/request-info" of production's second API host with a plain client (no
-    // interceptor, no retry, no session) and sets isDevCheck from the "request_ip" it sees.
-    // A failure is logged and leaves the flag as it is.
-    [[nodiscard]] static QCoro::Task<void> checkNetwork(std::chrono::milliseconds timeout = kProbeTimeout);
+    // interceptor, no retry, no session) and sets `network`'s flag from the "request_ip" it
+    // sees. A failure is logged and leaves the flag as it is. `network` must outlive the task.
+    [[nodiscard]] static QCoro::Task<void> checkNetwork(InternalNetwork &network,
+                                                        std::chrono::milliseconds timeout = kProbeTimeout);
 
     static constexpr auto kRedirectPath = "/v3/oauth/redirect?token=";
 

@@ -66,7 +66,7 @@ QCoro::Task<std::optional<QString>> NetworkUtil::getContentDeepUrl(Container &re
 {
     try {
         const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const std::optional<QString> webHost = FlavorConfig::variable(hostkeys::webHost);
+        const std::optional<QString> webHost = ref.read<FlavorConfig>().variable(hostkeys::webHost);
         if (!webHost)
             throw std::runtime_error("no web host configured");
         const ContentRepository content = contentRepositoryProvider(ref);

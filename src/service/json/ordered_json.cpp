@@ -165,4 +165,10 @@ void putValue(OrderedObject &object, const QString &key, const QJsonValue &value
         object.insert(key, value);
 }
 
+void putTexts(OrderedObject &object, const QString &key, const std::optional<QList<QString>> &texts)
+{
+    if (texts)
+        object.insert(key, QJsonArray::fromStringList(*texts));
+}
+
 } // namespace tindral::json

@@ -77,6 +77,9 @@ void putOrNull(OrderedObject &object, const QString &key, const std::optional<T>
         object.insert(key, QJsonValue(QJsonValue::Null));
 }
 
+// A list of texts; none is left out, an empty list is written.
+void putTexts(OrderedObject &object, const QString &key, const std::optional<QList<QString>> &texts);
+
 // A nested model written by its own toJson(); none is left out.
 template<class M>
 void putModel(OrderedObject &object, const QString &key, const std::optional<M> &model)

@@ -17,7 +17,10 @@ class ContentRepository final : public RestClient
 {
 public:
     using RestClient::RestClient;
-    [[nodiscard]] static QString baseHost() { return configuredHost(hostkeys::apiHost); }
+    [[nodiscard]] static QString baseHost(Container &container)
+    {
+        return configuredHost(container, hostkeys::apiHost);
+    }
 
     // The three reads take a full host: the callers pass the second API host.
     [[nodiscard]] QCoro::Task<BookModel> getBookSummary(const QString &host, const QString &bookSeq) const;

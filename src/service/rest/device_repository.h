@@ -11,7 +11,10 @@ class DeviceRepository final : public RestClient
 {
 public:
     using RestClient::RestClient;
-    [[nodiscard]] static QString baseHost() { return configuredHost(hostkeys::apiHost); }
+    [[nodiscard]] static QString baseHost(Container &container)
+    {
+        return configuredHost(container, hostkeys::apiHost);
+    }
 
     [[nodiscard]] QCoro::Task<QJsonValue> postDevice(const DeviceModel &device) const
     {

@@ -11,7 +11,10 @@ class ExternalRepository final : public RestClient
 {
 public:
     using RestClient::RestClient;
-    [[nodiscard]] static QString baseHost() { return configuredHost(hostkeys::apisHost); }
+    [[nodiscard]] static QString baseHost(Container &container)
+    {
+        return configuredHost(container, hostkeys::apisHost);
+    }
 
     // Completes when the reply arrives, whatever its body holds: it is taken as text and dropped.
     [[nodiscard]] QCoro::Task<void> postAppSessionLog(const VanetLogModel &body) const

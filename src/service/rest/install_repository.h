@@ -12,7 +12,7 @@ class InstallRepositoryProvider final : public RestClient
 {
 public:
     using RestClient::RestClient;
-    [[nodiscard]] static QString baseHost() { return ServiceHosts::installHost(); }
+    [[nodiscard]] static QString baseHost(Container &) { return ServiceHosts::installHost(); }
 
     [[nodiscard]] QCoro::Task<TindralReaderVersionModel> getReaderVersion() const
     {

@@ -18,7 +18,10 @@ class LibraryRepository final : public RestClient
 {
 public:
     using RestClient::RestClient;
-    [[nodiscard]] static QString baseHost() { return configuredHost(hostkeys::apisHost); }
+    [[nodiscard]] static QString baseHost(Container &container)
+    {
+        return configuredHost(container, hostkeys::apisHost);
+    }
 
     [[nodiscard]] QCoro::Task<LibraryInfoModel> getLibraryInfo(const QString &librarySeq) const;
     [[nodiscard]] QCoro::Task<BaseLibraryModel<LastReadModel>> getLastReadBook() const;

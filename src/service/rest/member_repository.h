@@ -14,7 +14,10 @@ class MemberRepository final : public RestClient
 {
 public:
     using RestClient::RestClient;
-    [[nodiscard]] static QString baseHost() { return configuredHost(hostkeys::apisHost); }
+    [[nodiscard]] static QString baseHost(Container &container)
+    {
+        return configuredHost(container, hostkeys::apisHost);
+    }
 
     // The callers read the reply's "data" map as MemberInfoModel.
     [[nodiscard]] QCoro::Task<QJsonValue> getMyInfo() const

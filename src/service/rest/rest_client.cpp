@@ -72,9 +72,9 @@ QCoro::Task<void> RestClient::fetchNothing(const RestRequest &request) const
     return nothing(m_http, request, m_baseUrl);
 }
 
-QString configuredHost(const QString &key)
+QString configuredHost(Container &container, const QString &key)
 {
-    const std::optional<QString> host = FlavorConfig::variable(key);
+    const std::optional<QString> host = container.read<FlavorConfig>().variable(key);
     if (!host)
         throw MissingHostError("no host configured for " + key.toStdString());
     return *host;

@@ -146,15 +146,16 @@ private:
     QString m_baseUrl;
 };
 
-// The host of a key from the flavour configuration; throws MissingHostError when absent.
-[[nodiscard]] QString configuredHost(const QString &key);
+// The host of a key from the container's flavour configuration; throws MissingHostError when
+// absent.
+[[nodiscard]] QString configuredHost(Container &container, const QString &key);
 
-// Makes an area client on the current shared client: `Repo::baseHost()` names its host. A new
+// Makes an area client on the current shared client: `Repo::baseHost(container)` names its host. A new
 // instance per read, so a rebuilt HTTP client reaches every area at once.
 template<class Repo>
 [[nodiscard]] Repo makeRepository(Container &container)
 {
-    return Repo(dioProvider(container), Repo::baseHost());
+    return Repo(dioProvider(container), Repo::baseHost(container));
 }
 
 } // namespace tindral

@@ -4,6 +4,11 @@
 #include <QUrl>
 
 namespace tindral {
+namespace {
+
+constexpr QByteArrayView kPlaceholder("{}");
+
+} // namespace
 
 QByteArray encodePathSegment(const QString &argument)
 {
@@ -20,14 +25,14 @@ QByteArray buildPath(const QByteArray &pattern, const QStringList &arguments)
     qsizetype from = 0;
     qsizetype used = 0;
     while (true) {
-        const qsizetype at = text.indexOf("{}", from);
+        const qsizetype at = text.indexOf(kPlaceholder, from);
         if (at < 0)
             break;
         if (used >= arguments.size())
             throw std::logic_error("path pattern has more placeholders than arguments");
         path += text.mid(from, at - from);
         path += encodePathSegment(arguments[used++]);
-        from = at + 2;
+        from = at + kPlaceholder.size();
     }
     if (used != arguments.size())
         throw std::logic_error("path pattern has fewer placeholders than arguments");

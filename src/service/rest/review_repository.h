@@ -11,7 +11,10 @@ class ReviewRepository final : public RestClient
 {
 public:
     using RestClient::RestClient;
-    [[nodiscard]] static QString baseHost() { return configuredHost(hostkeys::apisHost); }
+    [[nodiscard]] static QString baseHost(Container &container)
+    {
+        return configuredHost(container, hostkeys::apisHost);
+    }
 
     [[nodiscard]] QCoro::Task<ReviewPointModel> getReviewPoint(const QString &bookSeq) const
     {

@@ -15,7 +15,10 @@ class UserActRepository final : public RestClient
 {
 public:
     using RestClient::RestClient;
-    [[nodiscard]] static QString baseHost() { return configuredHost(hostkeys::userActApiHost); }
+    [[nodiscard]] static QString baseHost(Container &container)
+    {
+        return configuredHost(container, hostkeys::userActApiHost);
+    }
 
     [[nodiscard]] QCoro::Task<QJsonValue> postUserAct(const UserActModel &body) const
     {

@@ -22,7 +22,10 @@ class ViewerRepository final : public RestClient
 {
 public:
     using RestClient::RestClient;
-    [[nodiscard]] static QString baseHost() { return configuredHost(hostkeys::apisHost); }
+    [[nodiscard]] static QString baseHost(Container &container)
+    {
+        return configuredHost(container, hostkeys::apisHost);
+    }
 
     // Book-level reading data. `host` is a full host: the viewer passes the first API host.
     [[nodiscard]] QCoro::Task<BaseResponseModel<ViewerModel>> getViewer(const QString &host, const QString &bookId,

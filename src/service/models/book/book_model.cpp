@@ -1,6 +1,6 @@
 #include "service/models/book/book_model.h"
 
-#include "service/models/base/model_json.h"
+#include "service/models/base/field_table.h"
 #include "service/models/episode/episode_model.h"
 
 #include <QHashFunctions>
@@ -21,6 +21,92 @@ BookModel::BookModel(std::optional<QString> id) : BookModel()
 }
 
 namespace {
+
+using namespace fields;
+
+// In the writer's key order. The queue state and cancel token have neither form; the cover, the
+// favourite flag, the open and download times and the audio code are read from the book table but
+// never written to it.
+constexpr Field<BookModel> kBookFields[] = {
+    {u"episode_uuid", &BookModel::episodeUuid},
+    {u"file_size", &BookModel::fileSize, stored},
+    {u"file_type_code", &BookModel::fileTypeCode, stored},
+    {u"series_type", &BookModel::seriesType, stored},
+    {u"is_episode", &BookModel::isEpisode},
+    {u"book_id", &BookModel::bookId, stored},
+    {u"book_seq", &BookModel::bookSeq, stored},
+    {u"content_seq", &BookModel::contentSeq, stored},
+    {u"content_code", &BookModel::contentCode, stored},
+    {u"content_name", &BookModel::contentName, stored},
+    {u"content_thumb_url", &BookModel::contentThumbUrl, stored},
+    {u"badge", nested<&BookModel::badge>()},
+    {u"author", &BookModel::author, stored},
+    {u"publisher", &BookModel::publisher, stored},
+    {u"published_at", &BookModel::publishedAt, stored},
+    {u"category_seq", &BookModel::categorySeq, stored},
+    {u"category_seq2", &BookModel::categorySeq2, stored},
+    {u"reader_name", &BookModel::readerName, stored},
+    {u"reader_thumb_url", &BookModel::readerThumbUrl, stored},
+    {u"reader_job", &BookModel::readerJob, stored},
+    {u"user_audiobook_owner", &BookModel::userAudiobookOwner, stored},
+    {u"is_user_audiobook", &BookModel::isUserAudiobook, stored},
+    {u"is_user_audiobook_published", &BookModel::isUserAudiobookPublished, stored},
+    {u"audiobook_style", &BookModel::audiobookStyle, stored},
+    {u"service_open_date", &BookModel::serviceOpenDate, stored},
+    {u"service_open_d_day", &BookModel::serviceOpenDDay, stored},
+    {u"service_close_date", &BookModel::serviceCloseDate, stored},
+    {u"series_master_seq", &BookModel::seriesMasterSeq, stored},
+    {u"series_count", &BookModel::seriesCount, stored},
+    {u"page_direction", &BookModel::pageDirection, stored},
+    {u"is_series", &BookModel::isSeries, stored},
+    {u"series_name", &BookModel::seriesName, stored},
+    {u"series", nested<&BookModel::series>()},
+    {u"created_at", &BookModel::createdAt, stored},
+    {u"read_at", &BookModel::readAt, stored},
+    {u"reg_mem_seq", &BookModel::regMemSeq, stored},
+    {u"expire_at", &BookModel::expireAt, stored},
+    {u"tts_yn", &BookModel::ttsYn, stored},
+    {u"expire_d_day", &BookModel::expireDDay, stored},
+    {u"can_rent", &BookModel::canRent, stored},
+    {u"is_adult", &BookModel::isAdult, stored},
+    {u"books", nested<&BookModel::books>()},
+    {u"download_result", nested<&BookModel::downloadResult>()},
+    {u"cover_image_url", &BookModel::coverImageUrl, loaded},
+    {u"is_favorite", &BookModel::isFavorite, loaded},
+    {u"read_percent", &BookModel::readPercent, stored},
+    {noKey, &BookModel::loadPercentage, stored, u"load_percentage"},
+    {noKey, &BookModel::isAudio, stored, u"is_audio"},
+    {noKey, &BookModel::lastOpened, loaded, u"last_opened"},
+    {noKey, &BookModel::downloadedAt, loaded, u"downloaded_at"},
+    {noKey, &BookModel::audioCode, loaded, u"audio_code"},
+};
+
+// The book table's column order differs from the writer's key order.
+constexpr auto kBookColumnOrder = columnOrder(kBookFields, {
+    u"book_id", u"book_seq", u"content_seq", u"content_code", u"content_name", u"content_thumb_url", u"author",
+    u"publisher", u"published_at", u"category_seq", u"category_seq2", u"file_size", u"file_type_code",
+    u"reader_name", u"reader_thumb_url", u"reader_job", u"user_audiobook_owner", u"is_user_audiobook",
+    u"is_user_audiobook_published", u"audiobook_style", u"service_open_date", u"service_open_d_day",
+    u"service_close_date", u"series_master_seq", u"series_type", u"series_count", u"page_direction", u"is_series",
+    u"series_name", u"created_at", u"read_at", u"reg_mem_seq", u"expire_at", u"expire_d_day", u"tts_yn", u"is_adult",
+    u"can_rent", u"load_percentage", u"read_percent", u"is_audio",
+});
+
+// The last-read form has every key of the book but those of book lists.
+bool isCoreKey(QStringView key)
+{
+    for (const QStringView bookOnly : {u"book_seq", u"page_direction", u"tts_yn", u"books", u"download_result"}) {
+        if (key == bookOnly)
+            return false;
+    }
+    return true;
+}
+
+// The last-read reader also skips the cover, which its writer still puts.
+bool isCoreReadKey(QStringView key)
+{
+    return isCoreKey(key) && key != u"cover_image_url";
+}
 
 // The service is loose about a few keys of a book; bring them into the form the reader expects.
 QJsonObject normaliseBook(QJsonObject json)
@@ -55,114 +141,24 @@ QJsonObject normaliseBook(QJsonObject json)
 
 void BookModel::readCoreFields(BookModel &book, const QJsonObject &json)
 {
-    book.bookId = json::readString(json, u"book_id"_s);
-    book.contentSeq = json::readString(json, u"content_seq"_s);
-    book.contentCode = json::readInt(json, u"content_code"_s);
-    book.contentName = json::readString(json, u"content_name"_s);
-    book.contentThumbUrl = json::readString(json, u"content_thumb_url"_s);
-    book.badge = json::readModel<BookBadgeModel>(json, u"badge"_s);
-    book.author = json::readString(json, u"author"_s);
-    book.publisher = json::readString(json, u"publisher"_s);
-    book.publishedAt = json::readString(json, u"published_at"_s);
-    book.categorySeq = json::readInt(json, u"category_seq"_s);
-    book.categorySeq2 = json::readInt(json, u"category_seq2"_s);
-    book.readerName = json::readString(json, u"reader_name"_s);
-    book.readerThumbUrl = json::readString(json, u"reader_thumb_url"_s);
-    book.readerJob = json::readString(json, u"reader_job"_s);
-    book.userAudiobookOwner = json::readInt(json, u"user_audiobook_owner"_s);
-    book.isUserAudiobook = json::readBool(json, u"is_user_audiobook"_s);
-    book.isUserAudiobookPublished = json::readBool(json, u"is_user_audiobook_published"_s);
-    book.audiobookStyle = json::readString(json, u"audiobook_style"_s);
-    book.serviceOpenDate = json::readString(json, u"service_open_date"_s);
-    book.serviceOpenDDay = json::readInt(json, u"service_open_d_day"_s);
-    book.serviceCloseDate = json::readString(json, u"service_close_date"_s);
-    book.seriesMasterSeq = json::readInt(json, u"series_master_seq"_s);
-    book.seriesCount = json::readInt(json, u"series_count"_s);
-    book.isSeries = json::readBool(json, u"is_series"_s);
-    book.seriesName = json::readString(json, u"series_name"_s);
-    if (const auto series = json::readModel<BookModel>(json, u"series"_s))
-        book.series = std::make_shared<const BookModel>(*series);
-    book.createdAt = json::readString(json, u"created_at"_s);
-    book.readAt = json::readString(json, u"read_at"_s);
-    book.regMemSeq = json::readString(json, u"reg_mem_seq"_s);
-    book.expireAt = json::readString(json, u"expire_at"_s);
-    book.expireDDay = json::readInt(json, u"expire_d_day"_s);
-    book.canRent = json::readBool(json, u"can_rent"_s);
-    book.isAdult = json::readBool(json, u"is_adult"_s);
-    book.isFavorite = json::readBool(json, u"is_favorite"_s);
-    book.readPercent = json::readInt(json, u"read_percent"_s);
-    book.fileSize = json::readInt(json, u"file_size"_s);
-    book.fileTypeCode = json::readFileType(json, u"file_type_code"_s);
-    book.seriesType = json::readInt(json, u"series_type"_s);
-    book.episodeUuid = json::readString(json, u"episode_uuid"_s);
-    book.isEpisode = json::readBool(json, u"is_episode"_s);
+    fields::readJson(book, json, kBookFields, isCoreReadKey);
 }
 
-BookModel BookModel::fromJson(const QJsonObject &input)
+json::OrderedObject BookModel::writeCoreFields() const
 {
-    const QJsonObject json = normaliseBook(input);
+    return fields::toJson(*this, kBookFields, fields::Absent::leftOut, isCoreKey);
+}
+
+BookModel BookModel::fromJson(const QJsonObject &json)
+{
     BookModel book;
-    readCoreFields(book, json);
-    book.bookSeq = json::readString(json, u"book_seq"_s);
-    book.pageDirection = json::readString(json, u"page_direction"_s);
-    book.ttsYn = json::readString(json, u"tts_yn"_s);
-    book.books = json::readModels<BookModel>(json, u"books"_s);
-    book.downloadResult = json::readModel<DownloadResult>(json, u"download_result"_s);
-    book.coverImageUrl = json::readString(json, u"cover_image_url"_s);
+    fields::readJson(book, normaliseBook(json), kBookFields);
     return book;
 }
 
 json::OrderedObject BookModel::toJson() const
 {
-    json::OrderedObject json;
-    json::put(json, u"episode_uuid"_s, episodeUuid);
-    json::put(json, u"file_size"_s, fileSize);
-    json::putFileType(json, u"file_type_code"_s, fileTypeCode);
-    json::put(json, u"series_type"_s, seriesType);
-    json::put(json, u"is_episode"_s, isEpisode);
-    json::put(json, u"book_id"_s, bookId);
-    json::put(json, u"book_seq"_s, bookSeq);
-    json::put(json, u"content_seq"_s, contentSeq);
-    json::put(json, u"content_code"_s, contentCode);
-    json::put(json, u"content_name"_s, contentName);
-    json::put(json, u"content_thumb_url"_s, contentThumbUrl);
-    json::putModel(json, u"badge"_s, badge);
-    json::put(json, u"author"_s, author);
-    json::put(json, u"publisher"_s, publisher);
-    json::put(json, u"published_at"_s, publishedAt);
-    json::put(json, u"category_seq"_s, categorySeq);
-    json::put(json, u"category_seq2"_s, categorySeq2);
-    json::put(json, u"reader_name"_s, readerName);
-    json::put(json, u"reader_thumb_url"_s, readerThumbUrl);
-    json::put(json, u"reader_job"_s, readerJob);
-    json::put(json, u"user_audiobook_owner"_s, userAudiobookOwner);
-    json::put(json, u"is_user_audiobook"_s, isUserAudiobook);
-    json::put(json, u"is_user_audiobook_published"_s, isUserAudiobookPublished);
-    json::put(json, u"audiobook_style"_s, audiobookStyle);
-    json::put(json, u"service_open_date"_s, serviceOpenDate);
-    json::put(json, u"service_open_d_day"_s, serviceOpenDDay);
-    json::put(json, u"service_close_date"_s, serviceCloseDate);
-    json::put(json, u"series_master_seq"_s, seriesMasterSeq);
-    json::put(json, u"series_count"_s, seriesCount);
-    json::put(json, u"page_direction"_s, pageDirection);
-    json::put(json, u"is_series"_s, isSeries);
-    json::put(json, u"series_name"_s, seriesName);
-    if (series)
-        json.insert(u"series"_s, series->toJson());
-    json::put(json, u"created_at"_s, createdAt);
-    json::put(json, u"read_at"_s, readAt);
-    json::put(json, u"reg_mem_seq"_s, regMemSeq);
-    json::put(json, u"expire_at"_s, expireAt);
-    json::put(json, u"tts_yn"_s, ttsYn);
-    json::put(json, u"expire_d_day"_s, expireDDay);
-    json::put(json, u"can_rent"_s, canRent);
-    json::put(json, u"is_adult"_s, isAdult);
-    json::putModels(json, u"books"_s, books);
-    json::putModel(json, u"download_result"_s, downloadResult);
-    json::put(json, u"cover_image_url"_s, coverImageUrl);
-    json::put(json, u"is_favorite"_s, isFavorite);
-    json::put(json, u"read_percent"_s, readPercent);
-    return json;
+    return fields::toJson(*this, kBookFields);
 }
 
 BookModel BookModel::copyWith(const BookChanges &changes) const
@@ -189,113 +185,13 @@ Companion BookModel::toCompanion() const
 {
     if (!bookId)
         throw PreconditionError(u"a book without book_id cannot be stored"_s);
-    Companion row;
-    row.set(u"book_id"_s, bookId);
-    row.set(u"book_seq"_s, bookSeq);
-    row.set(u"content_seq"_s, contentSeq);
-    row.set(u"content_code"_s, contentCode);
-    row.set(u"content_name"_s, contentName);
-    row.set(u"content_thumb_url"_s, contentThumbUrl);
-    row.set(u"author"_s, author);
-    row.set(u"publisher"_s, publisher);
-    row.set(u"published_at"_s, publishedAt);
-    row.set(u"category_seq"_s, categorySeq);
-    row.set(u"category_seq2"_s, categorySeq2);
-    row.set(u"file_size"_s, fileSize);
-    // Stored by index, never by the service code.
-    row.set(u"file_type_code"_s,
-            fileTypeCode ? std::optional<qint64>(static_cast<qint64>(*fileTypeCode)) : std::nullopt);
-    row.set(u"reader_name"_s, readerName);
-    row.set(u"reader_thumb_url"_s, readerThumbUrl);
-    row.set(u"reader_job"_s, readerJob);
-    row.set(u"user_audiobook_owner"_s, userAudiobookOwner);
-    row.set(u"is_user_audiobook"_s, isUserAudiobook);
-    row.set(u"is_user_audiobook_published"_s, isUserAudiobookPublished);
-    row.set(u"audiobook_style"_s, audiobookStyle);
-    row.set(u"service_open_date"_s, serviceOpenDate);
-    row.set(u"service_open_d_day"_s, serviceOpenDDay);
-    row.set(u"service_close_date"_s, serviceCloseDate);
-    row.set(u"series_master_seq"_s, seriesMasterSeq);
-    row.set(u"series_type"_s, seriesType);
-    row.set(u"series_count"_s, seriesCount);
-    row.set(u"page_direction"_s, pageDirection);
-    row.set(u"is_series"_s, isSeries);
-    row.set(u"series_name"_s, seriesName);
-    row.set(u"created_at"_s, createdAt);
-    row.set(u"read_at"_s, readAt);
-    row.set(u"reg_mem_seq"_s, regMemSeq);
-    row.set(u"expire_at"_s, expireAt);
-    row.set(u"expire_d_day"_s, expireDDay);
-    row.set(u"tts_yn"_s, ttsYn);
-    row.set(u"is_adult"_s, isAdult);
-    row.set(u"can_rent"_s, canRent);
-    row.set(u"load_percentage"_s, loadPercentage);
-    row.set(u"read_percent"_s, readPercent);
-    row.set(u"is_audio"_s, isAudio);
-    return row;
+    return fields::toRow(*this, kBookFields, kBookColumnOrder);
 }
-
-namespace {
-std::optional<FileTypeCode> fileTypeFromRow(const RowValues &row, const QString &column)
-{
-    const std::optional<qint64> index = row.integer(column);
-    if (!index)
-        return std::nullopt;
-    const std::optional<FileTypeCode> code =
-        (*index >= 0 && *index < kFileTypeCodeCount) ? fileTypeCodeFromIndex(int(*index)) : std::nullopt;
-    if (!code)
-        throw RowError(QStringLiteral("file type index %1 is out of range").arg(*index));
-    return code;
-}
-} // namespace
 
 BookModel BookModel::fromRow(const RowValues &row)
 {
     BookModel book(row.requiredText(u"book_id"_s));
-    book.bookSeq = row.text(u"book_seq"_s);
-    book.contentSeq = row.text(u"content_seq"_s);
-    book.contentCode = row.integer(u"content_code"_s);
-    book.contentName = row.text(u"content_name"_s);
-    book.contentThumbUrl = row.text(u"content_thumb_url"_s);
-    book.author = row.text(u"author"_s);
-    book.publisher = row.text(u"publisher"_s);
-    book.publishedAt = row.text(u"published_at"_s);
-    book.categorySeq = row.integer(u"category_seq"_s);
-    book.categorySeq2 = row.integer(u"category_seq2"_s);
-    book.fileSize = row.integer(u"file_size"_s);
-    book.fileTypeCode = fileTypeFromRow(row, u"file_type_code"_s);
-    book.readerName = row.text(u"reader_name"_s);
-    book.readerThumbUrl = row.text(u"reader_thumb_url"_s);
-    book.readerJob = row.text(u"reader_job"_s);
-    book.userAudiobookOwner = row.integer(u"user_audiobook_owner"_s);
-    book.isUserAudiobook = row.flag(u"is_user_audiobook"_s);
-    book.isUserAudiobookPublished = row.flag(u"is_user_audiobook_published"_s);
-    book.audiobookStyle = row.text(u"audiobook_style"_s);
-    book.serviceOpenDate = row.text(u"service_open_date"_s);
-    book.serviceOpenDDay = row.integer(u"service_open_d_day"_s);
-    book.serviceCloseDate = row.text(u"service_close_date"_s);
-    book.seriesMasterSeq = row.integer(u"series_master_seq"_s);
-    book.seriesType = row.integer(u"series_type"_s);
-    book.seriesCount = row.integer(u"series_count"_s);
-    book.pageDirection = row.text(u"page_direction"_s);
-    book.isSeries = row.flag(u"is_series"_s);
-    book.seriesName = row.text(u"series_name"_s);
-    book.createdAt = row.text(u"created_at"_s);
-    book.readAt = row.text(u"read_at"_s);
-    book.regMemSeq = row.text(u"reg_mem_seq"_s);
-    book.expireAt = row.text(u"expire_at"_s);
-    book.expireDDay = row.integer(u"expire_d_day"_s);
-    book.ttsYn = row.text(u"tts_yn"_s);
-    book.isAdult = row.flag(u"is_adult"_s);
-    book.canRent = row.flag(u"can_rent"_s);
-    book.loadPercentage = row.real(u"load_percentage"_s);
-    book.readPercent = row.integer(u"read_percent"_s);
-    book.lastOpened = row.dateTime(u"last_opened"_s);
-    book.downloadedAt = row.dateTime(u"downloaded_at"_s);
-    book.isAudio = row.flag(u"is_audio"_s);
-    book.coverImageUrl = row.text(u"cover_image_url"_s);
-    book.audioCode = row.text(u"audio_code"_s);
-    book.isFavorite = row.flag(u"is_favorite"_s);
+    fields::readRow(book, row, kBookFields);
     return book;
 }
 

@@ -110,6 +110,8 @@ struct BookModel : DownloadBookModel
 protected:
     // The keys the book and last-read readers share, read strictly (no normalisation).
     static void readCoreFields(BookModel &book, const QJsonObject &json);
+    // The keys the book and last-read writers share, in the book's order.
+    [[nodiscard]] json::OrderedObject writeCoreFields() const;
 };
 
 [[nodiscard]] std::size_t qHash(const BookModel &book, std::size_t seed = 0);

@@ -1,7 +1,7 @@
 #include "service/models/book/series_models.h"
 
 #include "service/models/base/envelopes.h"
-#include "service/models/base/model_json.h"
+#include "service/models/base/field_table.h"
 
 #include <QJsonDocument>
 
@@ -11,32 +11,33 @@ using namespace Qt::StringLiterals;
 
 namespace tindral {
 
+namespace {
+
+using namespace fields;
+
+constexpr Field<LibraryBooksSeries> kSeriesFields[] = {
+    {u"timestamp", &LibraryBooksSeries::timestamp},
+    {u"series_master_seq", &LibraryBooksSeries::seriesMasterSeq},
+    {u"series_name", &LibraryBooksSeries::seriesName},
+    {u"series_type", &LibraryBooksSeries::seriesType},
+    {u"series_count", &LibraryBooksSeries::seriesCount},
+    {u"is_series_completed", &LibraryBooksSeries::isSeriesCompleted},
+    {u"total_file_size", &LibraryBooksSeries::totalFileSize},
+    {u"series_list", nested<&LibraryBooksSeries::seriesList>()},
+};
+
+} // namespace
+
 LibraryBooksSeries LibraryBooksSeries::fromJson(const QJsonObject &json)
 {
     LibraryBooksSeries series;
-    series.timestamp = json::readInt(json, u"timestamp"_s);
-    series.seriesMasterSeq = json::readInt(json, u"series_master_seq"_s);
-    series.seriesName = json::readString(json, u"series_name"_s);
-    series.seriesType = json::readInt(json, u"series_type"_s);
-    series.seriesCount = json::readInt(json, u"series_count"_s);
-    series.isSeriesCompleted = json::readBool(json, u"is_series_completed"_s);
-    series.totalFileSize = json::readInt(json, u"total_file_size"_s);
-    series.seriesList = json::readModels<BookModel>(json, u"series_list"_s);
+    fields::readJson(series, json, kSeriesFields);
     return series;
 }
 
 json::OrderedObject LibraryBooksSeries::toJson() const
 {
-    json::OrderedObject json;
-    json::put(json, u"timestamp"_s, timestamp);
-    json::put(json, u"series_master_seq"_s, seriesMasterSeq);
-    json::put(json, u"series_name"_s, seriesName);
-    json::put(json, u"series_type"_s, seriesType);
-    json::put(json, u"series_count"_s, seriesCount);
-    json::put(json, u"is_series_completed"_s, isSeriesCompleted);
-    json::put(json, u"total_file_size"_s, totalFileSize);
-    json::putModels(json, u"series_list"_s, seriesList);
-    return json;
+    return fields::toJson(*this, kSeriesFields);
 }
 
 MultiCheckModel MultiCheckModel::create(bool isAdultError, qint64 orderFailCount, qint64 saveCount)

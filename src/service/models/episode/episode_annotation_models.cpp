@@ -1,6 +1,6 @@
 #include "service/models/episode/episode_annotation_models.h"
 
-#include "service/models/base/model_json.h"
+#include "service/models/base/field_table.h"
 #include "service/models/base/text_form.h"
 
 #include <QDateTime>
@@ -11,7 +11,46 @@ namespace tindral {
 
 namespace {
 
+using namespace fields;
+
 constexpr auto kDateTextFormat = "yyyy-MM-dd HH:mm:ss";
+
+constexpr Field<EpisodeBookmarkModel> kBookmarkFields[] = {
+    {u"episode_uuid", &EpisodeBookmarkModel::episodeUuid, stored},
+    {u"location", &EpisodeBookmarkModel::location, stored},
+    {u"preview", &EpisodeBookmarkModel::preview, stored},
+    {u"chapter", &EpisodeBookmarkModel::chapter, stored},
+    {u"sync_time", &EpisodeBookmarkModel::syncTime, stored},
+    {u"delete_yn", &EpisodeBookmarkModel::deleteYn, stored | yn},
+    {u"updated_at", &EpisodeBookmarkModel::updatedAt, stored},
+    {u"is_pushed", &EpisodeBookmarkModel::isPushed, stored},
+};
+
+constexpr Field<EpisodeHighlightModel> kHighlightFields[] = {
+    {u"episode_uuid", &EpisodeHighlightModel::episodeUuid, stored},
+    {u"preview", &EpisodeHighlightModel::preview, stored},
+    {u"delete_yn", &EpisodeHighlightModel::deleteYn, stored | yn},
+    {u"memo", &EpisodeHighlightModel::memo, stored},
+    {u"sync_time", &EpisodeHighlightModel::syncTime, stored},
+    {u"color", &EpisodeHighlightModel::color, stored},
+    {u"location", &EpisodeHighlightModel::location, stored},
+    {u"updated_at", &EpisodeHighlightModel::updatedAt, stored},
+    {u"is_pushed", &EpisodeHighlightModel::isPushed, stored},
+};
+
+constexpr Field<EpisodeHistoryModel> kHistoryFields[] = {
+    {u"episode_uuid", &EpisodeHistoryModel::episodeUuid, stored},
+    {u"location_percent", &EpisodeHistoryModel::locationPercent, stored | decimalText},
+    {u"location", &EpisodeHistoryModel::location, stored},
+    {u"sync_time", &EpisodeHistoryModel::syncTime, stored},
+    {u"delete_yn", &EpisodeHistoryModel::deleteYn, stored},
+    {u"updated_at", &EpisodeHistoryModel::updatedAt, stored},
+};
+
+// The position table keeps the percentage last.
+constexpr auto kHistoryColumnOrder = columnOrder(kHistoryFields, {
+    u"episode_uuid", u"location", u"sync_time", u"delete_yn", u"updated_at", u"location_percent",
+});
 
 // Times may come as local date texts; a text that does not parse stays and fails the read.
 QJsonObject normaliseTimes(QJsonObject json)
@@ -30,12 +69,6 @@ QJsonObject normaliseTimes(QJsonObject json)
 }
 
 template<class T>
-std::optional<T> givenOr(const std::optional<T> &given, const std::optional<T> &field)
-{
-    return given ? given : field;
-}
-
-template<class T>
 void replaceIfGiven(std::optional<T> &field, const std::optional<T> &given)
 {
     if (given)
@@ -46,33 +79,16 @@ void replaceIfGiven(std::optional<T> &field, const std::optional<T> &given)
 
 // EpisodeBookmarkModel
 
-EpisodeBookmarkModel EpisodeBookmarkModel::fromJson(const QJsonObject &input)
+EpisodeBookmarkModel EpisodeBookmarkModel::fromJson(const QJsonObject &json)
 {
-    const QJsonObject json = normaliseTimes(input);
     EpisodeBookmarkModel bookmark;
-    bookmark.episodeUuid = json::readString(json, u"episode_uuid"_s);
-    bookmark.location = json::readString(json, u"location"_s);
-    bookmark.preview = json::readString(json, u"preview"_s);
-    bookmark.chapter = json::readString(json, u"chapter"_s);
-    bookmark.syncTime = json::readInt(json, u"sync_time"_s);
-    bookmark.deleteYn = json::readYn(json, u"delete_yn"_s);
-    bookmark.updatedAt = json::readInt(json, u"updated_at"_s);
-    bookmark.isPushed = json::readBool(json, u"is_pushed"_s);
+    fields::readJson(bookmark, normaliseTimes(json), kBookmarkFields);
     return bookmark;
 }
 
 json::OrderedObject EpisodeBookmarkModel::toJson() const
 {
-    json::OrderedObject json;
-    json::putOrNull(json, u"episode_uuid"_s, episodeUuid);
-    json::putOrNull(json, u"location"_s, location);
-    json::putOrNull(json, u"preview"_s, preview);
-    json::putOrNull(json, u"chapter"_s, chapter);
-    json::putOrNull(json, u"sync_time"_s, syncTime);
-    json::putYnOrNull(json, u"delete_yn"_s, deleteYn);
-    json::putOrNull(json, u"updated_at"_s, updatedAt);
-    json::putOrNull(json, u"is_pushed"_s, isPushed);
-    return json;
+    return fields::toJson(*this, kBookmarkFields, fields::Absent::asNull);
 }
 
 EpisodeBookmarkModel EpisodeBookmarkModel::copyWith(const Changes &changes) const
@@ -88,29 +104,18 @@ EpisodeBookmarkModel EpisodeBookmarkModel::copyWith(const Changes &changes) cons
 
 Companion EpisodeBookmarkModel::toCompanion(const RowUpdates &updates) const
 {
-    Companion row;
-    row.set(u"episode_uuid"_s, episodeUuid);
-    row.set(u"location"_s, location);
-    row.set(u"preview"_s, preview);
-    row.set(u"chapter"_s, chapter);
-    row.set(u"sync_time"_s, givenOr(updates.syncTimeUpdated, syncTime));
-    row.set(u"delete_yn"_s, givenOr(updates.deleteYnUpdated, deleteYn));
-    row.set(u"updated_at"_s, givenOr(updates.updatedAtUpdated, updatedAt));
-    row.set(u"is_pushed"_s, givenOr(updates.isPushedUpdated, isPushed));
+    Companion row = fields::toRow(*this, kBookmarkFields);
+    fields::replaceColumn(row, u"sync_time", updates.syncTimeUpdated);
+    fields::replaceColumn(row, u"delete_yn", updates.deleteYnUpdated);
+    fields::replaceColumn(row, u"updated_at", updates.updatedAtUpdated);
+    fields::replaceColumn(row, u"is_pushed", updates.isPushedUpdated);
     return row;
 }
 
 EpisodeBookmarkModel EpisodeBookmarkModel::fromRow(const RowValues &row)
 {
     EpisodeBookmarkModel bookmark;
-    bookmark.episodeUuid = row.text(u"episode_uuid"_s);
-    bookmark.location = row.text(u"location"_s);
-    bookmark.preview = row.text(u"preview"_s);
-    bookmark.chapter = row.text(u"chapter"_s);
-    bookmark.syncTime = row.integer(u"sync_time"_s);
-    bookmark.deleteYn = row.flag(u"delete_yn"_s);
-    bookmark.updatedAt = row.integer(u"updated_at"_s);
-    bookmark.isPushed = row.flag(u"is_pushed"_s);
+    fields::readRow(bookmark, row, kBookmarkFields);
     return bookmark;
 }
 
@@ -130,19 +135,10 @@ QString EpisodeBookmarkModel::toString() const
 
 // EpisodeHighlightModel
 
-EpisodeHighlightModel EpisodeHighlightModel::fromJson(const QJsonObject &input)
+EpisodeHighlightModel EpisodeHighlightModel::fromJson(const QJsonObject &json)
 {
-    const QJsonObject json = normaliseTimes(input);
     EpisodeHighlightModel highlight;
-    highlight.episodeUuid = json::readString(json, u"episode_uuid"_s);
-    highlight.preview = json::readString(json, u"preview"_s);
-    highlight.deleteYn = json::readYn(json, u"delete_yn"_s);
-    highlight.memo = json::readString(json, u"memo"_s);
-    highlight.syncTime = json::readInt(json, u"sync_time"_s);
-    highlight.color = json::readString(json, u"color"_s);
-    highlight.location = json::readString(json, u"location"_s);
-    highlight.updatedAt = json::readInt(json, u"updated_at"_s);
-    highlight.isPushed = json::readBool(json, u"is_pushed"_s);
+    fields::readJson(highlight, normaliseTimes(json), kHighlightFields);
     return highlight;
 }
 
@@ -154,18 +150,9 @@ void EpisodeHighlightModel::clearEmptyMemo()
 
 json::OrderedObject EpisodeHighlightModel::toJson() const
 {
-    const std::optional<QString> sentMemo = (memo && memo->isEmpty()) ? std::nullopt : memo;
-    json::OrderedObject json;
-    json::putOrNull(json, u"episode_uuid"_s, episodeUuid);
-    json::putOrNull(json, u"preview"_s, preview);
-    json::putYnOrNull(json, u"delete_yn"_s, deleteYn);
-    json::putOrNull(json, u"memo"_s, sentMemo);
-    json::putOrNull(json, u"sync_time"_s, syncTime);
-    json::putOrNull(json, u"color"_s, color);
-    json::putOrNull(json, u"location"_s, location);
-    json::putOrNull(json, u"updated_at"_s, updatedAt);
-    json::putOrNull(json, u"is_pushed"_s, isPushed);
-    return json;
+    EpisodeHighlightModel sent = *this;
+    sent.clearEmptyMemo();
+    return fields::toJson(sent, kHighlightFields, fields::Absent::asNull);
 }
 
 EpisodeHighlightModel EpisodeHighlightModel::copyWith(const Changes &changes) const
@@ -182,31 +169,20 @@ EpisodeHighlightModel EpisodeHighlightModel::copyWith(const Changes &changes) co
 
 Companion EpisodeHighlightModel::toCompanion(const RowUpdates &updates) const
 {
-    Companion row;
-    row.set(u"episode_uuid"_s, episodeUuid);
-    row.set(u"preview"_s, preview);
-    row.set(u"delete_yn"_s, givenOr(updates.deleteYnUpdated, deleteYn));
-    row.set(u"memo"_s, givenOr(updates.memoUpdated, memo));
-    row.set(u"sync_time"_s, givenOr(updates.syncTimeUpdated, syncTime));
-    row.set(u"color"_s, givenOr(updates.colorUpdated, color));
-    row.set(u"location"_s, location);
-    row.set(u"updated_at"_s, givenOr(updates.updatedAtUpdated, updatedAt));
-    row.set(u"is_pushed"_s, givenOr(updates.isPushedUpdated, isPushed));
+    Companion row = fields::toRow(*this, kHighlightFields);
+    fields::replaceColumn(row, u"delete_yn", updates.deleteYnUpdated);
+    fields::replaceColumn(row, u"memo", updates.memoUpdated);
+    fields::replaceColumn(row, u"sync_time", updates.syncTimeUpdated);
+    fields::replaceColumn(row, u"color", updates.colorUpdated);
+    fields::replaceColumn(row, u"updated_at", updates.updatedAtUpdated);
+    fields::replaceColumn(row, u"is_pushed", updates.isPushedUpdated);
     return row;
 }
 
 EpisodeHighlightModel EpisodeHighlightModel::fromRow(const RowValues &row)
 {
     EpisodeHighlightModel highlight;
-    highlight.episodeUuid = row.text(u"episode_uuid"_s);
-    highlight.preview = row.text(u"preview"_s);
-    highlight.deleteYn = row.flag(u"delete_yn"_s);
-    highlight.memo = row.text(u"memo"_s);
-    highlight.syncTime = row.integer(u"sync_time"_s);
-    highlight.color = row.text(u"color"_s);
-    highlight.location = row.text(u"location"_s);
-    highlight.updatedAt = row.integer(u"updated_at"_s);
-    highlight.isPushed = row.flag(u"is_pushed"_s);
+    fields::readRow(highlight, row, kHighlightFields);
     return highlight;
 }
 
@@ -227,53 +203,27 @@ QString EpisodeHighlightModel::toString() const
 
 // EpisodeHistoryModel
 
-EpisodeHistoryModel EpisodeHistoryModel::fromJson(const QJsonObject &input)
+EpisodeHistoryModel EpisodeHistoryModel::fromJson(const QJsonObject &json)
 {
-    const QJsonObject json = normaliseTimes(input);
     EpisodeHistoryModel history;
-    history.episodeUuid = json::readString(json, u"episode_uuid"_s);
-    history.locationPercent = json::readLenientDouble(json, u"location_percent"_s);
-    history.location = json::readString(json, u"location"_s);
-    history.syncTime = json::readInt(json, u"sync_time"_s);
-    history.deleteYn = json::readBool(json, u"delete_yn"_s);
-    history.updatedAt = json::readInt(json, u"updated_at"_s);
+    fields::readJson(history, normaliseTimes(json), kHistoryFields);
     return history;
 }
 
 json::OrderedObject EpisodeHistoryModel::toJson() const
 {
-    json::OrderedObject json;
-    json::putOrNull(json, u"episode_uuid"_s, episodeUuid);
-    const QJsonValue percent = json::DoubleConverter::toJson(locationPercent);
-    json.insert(u"location_percent"_s, percent.isUndefined() ? QJsonValue(QJsonValue::Null) : percent);
-    json::putOrNull(json, u"location"_s, location);
-    json::putOrNull(json, u"sync_time"_s, syncTime);
-    json::putOrNull(json, u"delete_yn"_s, deleteYn);
-    json::putOrNull(json, u"updated_at"_s, updatedAt);
-    return json;
+    return fields::toJson(*this, kHistoryFields, fields::Absent::asNull);
 }
 
 Companion EpisodeHistoryModel::toCompanion() const
 {
-    Companion row;
-    row.set(u"episode_uuid"_s, episodeUuid);
-    row.set(u"location"_s, location);
-    row.set(u"sync_time"_s, syncTime);
-    row.set(u"delete_yn"_s, deleteYn);
-    row.set(u"updated_at"_s, updatedAt);
-    row.set(u"location_percent"_s, locationPercent);
-    return row;
+    return fields::toRow(*this, kHistoryFields, kHistoryColumnOrder);
 }
 
 EpisodeHistoryModel EpisodeHistoryModel::fromRow(const RowValues &row)
 {
     EpisodeHistoryModel history;
-    history.episodeUuid = row.text(u"episode_uuid"_s);
-    history.location = row.text(u"location"_s);
-    history.syncTime = row.integer(u"sync_time"_s);
-    history.deleteYn = row.flag(u"delete_yn"_s);
-    history.updatedAt = row.integer(u"updated_at"_s);
-    history.locationPercent = row.real(u"location_percent"_s);
+    fields::readRow(history, row, kHistoryFields);
     return history;
 }
 

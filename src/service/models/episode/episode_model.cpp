@@ -1,6 +1,6 @@
 #include "service/models/episode/episode_model.h"
 
-#include "service/models/base/model_json.h"
+#include "service/models/base/field_table.h"
 #include "service/models/episode/episode_read_models.h"
 
 using namespace Qt::StringLiterals;
@@ -8,6 +8,37 @@ using namespace Qt::StringLiterals;
 namespace tindral {
 
 namespace {
+
+using namespace fields;
+
+// In the writer's key order; the stored fields are the descriptive ones that fillMissingFrom fills.
+constexpr Field<EpisodeModel> kEpisodeFields[] = {
+    {u"episode_uuid", &EpisodeModel::episodeUuid, stored},
+    {u"book_id", &EpisodeModel::bookId, stored},
+    {u"file_size", &EpisodeModel::fileSize, stored},
+    {u"file_type_code", &EpisodeModel::fileTypeCode},
+    {u"series_type", &EpisodeModel::seriesType},
+    {u"is_episode", &EpisodeModel::isEpisode},
+    {u"book", nested<&EpisodeModel::book>()},
+    {u"sort_number", &EpisodeModel::sortNumber, stored},
+    {u"episode_label", &EpisodeModel::episodeLabel, stored},
+    {u"title", &EpisodeModel::title, stored},
+    {u"isbn", &EpisodeModel::isbn, stored},
+    {u"free_yn", &EpisodeModel::freeYn, stored},
+    {u"image_url", &EpisodeModel::imageUrl, stored},
+    {u"file_url", &EpisodeModel::fileUrl, stored},
+    {u"episode_type_code", &EpisodeModel::episodeTypeCode, stored},
+    {u"expire_at", &EpisodeModel::expireAt, stored},
+    {u"read_at", &EpisodeModel::readAt, stored},
+    {u"expire_d_day", &EpisodeModel::expireDDay, stored},
+    {u"read_percent", &EpisodeModel::readPercent, stored},
+};
+
+// The episode table's column order differs from the writer's key order.
+constexpr auto kEpisodeColumnOrder = columnOrder(kEpisodeFields, {
+    u"book_id", u"episode_uuid", u"sort_number", u"episode_label", u"title", u"isbn", u"free_yn", u"image_url",
+    u"file_url", u"file_size", u"read_percent", u"expire_at", u"read_at", u"episode_type_code", u"expire_d_day",
+});
 
 QJsonObject normaliseEpisode(QJsonObject json)
 {
@@ -29,54 +60,16 @@ QJsonObject normaliseEpisode(QJsonObject json)
 
 } // namespace
 
-EpisodeModel EpisodeModel::fromJson(const QJsonObject &input)
+EpisodeModel EpisodeModel::fromJson(const QJsonObject &json)
 {
-    const QJsonObject json = normaliseEpisode(input);
     EpisodeModel episode;
-    episode.book = json::readModel<BookModel>(json, u"book"_s);
-    episode.bookId = json::readString(json, u"book_id"_s);
-    episode.episodeUuid = json::readString(json, u"episode_uuid"_s);
-    episode.fileSize = json::readInt(json, u"file_size"_s);
-    episode.sortNumber = json::readInt(json, u"sort_number"_s);
-    episode.episodeLabel = json::readString(json, u"episode_label"_s);
-    episode.title = json::readString(json, u"title"_s);
-    episode.isbn = json::readString(json, u"isbn"_s);
-    episode.freeYn = json::readString(json, u"free_yn"_s);
-    episode.imageUrl = json::readString(json, u"image_url"_s);
-    episode.fileUrl = json::readString(json, u"file_url"_s);
-    episode.episodeTypeCode = json::readString(json, u"episode_type_code"_s);
-    episode.expireAt = json::readString(json, u"expire_at"_s);
-    episode.readAt = json::readString(json, u"read_at"_s);
-    episode.expireDDay = json::readInt(json, u"expire_d_day"_s);
-    episode.readPercent = json::readInt(json, u"read_percent"_s);
-    episode.fileTypeCode = json::readFileType(json, u"file_type_code"_s);
-    episode.seriesType = json::readInt(json, u"series_type"_s);
-    episode.isEpisode = json::readBool(json, u"is_episode"_s);
+    fields::readJson(episode, normaliseEpisode(json), kEpisodeFields);
     return episode;
 }
 
 json::OrderedObject EpisodeModel::toJson(const std::optional<QString> &author) const
 {
-    json::OrderedObject json;
-    json::put(json, u"episode_uuid"_s, episodeUuid);
-    json::put(json, u"book_id"_s, bookId);
-    json::put(json, u"file_size"_s, fileSize);
-    json::putFileType(json, u"file_type_code"_s, fileTypeCode);
-    json::put(json, u"series_type"_s, seriesType);
-    json::put(json, u"is_episode"_s, isEpisode);
-    json::putModel(json, u"book"_s, book);
-    json::put(json, u"sort_number"_s, sortNumber);
-    json::put(json, u"episode_label"_s, episodeLabel);
-    json::put(json, u"title"_s, title);
-    json::put(json, u"isbn"_s, isbn);
-    json::put(json, u"free_yn"_s, freeYn);
-    json::put(json, u"image_url"_s, imageUrl);
-    json::put(json, u"file_url"_s, fileUrl);
-    json::put(json, u"episode_type_code"_s, episodeTypeCode);
-    json::put(json, u"expire_at"_s, expireAt);
-    json::put(json, u"read_at"_s, readAt);
-    json::put(json, u"expire_d_day"_s, expireDDay);
-    json::put(json, u"read_percent"_s, readPercent);
+    json::OrderedObject json = fields::toJson(*this, kEpisodeFields);
     json::put(json, u"author"_s, author);
     return json;
 }
@@ -97,33 +90,11 @@ EpisodeModel EpisodeModel::copyWith(const EpisodeChanges &changes) const
     return copy;
 }
 
-namespace {
-template<class T>
-void fillIfEmpty(std::optional<T> &field, const std::optional<T> &other)
-{
-    if (!field)
-        field = other;
-}
-} // namespace
-
 void EpisodeModel::fillMissingFrom(const EpisodeModel &other)
 {
-    fillIfEmpty(book, other.book);
-    fillIfEmpty(bookId, other.bookId);
-    fillIfEmpty(episodeUuid, other.episodeUuid);
-    fillIfEmpty(sortNumber, other.sortNumber);
-    fillIfEmpty(episodeLabel, other.episodeLabel);
-    fillIfEmpty(title, other.title);
-    fillIfEmpty(isbn, other.isbn);
-    fillIfEmpty(freeYn, other.freeYn);
-    fillIfEmpty(imageUrl, other.imageUrl);
-    fillIfEmpty(fileUrl, other.fileUrl);
-    fillIfEmpty(fileSize, other.fileSize);
-    fillIfEmpty(episodeTypeCode, other.episodeTypeCode);
-    fillIfEmpty(expireAt, other.expireAt);
-    fillIfEmpty(readAt, other.readAt);
-    fillIfEmpty(expireDDay, other.expireDDay);
-    fillIfEmpty(readPercent, other.readPercent);
+    fields::fillMissing(*this, other, kEpisodeFields);
+    if (!book)
+        book = other.book;
 }
 
 void EpisodeModel::fillBookIsAudio()
@@ -152,43 +123,14 @@ Companion EpisodeModel::toCompanion() const
 {
     if (!episodeUuid)
         throw PreconditionError(u"an episode without episode_uuid cannot be stored"_s);
-    Companion row;
-    row.set(u"book_id"_s, bookId);
-    row.set(u"episode_uuid"_s, episodeUuid);
-    row.set(u"sort_number"_s, sortNumber);
-    row.set(u"episode_label"_s, episodeLabel);
-    row.set(u"title"_s, title);
-    row.set(u"isbn"_s, isbn);
-    row.set(u"free_yn"_s, freeYn);
-    row.set(u"image_url"_s, imageUrl);
-    row.set(u"file_url"_s, fileUrl);
-    row.set(u"file_size"_s, fileSize);
-    row.set(u"read_percent"_s, readPercent);
-    row.set(u"expire_at"_s, expireAt);
-    row.set(u"read_at"_s, readAt);
-    row.set(u"episode_type_code"_s, episodeTypeCode);
-    row.set(u"expire_d_day"_s, expireDDay);
-    return row;
+    return fields::toRow(*this, kEpisodeFields, kEpisodeColumnOrder);
 }
 
 EpisodeModel EpisodeModel::fromRow(const RowValues &row)
 {
     EpisodeModel episode;
-    episode.bookId = row.text(u"book_id"_s);
     episode.episodeUuid = row.requiredText(u"episode_uuid"_s);
-    episode.sortNumber = row.integer(u"sort_number"_s);
-    episode.episodeLabel = row.text(u"episode_label"_s);
-    episode.title = row.text(u"title"_s);
-    episode.isbn = row.text(u"isbn"_s);
-    episode.freeYn = row.text(u"free_yn"_s);
-    episode.imageUrl = row.text(u"image_url"_s);
-    episode.fileUrl = row.text(u"file_url"_s);
-    episode.fileSize = row.integer(u"file_size"_s);
-    episode.readPercent = row.integer(u"read_percent"_s);
-    episode.expireAt = row.text(u"expire_at"_s);
-    episode.readAt = row.text(u"read_at"_s);
-    episode.episodeTypeCode = row.text(u"episode_type_code"_s);
-    episode.expireDDay = row.integer(u"expire_d_day"_s);
+    fields::readRow(episode, row, kEpisodeFields);
     return episode;
 }
 

@@ -1,35 +1,49 @@
 #include "service/models/member/device_models.h"
 
-#include "service/models/base/model_json.h"
+#include "service/models/base/field_table.h"
 #include "service/models/base/text_form.h"
 
 using namespace Qt::StringLiterals;
 
 namespace tindral {
 
+namespace {
+
+using namespace fields;
+
+// The keys as the service sends them; the writer puts them in lower case.
+constexpr Field<DeviceModel> kDeviceFields[] = {
+    {u"UDID", &DeviceModel::udid},
+    {u"DEVICE_TYPE", &DeviceModel::deviceType},
+    {u"DEVICE_NAME", &DeviceModel::deviceName},
+    {u"DEVICE_OS", &DeviceModel::deviceOs},
+    {u"MODEL_NAME", &DeviceModel::modelName},
+    {u"REG_DATE", &DeviceModel::regDate},
+    {u"CURRRENT_DEVICE_YN", &DeviceModel::currrentDeviceYn, yn},
+};
+
+constexpr Field<DeviceListModel> kDeviceListFields[] = {
+    {u"DELETE_LIMIT", &DeviceListModel::deleteLimit},
+    {u"DEVICE_COUNT", &DeviceListModel::deviceCount},
+    {u"DEVICE_UDID", &DeviceListModel::deviceUdid},
+    {u"DEVICES", nested<&DeviceListModel::devices>()},
+};
+
+} // namespace
+
 DeviceModel DeviceModel::fromJson(const QJsonObject &json)
 {
     DeviceModel device;
-    device.udid = json::readString(json, u"UDID"_s);
-    device.deviceType = json::readString(json, u"DEVICE_TYPE"_s);
-    device.deviceName = json::readString(json, u"DEVICE_NAME"_s);
-    device.deviceOs = json::readString(json, u"DEVICE_OS"_s);
-    device.modelName = json::readString(json, u"MODEL_NAME"_s);
-    device.regDate = json::readString(json, u"REG_DATE"_s);
-    device.currrentDeviceYn = json::readYn(json, u"CURRRENT_DEVICE_YN"_s);
+    fields::readJson(device, json, kDeviceFields);
     return device;
 }
 
 json::OrderedObject DeviceModel::toJson() const
 {
+    const json::OrderedObject upperCase = fields::toJson(*this, kDeviceFields);
     json::OrderedObject json;
-    json::put(json, u"udid"_s, udid);
-    json::put(json, u"device_type"_s, deviceType);
-    json::put(json, u"device_name"_s, deviceName);
-    json::put(json, u"device_os"_s, deviceOs);
-    json::put(json, u"model_name"_s, modelName);
-    json::put(json, u"reg_date"_s, regDate);
-    json::putYn(json, u"currrent_device_yn"_s, currrentDeviceYn);
+    for (const QString &key : upperCase.keys())
+        json.insert(key.toLower(), upperCase.value(key));
     return json;
 }
 
@@ -54,21 +68,13 @@ DeviceListModel DeviceListModel::empty()
 DeviceListModel DeviceListModel::fromJson(const QJsonObject &json)
 {
     DeviceListModel list;
-    list.deleteLimit = json::readInt(json, u"DELETE_LIMIT"_s);
-    list.deviceCount = json::readInt(json, u"DEVICE_COUNT"_s);
-    list.deviceUdid = json::readString(json, u"DEVICE_UDID"_s);
-    list.devices = json::readModels<DeviceModel>(json, u"DEVICES"_s);
+    fields::readJson(list, json, kDeviceListFields);
     return list;
 }
 
 json::OrderedObject DeviceListModel::toJson() const
 {
-    json::OrderedObject json;
-    json::put(json, u"DELETE_LIMIT"_s, deleteLimit);
-    json::put(json, u"DEVICE_COUNT"_s, deviceCount);
-    json::put(json, u"DEVICE_UDID"_s, deviceUdid);
-    json::putModels(json, u"DEVICES"_s, devices);
-    return json;
+    return fields::toJson(*this, kDeviceListFields);
 }
 
 QString DeviceListModel::toString() const

@@ -1,6 +1,6 @@
 #include "service/models/member/library_models.h"
 
-#include "service/models/base/model_json.h"
+#include "service/models/base/field_table.h"
 #include "service/models/base/text_form.h"
 
 #include <QJsonArray>
@@ -9,32 +9,86 @@ using namespace Qt::StringLiterals;
 
 namespace tindral {
 
+namespace {
+
+using namespace fields;
+
+constexpr Field<PagoraGoalModel> kGoalFields[] = {
+    {u"goal_seq", &PagoraGoalModel::goalSeq},
+    {u"goal_count", &PagoraGoalModel::goalCount},
+    {u"goal_state", &PagoraGoalModel::goalState},
+    {u"goal_ended_at", &PagoraGoalModel::goalEndedAt},
+    {u"pagora_count", &PagoraGoalModel::pagoraCount},
+    {u"pagora_goal_day_remain", &PagoraGoalModel::pagoraGoalDayRemain},
+    {u"pagora_goal_day_passed", &PagoraGoalModel::pagoraGoalDayPassed},
+    {u"goal_sucess_status", &PagoraGoalModel::goalSucessStatus},
+};
+
+constexpr Field<LibraryInfoModel> kInfoFields[] = {
+    {u"library_seq", &LibraryInfoModel::librarySeq},
+    {u"member_nickname", &LibraryInfoModel::memberNickname},
+    {u"member_thumb_url", &LibraryInfoModel::memberThumbUrl},
+    {u"follower_count", &LibraryInfoModel::followerCount},
+    {u"following_count", &LibraryInfoModel::followingCount},
+    {u"is_library_open", &LibraryInfoModel::isLibraryOpen},
+    {u"pagora_goal", nested<&LibraryInfoModel::pagoraGoal>()},
+    {u"is_paid", &LibraryInfoModel::isPaid},
+    {u"favorite_book", nested<&LibraryInfoModel::favoriteBook>()},
+    {u"library_memo", &LibraryInfoModel::libraryMemo},
+    {u"is_pre_reader", &LibraryInfoModel::isPreReader, yn},
+    {u"library_thumbnail", &LibraryInfoModel::libraryThumbnail},
+};
+
+constexpr Field<LibraryBookShelfModel> kShelfFields[] = {
+    {u"bookshelf_seq", &LibraryBookShelfModel::bookshelfSeq},
+    {u"bookshelf_name", &LibraryBookShelfModel::bookshelfName},
+    {u"bookshelf_order", &LibraryBookShelfModel::bookshelfOrder},
+    {u"bookshelf_type_code", &LibraryBookShelfModel::bookshelfTypeCode},
+    {u"bookshelf_book_count", &LibraryBookShelfModel::bookshelfBookCount},
+    {u"is_showed", &LibraryBookShelfModel::isShowed},
+    {u"books", nested<&LibraryBookShelfModel::books>()},
+};
+
+// Older category replies and lists of bare book ids, brought into the shelf form.
+QJsonObject normaliseShelf(QJsonObject json)
+{
+    static const std::pair<QString, QString> kRenamed[] = {
+        {u"category_seq"_s, u"bookshelf_seq"_s},
+        {u"category_name"_s, u"bookshelf_name"_s},
+        {u"category_order"_s, u"bookshelf_order"_s},
+        {u"category_book_count"_s, u"bookshelf_book_count"_s},
+    };
+    for (const auto &[category, shelf] : kRenamed) {
+        if (!json::isNone(json.value(category)) && json::isNone(json.value(shelf)))
+            json.insert(shelf, json.value(category));
+    }
+    if (json::isNone(json.value(u"is_showed"_s)) && !json::isNone(json.value(u"category_seq"_s)))
+        json.insert(u"is_showed"_s, true);
+
+    // Every id in the list becomes a book, not only the first one.
+    const QJsonValue books = json.value(u"books"_s);
+    if (books.isArray()) {
+        QJsonArray converted;
+        for (const QJsonValue &element : books.toArray())
+            converted.append(element.isString() ? QJsonValue(BookModel(element.toString()).toJson().toObject())
+                                                : element);
+        json.insert(u"books"_s, converted);
+    }
+    return json;
+}
+
+} // namespace
+
 PagoraGoalModel PagoraGoalModel::fromJson(const QJsonObject &json)
 {
     PagoraGoalModel goal;
-    goal.goalSeq = json::readInt(json, u"goal_seq"_s);
-    goal.goalCount = json::readInt(json, u"goal_count"_s);
-    goal.goalState = json::readString(json, u"goal_state"_s);
-    goal.goalEndedAt = json::readString(json, u"goal_ended_at"_s);
-    goal.pagoraCount = json::readInt(json, u"pagora_count"_s);
-    goal.pagoraGoalDayRemain = json::readInt(json, u"pagora_goal_day_remain"_s);
-    goal.pagoraGoalDayPassed = json::readInt(json, u"pagora_goal_day_passed"_s);
-    goal.goalSucessStatus = json::readString(json, u"goal_sucess_status"_s);
+    fields::readJson(goal, json, kGoalFields);
     return goal;
 }
 
 json::OrderedObject PagoraGoalModel::toJson() const
 {
-    json::OrderedObject json;
-    json::put(json, u"goal_seq"_s, goalSeq);
-    json::put(json, u"goal_count"_s, goalCount);
-    json::put(json, u"goal_state"_s, goalState);
-    json::put(json, u"goal_ended_at"_s, goalEndedAt);
-    json::put(json, u"pagora_count"_s, pagoraCount);
-    json::put(json, u"pagora_goal_day_remain"_s, pagoraGoalDayRemain);
-    json::put(json, u"pagora_goal_day_passed"_s, pagoraGoalDayPassed);
-    json::put(json, u"goal_sucess_status"_s, goalSucessStatus);
-    return json;
+    return fields::toJson(*this, kGoalFields);
 }
 
 QString PagoraGoalModel::toString() const
@@ -72,37 +126,13 @@ QString FavoriteBookModel::toString() const
 LibraryInfoModel LibraryInfoModel::fromJson(const QJsonObject &json)
 {
     LibraryInfoModel info;
-    info.librarySeq = json::readInt(json, u"library_seq"_s);
-    info.memberNickname = json::readString(json, u"member_nickname"_s);
-    info.memberThumbUrl = json::readString(json, u"member_thumb_url"_s);
-    info.followerCount = json::readInt(json, u"follower_count"_s);
-    info.followingCount = json::readInt(json, u"following_count"_s);
-    info.isLibraryOpen = json::readBool(json, u"is_library_open"_s);
-    info.pagoraGoal = json::readModel<PagoraGoalModel>(json, u"pagora_goal"_s);
-    info.isPaid = json::readBool(json, u"is_paid"_s);
-    info.favoriteBook = json::readModel<FavoriteBookModel>(json, u"favorite_book"_s);
-    info.libraryMemo = json::readString(json, u"library_memo"_s).value_or(QString());
-    info.isPreReader = json::readYn(json, u"is_pre_reader"_s);
-    info.libraryThumbnail = json::readString(json, u"library_thumbnail"_s);
+    fields::readJson(info, json, kInfoFields);
     return info;
 }
 
 json::OrderedObject LibraryInfoModel::toJson() const
 {
-    json::OrderedObject json;
-    json::put(json, u"library_seq"_s, librarySeq);
-    json::put(json, u"member_nickname"_s, memberNickname);
-    json::put(json, u"member_thumb_url"_s, memberThumbUrl);
-    json::put(json, u"follower_count"_s, followerCount);
-    json::put(json, u"following_count"_s, followingCount);
-    json::put(json, u"is_library_open"_s, isLibraryOpen);
-    json::putModel(json, u"pagora_goal"_s, pagoraGoal);
-    json::put(json, u"is_paid"_s, isPaid);
-    json::putModel(json, u"favorite_book"_s, favoriteBook);
-    json.insert(u"library_memo"_s, libraryMemo);
-    json::putYn(json, u"is_pre_reader"_s, isPreReader);
-    json::put(json, u"library_thumbnail"_s, libraryThumbnail);
-    return json;
+    return fields::toJson(*this, kInfoFields);
 }
 
 QString LibraryInfoModel::toString() const
@@ -123,63 +153,17 @@ QString LibraryInfoModel::toString() const
         .str();
 }
 
-namespace {
-
-// Older category replies and lists of bare book ids, brought into the shelf form.
-QJsonObject normaliseShelf(QJsonObject json)
-{
-    static const std::pair<QString, QString> kRenamed[] = {
-        {u"category_seq"_s, u"bookshelf_seq"_s},
-        {u"category_name"_s, u"bookshelf_name"_s},
-        {u"category_order"_s, u"bookshelf_order"_s},
-        {u"category_book_count"_s, u"bookshelf_book_count"_s},
-    };
-    for (const auto &[category, shelf] : kRenamed) {
-        if (!json::isNone(json.value(category)) && json::isNone(json.value(shelf)))
-            json.insert(shelf, json.value(category));
-    }
-    if (json::isNone(json.value(u"is_showed"_s)) && !json::isNone(json.value(u"category_seq"_s)))
-        json.insert(u"is_showed"_s, true);
-
-    // Every id in the list becomes a book, not only the first one.
-    const QJsonValue books = json.value(u"books"_s);
-    if (books.isArray()) {
-        QJsonArray converted;
-        for (const QJsonValue &element : books.toArray())
-            converted.append(element.isString() ? QJsonValue(BookModel(element.toString()).toJson().toObject())
-                                                : element);
-        json.insert(u"books"_s, converted);
-    }
-    return json;
-}
-
-} // namespace
-
 LibraryBookShelfModel LibraryBookShelfModel::fromJson(const QJsonObject &input)
 {
     const QJsonObject json = normaliseShelf(input);
     LibraryBookShelfModel shelf;
-    shelf.bookshelfSeq = json::readInt(json, u"bookshelf_seq"_s);
-    shelf.bookshelfName = json::readString(json, u"bookshelf_name"_s);
-    shelf.bookshelfOrder = json::readInt(json, u"bookshelf_order"_s);
-    shelf.bookshelfTypeCode = json::readInt(json, u"bookshelf_type_code"_s);
-    shelf.bookshelfBookCount = json::readInt(json, u"bookshelf_book_count"_s);
-    shelf.isShowed = json::readBool(json, u"is_showed"_s);
-    shelf.books = json::readModels<BookModel>(json, u"books"_s);
+    fields::readJson(shelf, json, kShelfFields);
     return shelf;
 }
 
 json::OrderedObject LibraryBookShelfModel::toJson() const
 {
-    json::OrderedObject json;
-    json::put(json, u"bookshelf_seq"_s, bookshelfSeq);
-    json::put(json, u"bookshelf_name"_s, bookshelfName);
-    json::put(json, u"bookshelf_order"_s, bookshelfOrder);
-    json::put(json, u"bookshelf_type_code"_s, bookshelfTypeCode);
-    json::put(json, u"bookshelf_book_count"_s, bookshelfBookCount);
-    json::put(json, u"is_showed"_s, isShowed);
-    json::putModels(json, u"books"_s, books);
-    return json;
+    return fields::toJson(*this, kShelfFields);
 }
 
 QString LibraryBookShelfModel::toString() const
@@ -198,10 +182,7 @@ QString LibraryBookShelfModel::toString() const
 json::OrderedObject LibraryBookBody::toJson() const
 {
     json::OrderedObject json;
-    QJsonArray ids;
-    for (const QString &id : books)
-        ids.append(id);
-    json.insert(u"books"_s, ids);
+    json.insert(u"books"_s, QJsonArray::fromStringList(books));
     json::putYn(json, u"certificate"_s, certificate);
     return json;
 }

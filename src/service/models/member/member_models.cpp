@@ -1,6 +1,6 @@
 #include "service/models/member/member_models.h"
 
-#include "service/models/base/model_json.h"
+#include "service/models/base/field_table.h"
 #include "service/models/base/text_form.h"
 
 #include <QHashFunctions>
@@ -8,6 +8,34 @@
 using namespace Qt::StringLiterals;
 
 namespace tindral {
+
+namespace {
+
+using namespace fields;
+
+constexpr Field<MemberPremiumModel> kPremiumFields[] = {
+    {u"premium_yn", &MemberPremiumModel::premiumYn, yn},
+    {u"free_payment_yn", &MemberPremiumModel::freePaymentYn, yn},
+    {u"free_payment_again_yn", &MemberPremiumModel::freePaymentAgainYn, yn},
+    {u"is_adult", &MemberPremiumModel::isAdult, yn},
+    {u"is_volume_based", &MemberPremiumModel::isVolumeBased, yn},
+    {u"is_free_unsubscribe", &MemberPremiumModel::isFreeUnsubscribe, yn},
+    {u"adult_valid", &MemberPremiumModel::adultValid, yn},
+    {u"mem_minor", &MemberPremiumModel::memMinor, yn},
+    {u"premium_grade", &MemberPremiumModel::premiumGrade},
+    {u"is_b2b", &MemberPremiumModel::isB2b, yn},
+};
+
+constexpr Field<ReviewPointModel> kReviewFields[] = {
+    {u"review_seq", &ReviewPointModel::reviewSeq},
+    {u"content_seq", &ReviewPointModel::contentSeq},
+    {u"mem_seq", &ReviewPointModel::memSeq},
+    {u"content_point", &ReviewPointModel::contentPoint},
+    {u"read_yn", &ReviewPointModel::readYn},
+    {u"reg_date", &ReviewPointModel::regDate},
+};
+
+} // namespace
 
 MemberInfoModel MemberInfoModel::fromJson(const QJsonObject &json)
 {
@@ -30,33 +58,13 @@ MemberInfoModel MemberInfoModel::fromRow(const RowValues &row)
 MemberPremiumModel MemberPremiumModel::fromJson(const QJsonObject &json)
 {
     MemberPremiumModel model;
-    model.premiumYn = json::readYn(json, u"premium_yn"_s);
-    model.freePaymentYn = json::readYn(json, u"free_payment_yn"_s);
-    model.freePaymentAgainYn = json::readYn(json, u"free_payment_again_yn"_s);
-    model.isAdult = json::readYn(json, u"is_adult"_s);
-    model.isVolumeBased = json::readYn(json, u"is_volume_based"_s);
-    model.isFreeUnsubscribe = json::readYn(json, u"is_free_unsubscribe"_s);
-    model.adultValid = json::readYn(json, u"adult_valid"_s);
-    model.memMinor = json::readYn(json, u"mem_minor"_s);
-    model.premiumGrade = json::readInt(json, u"premium_grade"_s);
-    model.isB2b = json::readYn(json, u"is_b2b"_s);
+    fields::readJson(model, json, kPremiumFields);
     return model;
 }
 
 json::OrderedObject MemberPremiumModel::toJson() const
 {
-    json::OrderedObject json;
-    json::putYn(json, u"premium_yn"_s, premiumYn);
-    json::putYn(json, u"free_payment_yn"_s, freePaymentYn);
-    json::putYn(json, u"free_payment_again_yn"_s, freePaymentAgainYn);
-    json::putYn(json, u"is_adult"_s, isAdult);
-    json::putYn(json, u"is_volume_based"_s, isVolumeBased);
-    json::putYn(json, u"is_free_unsubscribe"_s, isFreeUnsubscribe);
-    json::putYn(json, u"adult_valid"_s, adultValid);
-    json::putYn(json, u"mem_minor"_s, memMinor);
-    json::put(json, u"premium_grade"_s, premiumGrade);
-    json::putYn(json, u"is_b2b"_s, isB2b);
-    return json;
+    return fields::toJson(*this, kPremiumFields);
 }
 
 MemberStatusModel MemberStatusModel::fromJson(const QJsonObject &json)
@@ -102,25 +110,13 @@ json::OrderedObject SessionModel::toJson() const
 ReviewPointModel ReviewPointModel::fromJson(const QJsonObject &json)
 {
     ReviewPointModel model;
-    model.reviewSeq = json::readInt(json, u"review_seq"_s);
-    model.contentSeq = json::readString(json, u"content_seq"_s);
-    model.memSeq = json::readInt(json, u"mem_seq"_s);
-    model.contentPoint = json::readInt(json, u"content_point"_s);
-    model.readYn = json::readString(json, u"read_yn"_s);
-    model.regDate = json::readString(json, u"reg_date"_s);
+    fields::readJson(model, json, kReviewFields);
     return model;
 }
 
 json::OrderedObject ReviewPointModel::toJson() const
 {
-    json::OrderedObject json;
-    json::put(json, u"review_seq"_s, reviewSeq);
-    json::put(json, u"content_seq"_s, contentSeq);
-    json::put(json, u"mem_seq"_s, memSeq);
-    json::put(json, u"content_point"_s, contentPoint);
-    json::put(json, u"read_yn"_s, readYn);
-    json::put(json, u"reg_date"_s, regDate);
-    return json;
+    return fields::toJson(*this, kReviewFields);
 }
 
 json::OrderedObject MemberHistoryBody::toJson() const

@@ -19,38 +19,38 @@ json::OrderedObject ReaderModel::toJson() const
     return json;
 }
 
+namespace {
+
+// The reader kinds in install order, by key.
+constexpr std::pair<QStringView, std::optional<ReaderModel> EnvModel::*> kReaderKinds[] = {
+    {u"pspdf", &EnvModel::pspdf}, {u"spinoff", &EnvModel::spinoff}, {u"epub", &EnvModel::epub},
+    {u"story", &EnvModel::story}, {u"webtoon", &EnvModel::webtoon},
+};
+
+} // namespace
+
 EnvModel EnvModel::fromJson(const QJsonObject &json)
 {
     EnvModel env;
-    env.pspdf = json::readModel<ReaderModel>(json, u"pspdf"_s);
-    env.spinoff = json::readModel<ReaderModel>(json, u"spinoff"_s);
-    env.epub = json::readModel<ReaderModel>(json, u"epub"_s);
-    env.story = json::readModel<ReaderModel>(json, u"story"_s);
-    env.webtoon = json::readModel<ReaderModel>(json, u"webtoon"_s);
+    for (const auto &[kind, reader] : kReaderKinds)
+        env.*reader = json::readModel<ReaderModel>(json, kind.toString());
     return env;
 }
 
 json::OrderedObject EnvModel::toJson() const
 {
     json::OrderedObject json;
-    json::putModel(json, u"pspdf"_s, pspdf);
-    json::putModel(json, u"spinoff"_s, spinoff);
-    json::putModel(json, u"epub"_s, epub);
-    json::putModel(json, u"story"_s, story);
-    json::putModel(json, u"webtoon"_s, webtoon);
+    for (const auto &[kind, reader] : kReaderKinds)
+        json::putModel(json, kind.toString(), this->*reader);
     return json;
 }
 
 QList<std::pair<QString, ReaderModel>> EnvModel::readers() const
 {
     QList<std::pair<QString, ReaderModel>> list;
-    const std::pair<QString, const std::optional<ReaderModel> *> kinds[] = {
-        {u"pspdf"_s, &pspdf}, {u"spinoff"_s, &spinoff}, {u"epub"_s, &epub},
-        {u"story"_s, &story}, {u"webtoon"_s, &webtoon},
-    };
-    for (const auto &[kind, reader] : kinds) {
-        if (*reader)
-            list.append({kind, **reader});
+    for (const auto &[kind, reader] : kReaderKinds) {
+        if (this->*reader)
+            list.append({kind.toString(), *(this->*reader)});
     }
     return list;
 }

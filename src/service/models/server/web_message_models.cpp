@@ -1,6 +1,6 @@
 #include "service/models/server/web_message_models.h"
 
-#include "service/models/base/model_json.h"
+#include "service/models/base/field_table.h"
 #include "service/models/base/text_form.h"
 
 #include <QJsonArray>
@@ -10,6 +10,38 @@ using namespace Qt::StringLiterals;
 namespace tindral {
 
 namespace {
+
+using namespace fields;
+
+constexpr Field<MsgBooksModel> kBookFields[] = {
+    {u"book_seq", &MsgBooksModel::bookSeq},
+    {u"episode_uuid", &MsgBooksModel::episodeUuid},
+    {u"is_series", &MsgBooksModel::isSeries},
+    {u"file_type_code", &MsgBooksModel::fileTypeCode},
+    {u"file_size", &MsgBooksModel::fileSize},
+    {u"is_episode", &MsgBooksModel::isEpisode},
+};
+
+constexpr Field<MessageModel> kMessageFields[] = {
+    {u"id", &MessageModel::id},
+    {u"book_seq", &MessageModel::bookSeq},
+    {u"episode_uuid", &MessageModel::episodeUuid},
+    {u"books", nested<&MessageModel::books>()},
+    {u"type", &MessageModel::type},
+    {u"ref", &MessageModel::ref},
+    {u"sort", &MessageModel::sort},
+    {u"page", &MessageModel::page},
+    {u"size", &MessageModel::size},
+    {u"location", &MessageModel::location},
+    {u"url", &MessageModel::url},
+    {u"series_master_seq", &MessageModel::seriesMasterSeq},
+    {u"episode_master_seq", &MessageModel::episodeMasterSeq},
+    {u"content_seq", &MessageModel::contentSeq},
+    {u"is_series", &MessageModel::isSeries},
+    {u"is_episode", &MessageModel::isEpisode},
+    {u"library_seq", &MessageModel::librarySeq},
+    {u"body", &MessageModel::body},
+};
 
 // "Y" or "y" is true, any other text false; other values are left for the reader to judge.
 void textFlagToBool(QJsonObject &json, const QString &key)
@@ -26,16 +58,6 @@ void singleTextToList(QJsonObject &json, const QString &key)
         json.insert(key, QJsonArray{value});
 }
 
-void putTexts(json::OrderedObject &json, const QString &key, const std::optional<QList<QString>> &texts)
-{
-    if (!texts)
-        return;
-    QJsonArray array;
-    for (const QString &text : *texts)
-        array.append(text);
-    json.insert(key, array);
-}
-
 } // namespace
 
 MsgBooksModel MsgBooksModel::fromJson(const QJsonObject &input)
@@ -44,25 +66,13 @@ MsgBooksModel MsgBooksModel::fromJson(const QJsonObject &input)
     textFlagToBool(json, u"is_series"_s);
     textFlagToBool(json, u"is_episode"_s);
     MsgBooksModel book;
-    book.bookSeq = json::readString(json, u"book_seq"_s);
-    book.episodeUuid = json::readString(json, u"episode_uuid"_s);
-    book.isSeries = json::readBool(json, u"is_series"_s);
-    book.fileTypeCode = json::readInt(json, u"file_type_code"_s);
-    book.fileSize = json::readInt(json, u"file_size"_s);
-    book.isEpisode = json::readBool(json, u"is_episode"_s);
+    fields::readJson(book, json, kBookFields);
     return book;
 }
 
 json::OrderedObject MsgBooksModel::toJson() const
 {
-    json::OrderedObject json;
-    json::put(json, u"book_seq"_s, bookSeq);
-    json::put(json, u"episode_uuid"_s, episodeUuid);
-    json::put(json, u"is_series"_s, isSeries);
-    json::put(json, u"file_type_code"_s, fileTypeCode);
-    json::put(json, u"file_size"_s, fileSize);
-    json::put(json, u"is_episode"_s, isEpisode);
-    return json;
+    return fields::toJson(*this, kBookFields);
 }
 
 QString MsgBooksModel::toString() const
@@ -79,49 +89,13 @@ MessageModel MessageModel::fromJson(const QJsonObject &input)
     textFlagToBool(json, u"is_episode"_s);
 
     MessageModel message;
-    message.id = json::readString(json, u"id"_s);
-    message.bookSeq = json::readList(json, u"book_seq"_s, json::stringElement);
-    message.episodeUuid = json::readList(json, u"episode_uuid"_s, json::stringElement);
-    message.books = json::readModels<MsgBooksModel>(json, u"books"_s);
-    message.type = json::readString(json, u"type"_s);
-    message.ref = json::readString(json, u"ref"_s);
-    message.sort = json::readString(json, u"sort"_s);
-    message.page = json::readInt(json, u"page"_s);
-    message.size = json::readInt(json, u"size"_s);
-    message.location = json::readString(json, u"location"_s);
-    message.url = json::readString(json, u"url"_s);
-    message.seriesMasterSeq = json::readInt(json, u"series_master_seq"_s);
-    message.episodeMasterSeq = json::readString(json, u"episode_master_seq"_s);
-    message.contentSeq = json::readString(json, u"content_seq"_s);
-    message.isSeries = json::readBool(json, u"is_series"_s);
-    message.isEpisode = json::readBool(json, u"is_episode"_s);
-    message.librarySeq = json::readString(json, u"library_seq"_s);
-    message.body = json::readObject(json, u"body"_s);
+    fields::readJson(message, json, kMessageFields);
     return message;
 }
 
 json::OrderedObject MessageModel::toJson() const
 {
-    json::OrderedObject json;
-    json::put(json, u"id"_s, id);
-    putTexts(json, u"book_seq"_s, bookSeq);
-    putTexts(json, u"episode_uuid"_s, episodeUuid);
-    json::putModels(json, u"books"_s, books);
-    json::put(json, u"type"_s, type);
-    json::put(json, u"ref"_s, ref);
-    json::put(json, u"sort"_s, sort);
-    json::put(json, u"page"_s, page);
-    json::put(json, u"size"_s, size);
-    json::put(json, u"location"_s, location);
-    json::put(json, u"url"_s, url);
-    json::put(json, u"series_master_seq"_s, seriesMasterSeq);
-    json::put(json, u"episode_master_seq"_s, episodeMasterSeq);
-    json::put(json, u"content_seq"_s, contentSeq);
-    json::put(json, u"is_series"_s, isSeries);
-    json::put(json, u"is_episode"_s, isEpisode);
-    json::put(json, u"library_seq"_s, librarySeq);
-    json::put(json, u"body"_s, body);
-    return json;
+    return fields::toJson(*this, kMessageFields);
 }
 
 QString MessageModel::toString() const

@@ -1,50 +1,45 @@
 #include "service/models/viewer/pdf_viewer_models.h"
 
-#include "service/models/base/model_json.h"
+#include "service/models/base/field_table.h"
 #include "service/models/base/text_form.h"
 
 using namespace Qt::StringLiterals;
 
 namespace tindral {
 
+namespace {
+
+using namespace fields;
+
+constexpr Field<PdfBookmark> kPdfBookmarkFields[] = {
+    {u"bookmark_seq", &PdfBookmark::bookmarkSeq, stored},
+    {u"book_seq", &PdfBookmark::bookSeq, stored},
+    {u"mem_seq", &PdfBookmark::memSeq, stored},
+    {u"library_seq", &PdfBookmark::librarySeq, stored},
+    {u"chapterindex", &PdfBookmark::chapterindex, stored},
+    {u"positionbook", &PdfBookmark::positionbook, stored},
+    {u"positionchapter", &PdfBookmark::positionchapter, stored},
+    {u"description", &PdfBookmark::description, stored},
+    {u"chaptertitle", &PdfBookmark::chaptertitle, stored},
+    {u"createddate", &PdfBookmark::createddate, stored},
+    {u"device_date", &PdfBookmark::deviceDate, stored},
+    {u"delete_yn", &PdfBookmark::deleteYn, stored | yn},
+    {u"updated", &PdfBookmark::updated, stored},
+    {u"is_pushed", &PdfBookmark::isPushed, stored},
+};
+
+} // namespace
+
 PdfBookmark PdfBookmark::fromJson(const QJsonObject &json)
 {
     PdfBookmark bookmark;
-    bookmark.bookmarkSeq = json::readInt(json, u"bookmark_seq"_s);
-    bookmark.bookSeq = json::readString(json, u"book_seq"_s);
-    bookmark.memSeq = json::readInt(json, u"mem_seq"_s);
-    bookmark.librarySeq = json::readInt(json, u"library_seq"_s);
-    bookmark.chapterindex = json::readInt(json, u"chapterindex"_s);
-    bookmark.positionbook = json::readString(json, u"positionbook"_s);
-    bookmark.positionchapter = json::readString(json, u"positionchapter"_s);
-    bookmark.description = json::readString(json, u"description"_s);
-    bookmark.chaptertitle = json::readString(json, u"chaptertitle"_s);
-    bookmark.createddate = json::readString(json, u"createddate"_s);
-    bookmark.deviceDate = json::readInt(json, u"device_date"_s);
-    bookmark.deleteYn = json::readYn(json, u"delete_yn"_s);
-    bookmark.updated = json::readInt(json, u"updated"_s);
-    bookmark.isPushed = json::readBool(json, u"is_pushed"_s);
+    fields::readJson(bookmark, json, kPdfBookmarkFields);
     return bookmark;
 }
 
 json::OrderedObject PdfBookmark::toJson() const
 {
-    json::OrderedObject json;
-    json::put(json, u"bookmark_seq"_s, bookmarkSeq);
-    json::put(json, u"book_seq"_s, bookSeq);
-    json::put(json, u"mem_seq"_s, memSeq);
-    json::put(json, u"library_seq"_s, librarySeq);
-    json::put(json, u"chapterindex"_s, chapterindex);
-    json::put(json, u"positionbook"_s, positionbook);
-    json::put(json, u"positionchapter"_s, positionchapter);
-    json::put(json, u"description"_s, description);
-    json::put(json, u"chaptertitle"_s, chaptertitle);
-    json::put(json, u"createddate"_s, createddate);
-    json::put(json, u"device_date"_s, deviceDate);
-    json::putYn(json, u"delete_yn"_s, deleteYn);
-    json::put(json, u"updated"_s, updated);
-    json::put(json, u"is_pushed"_s, isPushed);
-    return json;
+    return fields::toJson(*this, kPdfBookmarkFields);
 }
 
 PdfBookmark PdfBookmark::copyWith(const Changes &changes) const
@@ -66,41 +61,17 @@ PdfBookmark PdfBookmark::copyWith(const Changes &changes) const
 
 Companion PdfBookmark::toCompanion(const RowUpdates &updates) const
 {
-    Companion row;
-    row.set(u"bookmark_seq"_s, bookmarkSeq);
-    row.set(u"book_seq"_s, bookSeq);
-    row.set(u"mem_seq"_s, memSeq);
-    row.set(u"library_seq"_s, librarySeq);
-    row.set(u"chapterindex"_s, chapterindex);
-    row.set(u"positionbook"_s, positionbook);
-    row.set(u"positionchapter"_s, positionchapter);
-    row.set(u"description"_s, description);
-    row.set(u"chaptertitle"_s, chaptertitle);
-    row.set(u"createddate"_s, createddate);
-    row.set(u"device_date"_s, deviceDate);
-    row.set(u"delete_yn"_s, updates.deleteYnUpdated ? updates.deleteYnUpdated : deleteYn);
-    row.set(u"updated"_s, updates.updatedUpdated ? updates.updatedUpdated : updated);
-    row.set(u"is_pushed"_s, updates.isPushedUpdated ? updates.isPushedUpdated : isPushed);
+    Companion row = fields::toRow(*this, kPdfBookmarkFields);
+    fields::replaceColumn(row, u"delete_yn", updates.deleteYnUpdated);
+    fields::replaceColumn(row, u"updated", updates.updatedUpdated);
+    fields::replaceColumn(row, u"is_pushed", updates.isPushedUpdated);
     return row;
 }
 
 PdfBookmark PdfBookmark::fromRow(const RowValues &row)
 {
     PdfBookmark bookmark;
-    bookmark.bookmarkSeq = row.integer(u"bookmark_seq"_s);
-    bookmark.bookSeq = row.text(u"book_seq"_s);
-    bookmark.memSeq = row.integer(u"mem_seq"_s);
-    bookmark.librarySeq = row.integer(u"library_seq"_s);
-    bookmark.chapterindex = row.integer(u"chapterindex"_s);
-    bookmark.positionbook = row.text(u"positionbook"_s);
-    bookmark.positionchapter = row.text(u"positionchapter"_s);
-    bookmark.description = row.text(u"description"_s);
-    bookmark.chaptertitle = row.text(u"chaptertitle"_s);
-    bookmark.createddate = row.text(u"createddate"_s);
-    bookmark.deviceDate = row.integer(u"device_date"_s);
-    bookmark.deleteYn = row.flag(u"delete_yn"_s);
-    bookmark.updated = row.integer(u"updated"_s);
-    bookmark.isPushed = row.flag(u"is_pushed"_s);
+    fields::readRow(bookmark, row, kPdfBookmarkFields);
     return bookmark;
 }
 

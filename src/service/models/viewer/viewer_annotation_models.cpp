@@ -1,6 +1,6 @@
 #include "service/models/viewer/viewer_annotation_models.h"
 
-#include "service/models/base/model_json.h"
+#include "service/models/base/field_table.h"
 #include "service/models/base/text_form.h"
 
 #include <QHashFunctions>
@@ -10,6 +10,71 @@ using namespace Qt::StringLiterals;
 namespace tindral {
 
 namespace {
+
+using namespace fields;
+
+constexpr Field<Bookmark> kBookmarkFields[] = {
+    {u"location", &Bookmark::location, stored},
+    {u"chapter", &Bookmark::chapter, stored},
+    {u"preview", &Bookmark::preview, stored},
+    {u"delete_yn", &Bookmark::deleteYn, stored | yn},
+    {u"updated_at", &Bookmark::updatedAt, stored},
+    {u"book_id", &Bookmark::bookId, stored},
+    {u"mem_seq", &Bookmark::memSeq, stored},
+    {u"sync_time", &Bookmark::syncTime, stored},
+    {u"is_pushed", &Bookmark::isPushed, stored},
+};
+
+constexpr Field<Highlight> kHighlightFields[] = {
+    {u"cfi", &Highlight::cfi, stored},
+    {u"location", &Highlight::location, stored},
+    {u"text", &Highlight::text},
+    {u"preview", &Highlight::preview, stored},
+    {u"memo", &Highlight::memo, stored},
+    {u"color", &Highlight::color, stored},
+    {u"delete_yn", &Highlight::deleteYn, stored | yn},
+    {u"updated_at", &Highlight::updatedAt, stored},
+    {u"is_pushed", &Highlight::isPushed, stored},
+    {u"book_id", &Highlight::bookId, stored},
+    {u"sync_time", &Highlight::syncTime, stored},
+    {u"mem_seq", &Highlight::memSeq, stored},
+};
+
+constexpr Field<History> kHistoryFields[] = {
+    {u"mem_seq", &History::memSeq, stored},
+    {u"book_id", &History::bookId, stored},
+    {u"location", &History::location, stored | anyText}, // never the text "null" when absent
+    {u"updated_at", &History::updatedAt, stored},
+    {u"sync_time", &History::syncTime, stored},
+    {u"location_percent", &History::locationPercent, stored | decimalText},
+    {u"delete_yn", &History::deleteYn, stored | yn},
+    {u"last_date_ms", &History::lastDateMs, stored},
+    {u"last_date", &History::lastDate, stored},
+};
+
+// The position table has its own column order.
+constexpr auto kHistoryColumnOrder = columnOrder(kHistoryFields, {
+    u"location", u"updated_at", u"book_id", u"sync_time", u"mem_seq", u"location_percent", u"delete_yn",
+    u"last_date_ms", u"last_date",
+});
+
+constexpr Field<ViewerModel> kViewerFields[] = {
+    {u"book_id", &ViewerModel::bookId, stored},
+    {u"bookmark", nested<&ViewerModel::bookmark>()},
+    {u"highlight", nested<&ViewerModel::highlight>()},
+    {u"history", nested<&ViewerModel::history>()},
+    {u"sync_time", &ViewerModel::syncTime, stored},
+};
+
+constexpr Field<ViewerHistoryModel> kViewerHistoryFields[] = {
+    {u"last_sync", &ViewerHistoryModel::lastSync},
+    {u"history", nested<&ViewerHistoryModel::history>()},
+    {u"is_pdf", &ViewerHistoryModel::isPdf},
+    {u"is_series", &ViewerHistoryModel::isSeries},
+    {u"series_last_sync", &ViewerHistoryModel::seriesLastSync},
+    {u"series_history", nested<&ViewerHistoryModel::seriesHistory>()},
+};
+
 template<class T>
 void replaceIfGiven(std::optional<T> &field, const std::optional<T> &given)
 {
@@ -17,11 +82,6 @@ void replaceIfGiven(std::optional<T> &field, const std::optional<T> &given)
         field = given;
 }
 
-template<class T>
-std::optional<T> givenOr(const std::optional<T> &given, const std::optional<T> &field)
-{
-    return given ? given : field;
-}
 } // namespace
 
 // Bookmark
@@ -29,31 +89,13 @@ std::optional<T> givenOr(const std::optional<T> &given, const std::optional<T> &
 Bookmark Bookmark::fromJson(const QJsonObject &json)
 {
     Bookmark bookmark;
-    bookmark.location = json::readString(json, u"location"_s);
-    bookmark.chapter = json::readString(json, u"chapter"_s);
-    bookmark.preview = json::readString(json, u"preview"_s);
-    bookmark.deleteYn = json::readYn(json, u"delete_yn"_s);
-    bookmark.updatedAt = json::readInt(json, u"updated_at"_s);
-    bookmark.bookId = json::readString(json, u"book_id"_s);
-    bookmark.memSeq = json::readInt(json, u"mem_seq"_s);
-    bookmark.syncTime = json::readInt(json, u"sync_time"_s);
-    bookmark.isPushed = json::readBool(json, u"is_pushed"_s);
+    fields::readJson(bookmark, json, kBookmarkFields);
     return bookmark;
 }
 
 json::OrderedObject Bookmark::toJson() const
 {
-    json::OrderedObject json;
-    json::put(json, u"location"_s, location);
-    json::put(json, u"chapter"_s, chapter);
-    json::put(json, u"preview"_s, preview);
-    json::putYn(json, u"delete_yn"_s, deleteYn);
-    json::put(json, u"updated_at"_s, updatedAt);
-    json::put(json, u"book_id"_s, bookId);
-    json::put(json, u"mem_seq"_s, memSeq);
-    json::put(json, u"sync_time"_s, syncTime);
-    json::put(json, u"is_pushed"_s, isPushed);
-    return json;
+    return fields::toJson(*this, kBookmarkFields);
 }
 
 Bookmark Bookmark::copyWith(const Changes &changes) const
@@ -70,31 +112,18 @@ Bookmark Bookmark::copyWith(const Changes &changes) const
 
 Companion Bookmark::toCompanion(const RowUpdates &updates) const
 {
-    Companion row;
-    row.set(u"location"_s, location);
-    row.set(u"chapter"_s, chapter);
-    row.set(u"preview"_s, preview);
-    row.set(u"delete_yn"_s, givenOr(updates.deleteYnUpdated, deleteYn));
-    row.set(u"updated_at"_s, givenOr(updates.updatedAtUpdated, updatedAt));
-    row.set(u"book_id"_s, bookId);
-    row.set(u"mem_seq"_s, memSeq);
-    row.set(u"sync_time"_s, givenOr(updates.syncTimeUpdated, syncTime));
-    row.set(u"is_pushed"_s, givenOr(updates.isPushedUpdated, isPushed));
+    Companion row = fields::toRow(*this, kBookmarkFields);
+    fields::replaceColumn(row, u"delete_yn", updates.deleteYnUpdated);
+    fields::replaceColumn(row, u"updated_at", updates.updatedAtUpdated);
+    fields::replaceColumn(row, u"sync_time", updates.syncTimeUpdated);
+    fields::replaceColumn(row, u"is_pushed", updates.isPushedUpdated);
     return row;
 }
 
 Bookmark Bookmark::fromRow(const RowValues &row)
 {
     Bookmark bookmark;
-    bookmark.location = row.text(u"location"_s);
-    bookmark.chapter = row.text(u"chapter"_s);
-    bookmark.preview = row.text(u"preview"_s);
-    bookmark.deleteYn = row.flag(u"delete_yn"_s);
-    bookmark.updatedAt = row.integer(u"updated_at"_s);
-    bookmark.bookId = row.text(u"book_id"_s);
-    bookmark.memSeq = row.integer(u"mem_seq"_s);
-    bookmark.syncTime = row.integer(u"sync_time"_s);
-    bookmark.isPushed = row.flag(u"is_pushed"_s);
+    fields::readRow(bookmark, row, kBookmarkFields);
     return bookmark;
 }
 
@@ -125,37 +154,13 @@ std::size_t qHash(const Bookmark &bookmark, std::size_t seed)
 Highlight Highlight::fromJson(const QJsonObject &json)
 {
     Highlight highlight;
-    highlight.cfi = json::readString(json, u"cfi"_s);
-    highlight.location = json::readString(json, u"location"_s);
-    highlight.text = json::readString(json, u"text"_s);
-    highlight.preview = json::readString(json, u"preview"_s);
-    highlight.memo = json::readString(json, u"memo"_s);
-    highlight.color = json::readString(json, u"color"_s);
-    highlight.deleteYn = json::readYn(json, u"delete_yn"_s);
-    highlight.updatedAt = json::readInt(json, u"updated_at"_s);
-    highlight.isPushed = json::readBool(json, u"is_pushed"_s);
-    highlight.bookId = json::readString(json, u"book_id"_s);
-    highlight.syncTime = json::readInt(json, u"sync_time"_s);
-    highlight.memSeq = json::readInt(json, u"mem_seq"_s);
+    fields::readJson(highlight, json, kHighlightFields);
     return highlight;
 }
 
 json::OrderedObject Highlight::toJson() const
 {
-    json::OrderedObject json;
-    json::put(json, u"cfi"_s, cfi);
-    json::put(json, u"location"_s, location);
-    json::put(json, u"text"_s, text);
-    json::put(json, u"preview"_s, preview);
-    json::put(json, u"memo"_s, memo);
-    json::put(json, u"color"_s, color);
-    json::putYn(json, u"delete_yn"_s, deleteYn);
-    json::put(json, u"updated_at"_s, updatedAt);
-    json::put(json, u"is_pushed"_s, isPushed);
-    json::put(json, u"book_id"_s, bookId);
-    json::put(json, u"sync_time"_s, syncTime);
-    json::put(json, u"mem_seq"_s, memSeq);
-    return json;
+    return fields::toJson(*this, kHighlightFields);
 }
 
 Highlight Highlight::copyWith(const Changes &changes) const
@@ -173,35 +178,20 @@ Highlight Highlight::copyWith(const Changes &changes) const
 
 Companion Highlight::toCompanion(const RowUpdates &updates) const
 {
-    Companion row;
-    row.set(u"cfi"_s, cfi);
-    row.set(u"location"_s, location);
-    row.set(u"preview"_s, preview);
-    row.set(u"memo"_s, givenOr(updates.memoUpdated, memo));
-    row.set(u"color"_s, givenOr(updates.colorUpdated, color));
-    row.set(u"delete_yn"_s, givenOr(updates.deleteYnUpdated, deleteYn));
-    row.set(u"updated_at"_s, givenOr(updates.updatedAtUpdated, updatedAt));
-    row.set(u"is_pushed"_s, givenOr(updates.isPushedUpdated, isPushed));
-    row.set(u"book_id"_s, bookId);
-    row.set(u"sync_time"_s, givenOr(updates.syncTimeUpdated, syncTime));
-    row.set(u"mem_seq"_s, memSeq);
+    Companion row = fields::toRow(*this, kHighlightFields);
+    fields::replaceColumn(row, u"memo", updates.memoUpdated);
+    fields::replaceColumn(row, u"color", updates.colorUpdated);
+    fields::replaceColumn(row, u"delete_yn", updates.deleteYnUpdated);
+    fields::replaceColumn(row, u"updated_at", updates.updatedAtUpdated);
+    fields::replaceColumn(row, u"is_pushed", updates.isPushedUpdated);
+    fields::replaceColumn(row, u"sync_time", updates.syncTimeUpdated);
     return row;
 }
 
 Highlight Highlight::fromRow(const RowValues &row)
 {
     Highlight highlight;
-    highlight.cfi = row.text(u"cfi"_s);
-    highlight.location = row.text(u"location"_s);
-    highlight.preview = row.text(u"preview"_s);
-    highlight.memo = row.text(u"memo"_s);
-    highlight.color = row.text(u"color"_s);
-    highlight.deleteYn = row.flag(u"delete_yn"_s);
-    highlight.updatedAt = row.integer(u"updated_at"_s);
-    highlight.isPushed = row.flag(u"is_pushed"_s);
-    highlight.bookId = row.text(u"book_id"_s);
-    highlight.syncTime = row.integer(u"sync_time"_s);
-    highlight.memSeq = row.integer(u"mem_seq"_s);
+    fields::readRow(highlight, row, kHighlightFields);
     return highlight;
 }
 
@@ -228,32 +218,13 @@ QString Highlight::toString() const
 History History::fromJson(const QJsonObject &json)
 {
     History history;
-    history.memSeq = json::readInt(json, u"mem_seq"_s);
-    history.bookId = json::readString(json, u"book_id"_s);
-    // A missing location stays missing; it must not turn into the text "null".
-    history.location = json::readAnyAsString(json, u"location"_s);
-    history.updatedAt = json::readInt(json, u"updated_at"_s);
-    history.syncTime = json::readInt(json, u"sync_time"_s);
-    history.locationPercent = json::readLenientDouble(json, u"location_percent"_s);
-    history.deleteYn = json::readYn(json, u"delete_yn"_s);
-    history.lastDateMs = json::readInt(json, u"last_date_ms"_s);
-    history.lastDate = json::readString(json, u"last_date"_s);
+    fields::readJson(history, json, kHistoryFields);
     return history;
 }
 
 json::OrderedObject History::toJson() const
 {
-    json::OrderedObject json;
-    json::put(json, u"mem_seq"_s, memSeq);
-    json::put(json, u"book_id"_s, bookId);
-    json::put(json, u"location"_s, location);
-    json::put(json, u"updated_at"_s, updatedAt);
-    json::put(json, u"sync_time"_s, syncTime);
-    json::putValue(json, u"location_percent"_s, json::DoubleConverter::toJson(locationPercent));
-    json::putYn(json, u"delete_yn"_s, deleteYn);
-    json::put(json, u"last_date_ms"_s, lastDateMs);
-    json::put(json, u"last_date"_s, lastDate);
-    return json;
+    return fields::toJson(*this, kHistoryFields);
 }
 
 bool History::lacksLocation() const
@@ -270,31 +241,13 @@ History History::withZeroLocation() const
 
 Companion History::toCompanion() const
 {
-    Companion row;
-    row.set(u"location"_s, location);
-    row.set(u"updated_at"_s, updatedAt);
-    row.set(u"book_id"_s, bookId);
-    row.set(u"sync_time"_s, syncTime);
-    row.set(u"mem_seq"_s, memSeq);
-    row.set(u"location_percent"_s, locationPercent);
-    row.set(u"delete_yn"_s, deleteYn);
-    row.set(u"last_date_ms"_s, lastDateMs);
-    row.set(u"last_date"_s, lastDate);
-    return row;
+    return fields::toRow(*this, kHistoryFields, kHistoryColumnOrder);
 }
 
 History History::fromRow(const RowValues &row)
 {
     History history;
-    history.location = row.text(u"location"_s);
-    history.updatedAt = row.integer(u"updated_at"_s);
-    history.bookId = row.text(u"book_id"_s);
-    history.syncTime = row.integer(u"sync_time"_s);
-    history.memSeq = row.integer(u"mem_seq"_s);
-    history.locationPercent = row.real(u"location_percent"_s);
-    history.deleteYn = row.flag(u"delete_yn"_s);
-    history.lastDateMs = row.integer(u"last_date_ms"_s);
-    history.lastDate = row.text(u"last_date"_s);
+    fields::readRow(history, row, kHistoryFields);
     return history;
 }
 
@@ -318,38 +271,24 @@ QString History::toString() const
 ViewerModel ViewerModel::fromJson(const QJsonObject &json)
 {
     ViewerModel model;
-    model.bookId = json::readString(json, u"book_id"_s);
-    model.bookmark = json::readModels<Bookmark>(json, u"bookmark"_s);
-    model.highlight = json::readModels<Highlight>(json, u"highlight"_s);
-    model.history = json::readModels<History>(json, u"history"_s);
-    model.syncTime = json::readInt(json, u"sync_time"_s);
+    fields::readJson(model, json, kViewerFields);
     return model;
 }
 
 json::OrderedObject ViewerModel::toJson() const
 {
-    json::OrderedObject json;
-    json::put(json, u"book_id"_s, bookId);
-    json::putModels(json, u"bookmark"_s, bookmark);
-    json::putModels(json, u"highlight"_s, highlight);
-    json::putModels(json, u"history"_s, history);
-    json::put(json, u"sync_time"_s, syncTime);
-    return json;
+    return fields::toJson(*this, kViewerFields);
 }
 
 Companion ViewerModel::toCompanion() const
 {
-    Companion row;
-    row.set(u"book_id"_s, bookId);
-    row.set(u"sync_time"_s, syncTime);
-    return row;
+    return fields::toRow(*this, kViewerFields);
 }
 
 ViewerModel ViewerModel::fromRow(const RowValues &row)
 {
     ViewerModel model;
-    model.bookId = row.text(u"book_id"_s);
-    model.syncTime = row.integer(u"sync_time"_s);
+    fields::readRow(model, row, kViewerFields);
     return model;
 }
 
@@ -358,25 +297,13 @@ ViewerModel ViewerModel::fromRow(const RowValues &row)
 ViewerHistoryModel ViewerHistoryModel::fromJson(const QJsonObject &json)
 {
     ViewerHistoryModel model;
-    model.lastSync = json::readInt(json, u"last_sync"_s);
-    model.history = json::readModels<History>(json, u"history"_s);
-    model.isPdf = json::readBool(json, u"is_pdf"_s);
-    model.isSeries = json::readBool(json, u"is_series"_s);
-    model.seriesLastSync = json::readInt(json, u"series_last_sync"_s);
-    model.seriesHistory = json::readModels<History>(json, u"series_history"_s);
+    fields::readJson(model, json, kViewerHistoryFields);
     return model;
 }
 
 json::OrderedObject ViewerHistoryModel::toJson() const
 {
-    json::OrderedObject json;
-    json::put(json, u"last_sync"_s, lastSync);
-    json::putModels(json, u"history"_s, history);
-    json::put(json, u"is_pdf"_s, isPdf);
-    json::put(json, u"is_series"_s, isSeries);
-    json::put(json, u"series_last_sync"_s, seriesLastSync);
-    json::putModels(json, u"series_history"_s, seriesHistory);
-    return json;
+    return fields::toJson(*this, kViewerHistoryFields);
 }
 
 QString ViewerHistoryModel::toString() const

@@ -1,11 +1,46 @@
 #include "service/models/viewer/viewer_log_models.h"
 
-#include "service/models/base/model_json.h"
+#include "service/models/base/field_table.h"
 #include "service/models/base/text_form.h"
 
 using namespace Qt::StringLiterals;
 
 namespace tindral {
+
+namespace {
+
+using namespace fields;
+
+constexpr Field<ViewerDownloadModel> kDownloadFields[] = {
+    {u"file_id", &ViewerDownloadModel::fileId},
+    {u"packaging_id", &ViewerDownloadModel::packagingId},
+    {u"file_type_code", &ViewerDownloadModel::fileTypeCode},
+    {u"download_url", &ViewerDownloadModel::downloadUrl},
+    {u"unzip_root_url", &ViewerDownloadModel::unzipRootUrl},
+    {u"expire", &ViewerDownloadModel::expire},
+    {u"d_debug", nested<&ViewerDownloadModel::debug>()},
+};
+
+constexpr Field<ViewerLogModel> kLogFields[] = {
+    {u"view_percent", &ViewerLogModel::viewPercent},
+    {u"client_datetime", &ViewerLogModel::clientDatetime},
+    {u"location", &ViewerLogModel::location},
+    {u"transaction_id", &ViewerLogModel::transactionId},
+    {u"duration_time", &ViewerLogModel::durationTime},
+};
+
+constexpr Field<ViewerReadingBookLogModel> kReadingBookLogFields[] = {
+    {u"final_seq", &ViewerReadingBookLogModel::finalSeq},
+    {u"book_seq", &ViewerReadingBookLogModel::bookSeq},
+    {u"book_type", &ViewerReadingBookLogModel::bookType},
+    {u"view_time", &ViewerReadingBookLogModel::viewTime},
+    {u"view_percent", &ViewerReadingBookLogModel::viewPercent},
+    {u"read_at", &ViewerReadingBookLogModel::readAt},
+    {u"mode", &ViewerReadingBookLogModel::mode},
+    {u"os_div", &ViewerReadingBookLogModel::osDiv},
+};
+
+} // namespace
 
 Debug Debug::fromJson(const QJsonObject &json)
 {
@@ -27,49 +62,25 @@ ViewerDownloadModel ViewerDownloadModel::fromJson(const QJsonObject &input)
         json.insert(u"download_url"_s, json.value(u"resource_url"_s).isUndefined() ? QJsonValue()
                                                                                   : json.value(u"resource_url"_s));
     ViewerDownloadModel model;
-    model.fileId = json::readString(json, u"file_id"_s);
-    model.packagingId = json::readString(json, u"packaging_id"_s);
-    model.fileTypeCode = json::readFileType(json, u"file_type_code"_s);
-    model.downloadUrl = json::readString(json, u"download_url"_s);
-    model.unzipRootUrl = json::readString(json, u"unzip_root_url"_s);
-    model.expire = json::readInt(json, u"expire"_s);
-    model.debug = json::readModel<Debug>(json, u"d_debug"_s);
+    fields::readJson(model, json, kDownloadFields);
     return model;
 }
 
 json::OrderedObject ViewerDownloadModel::toJson() const
 {
-    json::OrderedObject json;
-    json::put(json, u"file_id"_s, fileId);
-    json::put(json, u"packaging_id"_s, packagingId);
-    json::putFileType(json, u"file_type_code"_s, fileTypeCode);
-    json::put(json, u"download_url"_s, downloadUrl);
-    json::put(json, u"unzip_root_url"_s, unzipRootUrl);
-    json::put(json, u"expire"_s, expire);
-    json::putModel(json, u"d_debug"_s, debug);
-    return json;
+    return fields::toJson(*this, kDownloadFields);
 }
 
 ViewerLogModel ViewerLogModel::fromJson(const QJsonObject &json)
 {
     ViewerLogModel log;
-    log.viewPercent = json::readInt(json, u"view_percent"_s);
-    log.clientDatetime = json::readString(json, u"client_datetime"_s);
-    log.location = json::readString(json, u"location"_s);
-    log.transactionId = json::readString(json, u"transaction_id"_s);
-    log.durationTime = json::readInt(json, u"duration_time"_s);
+    fields::readJson(log, json, kLogFields);
     return log;
 }
 
 json::OrderedObject ViewerLogModel::toJson() const
 {
-    json::OrderedObject json;
-    json::put(json, u"view_percent"_s, viewPercent);
-    json::put(json, u"client_datetime"_s, clientDatetime);
-    json::put(json, u"location"_s, location);
-    json::put(json, u"transaction_id"_s, transactionId);
-    json::put(json, u"duration_time"_s, durationTime);
-    return json;
+    return fields::toJson(*this, kLogFields);
 }
 
 QString ViewerLogModel::toString() const
@@ -135,29 +146,13 @@ QString ViewerPCLogModel::toString() const
 ViewerReadingBookLogModel ViewerReadingBookLogModel::fromJson(const QJsonObject &json)
 {
     ViewerReadingBookLogModel log;
-    log.finalSeq = json::readInt(json, u"final_seq"_s);
-    log.bookSeq = json::readString(json, u"book_seq"_s);
-    log.bookType = json::readInt(json, u"book_type"_s);
-    log.viewTime = json::readInt(json, u"view_time"_s);
-    log.viewPercent = json::readInt(json, u"view_percent"_s);
-    log.readAt = json::readString(json, u"read_at"_s);
-    log.mode = json::readString(json, u"mode"_s);
-    log.osDiv = json::readString(json, u"os_div"_s);
+    fields::readJson(log, json, kReadingBookLogFields);
     return log;
 }
 
 json::OrderedObject ViewerReadingBookLogModel::toJson() const
 {
-    json::OrderedObject json;
-    json::put(json, u"final_seq"_s, finalSeq);
-    json::put(json, u"book_seq"_s, bookSeq);
-    json::put(json, u"book_type"_s, bookType);
-    json::put(json, u"view_time"_s, viewTime);
-    json::put(json, u"view_percent"_s, viewPercent);
-    json::put(json, u"read_at"_s, readAt);
-    json::put(json, u"mode"_s, mode);
-    json::put(json, u"os_div"_s, osDiv);
-    return json;
+    return fields::toJson(*this, kReadingBookLogFields);
 }
 
 } // namespace tindral

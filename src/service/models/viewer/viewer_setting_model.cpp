@@ -1,6 +1,6 @@
 #include "service/models/viewer/viewer_setting_model.h"
 
-#include "service/models/base/model_json.h"
+#include "service/models/base/field_table.h"
 #include "service/models/base/text_form.h"
 
 #include <QHashFunctions>
@@ -13,35 +13,86 @@ using namespace Qt::StringLiterals;
 namespace tindral {
 
 namespace {
+
+using namespace fields;
+
 constexpr double kMaxViewPercent = 100.0;
+
+constexpr Field<NextBookModel> kNextBookFields[] = {
+    {u"book_seq", &NextBookModel::bookSeq},
+    {u"book_id", &NextBookModel::bookId},
+    {u"order_num", &NextBookModel::orderNum},
+    {u"book_name", &NextBookModel::bookName},
+    {u"author", &NextBookModel::author},
+    {u"book_cover_image", &NextBookModel::bookCoverImage},
+    {u"type", &NextBookModel::type},
+    {u"audio_code", &NextBookModel::audioCode},
+};
+
+constexpr Field<ViewerNext> kViewerNextFields[] = {
+    {u"file_type_code", &ViewerNext::fileTypeCode},
+    {u"is_series_reverse", &ViewerNext::isSeriesReverse},
+    {u"series_order", &ViewerNext::seriesOrder},
+    {u"series_name", &ViewerNext::seriesName},
+    {u"main_book_seq", &ViewerNext::mainBookSeq},
+    {u"main_book_id", &ViewerNext::mainBookId},
+    {u"before_book", nested<&ViewerNext::beforeBook>()},
+    {u"after_book", nested<&ViewerNext::afterBook>()},
+};
+
+// Handed to the page as a nested model, stored as its JSON text.
+constexpr Custom<ViewerSettingModel> nextSeriesForms()
+{
+    Custom<ViewerSettingModel> forms = nested<&ViewerSettingModel::nextSeries>();
+    forms.readRow = [](ViewerSettingModel &setting, const RowValues &row, const QString &column) {
+        if (const std::optional<QString> stored = row.text(column))
+            setting.nextSeries = ViewerNextModel::fromStoredText(*stored);
+    };
+    forms.writeRow = [](const ViewerSettingModel &setting, Companion &row, const QString &column) {
+        row.set(column, setting.nextSeries ? std::optional<QString>(setting.nextSeries->toStoredText()) : std::nullopt);
+    };
+    return forms;
+}
+
+// Camel-case keys for the reader page; the stored part goes to snake-case columns.
+constexpr Field<ViewerSettingModel> kSettingFields[] = {
+    {u"bookId", &ViewerSettingModel::bookId, stored, u"book_id"},
+    {u"episodeUuid", &ViewerSettingModel::episodeUuid, stored, u"episode_uuid"},
+    {u"bookmark", nested<&ViewerSettingModel::bookmark>()},
+    {u"pdfBookmarks", nested<&ViewerSettingModel::pdfBookmarks>()},
+    {u"highlight", nested<&ViewerSettingModel::highlight>()},
+    {u"history", nested<&ViewerSettingModel::history>()},
+    {u"episodeBookmark", nested<&ViewerSettingModel::episodeBookmark>()},
+    {u"episodeHighlight", nested<&ViewerSettingModel::episodeHighlight>()},
+    {u"episodeHistory", nested<&ViewerSettingModel::episodeHistory>()},
+    {u"viewSetting", &ViewerSettingModel::viewSetting, stored, u"view_setting"},
+    {u"isAudio", &ViewerSettingModel::isAudio, stored, u"is_audio"},
+    {u"hideTaskbar", &ViewerSettingModel::hideTaskbar, stored, u"hide_taskbar"},
+    {u"bookName", &ViewerSettingModel::bookName, stored, u"book_name"},
+    {u"author", &ViewerSettingModel::author, stored},
+    {u"viewPercent", &ViewerSettingModel::viewPercent, stored, u"view_percent"},
+    {u"bookType", &ViewerSettingModel::bookType, stored, u"book_type"},
+    {u"audioCode", &ViewerSettingModel::audioCode, stored, u"audio_code"},
+    {u"nextSeries", nextSeriesForms(), stored, u"next_series"},
+    {u"nextEpisode", nested<&ViewerSettingModel::nextEpisode>()},
+    {u"debug", &ViewerSettingModel::debug, stored},
+    {u"localPort", &ViewerSettingModel::localPort, stored, u"local_port"},
+    {u"isComic", &ViewerSettingModel::isComic, stored, u"is_comic"},
+    {u"pageDirection", &ViewerSettingModel::pageDirection},
+};
+
 } // namespace
 
 NextBookModel NextBookModel::fromJson(const QJsonObject &json)
 {
     NextBookModel book;
-    book.bookSeq = json::readString(json, u"book_seq"_s);
-    book.bookId = json::readString(json, u"book_id"_s);
-    book.orderNum = json::readInt(json, u"order_num"_s);
-    book.bookName = json::readString(json, u"book_name"_s);
-    book.author = json::readString(json, u"author"_s);
-    book.bookCoverImage = json::readString(json, u"book_cover_image"_s);
-    book.type = json::readString(json, u"type"_s);
-    book.audioCode = json::readString(json, u"audio_code"_s);
+    fields::readJson(book, json, kNextBookFields);
     return book;
 }
 
 json::OrderedObject NextBookModel::toJson() const
 {
-    json::OrderedObject json;
-    json::put(json, u"book_seq"_s, bookSeq);
-    json::put(json, u"book_id"_s, bookId);
-    json::put(json, u"order_num"_s, orderNum);
-    json::put(json, u"book_name"_s, bookName);
-    json::put(json, u"author"_s, author);
-    json::put(json, u"book_cover_image"_s, bookCoverImage);
-    json::put(json, u"type"_s, type);
-    json::put(json, u"audio_code"_s, audioCode);
-    return json;
+    return fields::toJson(*this, kNextBookFields);
 }
 
 QString NextBookModel::toString() const
@@ -61,29 +112,13 @@ QString NextBookModel::toString() const
 ViewerNext ViewerNext::fromJson(const QJsonObject &json)
 {
     ViewerNext next;
-    next.fileTypeCode = json::readFileType(json, u"file_type_code"_s);
-    next.isSeriesReverse = json::readBool(json, u"is_series_reverse"_s);
-    next.seriesOrder = json::readInt(json, u"series_order"_s);
-    next.seriesName = json::readString(json, u"series_name"_s);
-    next.mainBookSeq = json::readString(json, u"main_book_seq"_s);
-    next.mainBookId = json::readString(json, u"main_book_id"_s);
-    next.beforeBook = json::readModel<NextBookModel>(json, u"before_book"_s);
-    next.afterBook = json::readModel<NextBookModel>(json, u"after_book"_s);
+    fields::readJson(next, json, kViewerNextFields);
     return next;
 }
 
 json::OrderedObject ViewerNext::toJson() const
 {
-    json::OrderedObject json;
-    json::putFileType(json, u"file_type_code"_s, fileTypeCode);
-    json::put(json, u"is_series_reverse"_s, isSeriesReverse);
-    json::put(json, u"series_order"_s, seriesOrder);
-    json::put(json, u"series_name"_s, seriesName);
-    json::put(json, u"main_book_seq"_s, mainBookSeq);
-    json::put(json, u"main_book_id"_s, mainBookId);
-    json::putModel(json, u"before_book"_s, beforeBook);
-    json::putModel(json, u"after_book"_s, afterBook);
-    return json;
+    return fields::toJson(*this, kViewerNextFields);
 }
 
 ViewerNextModel ViewerNextModel::fromJson(const QJsonObject &json)
@@ -137,71 +172,20 @@ json::OrderedObject ViewerTransactionModel::toJson() const
 
 json::OrderedObject ViewerSettingModel::toJson() const
 {
-    json::OrderedObject json;
-    json::put(json, u"bookId"_s, bookId);
-    json::put(json, u"episodeUuid"_s, episodeUuid);
-    json::putModels(json, u"bookmark"_s, bookmark);
-    json::putModels(json, u"pdfBookmarks"_s, pdfBookmarks);
-    json::putModels(json, u"highlight"_s, highlight);
-    json::putModel(json, u"history"_s, history);
-    json::putModels(json, u"episodeBookmark"_s, episodeBookmark);
-    json::putModels(json, u"episodeHighlight"_s, episodeHighlight);
-    json::putModel(json, u"episodeHistory"_s, episodeHistory);
-    json::put(json, u"viewSetting"_s, viewSetting);
-    json::put(json, u"isAudio"_s, isAudio);
-    json::put(json, u"hideTaskbar"_s, hideTaskbar);
-    json::put(json, u"bookName"_s, bookName);
-    json::put(json, u"author"_s, author);
-    json::put(json, u"viewPercent"_s, viewPercent);
-    json::put(json, u"bookType"_s, bookType);
-    json::put(json, u"audioCode"_s, audioCode);
-    json::putModel(json, u"nextSeries"_s, nextSeries);
-    json::putModel(json, u"nextEpisode"_s, nextEpisode);
-    json::put(json, u"debug"_s, debug);
-    json::put(json, u"localPort"_s, localPort);
-    json::put(json, u"isComic"_s, isComic);
-    json::put(json, u"pageDirection"_s, pageDirection);
-    return json;
+    return fields::toJson(*this, kSettingFields);
 }
 
 Companion ViewerSettingModel::toCompanion(const std::optional<bool> &hideTaskbarUpdated) const
 {
-    Companion row;
-    row.set(u"book_id"_s, bookId);
-    row.set(u"episode_uuid"_s, episodeUuid);
-    row.set(u"view_setting"_s, viewSetting);
-    row.set(u"is_audio"_s, isAudio);
-    row.set(u"hide_taskbar"_s, hideTaskbarUpdated ? hideTaskbarUpdated : hideTaskbar);
-    row.set(u"book_name"_s, bookName);
-    row.set(u"author"_s, author);
-    row.set(u"view_percent"_s, viewPercent);
-    row.set(u"book_type"_s, bookType);
-    row.set(u"audio_code"_s, audioCode);
-    row.set(u"next_series"_s, nextSeries ? std::optional<QString>(nextSeries->toStoredText()) : std::nullopt);
-    row.set(u"debug"_s, debug);
-    row.set(u"local_port"_s, localPort);
-    row.set(u"is_comic"_s, isComic);
+    Companion row = fields::toRow(*this, kSettingFields);
+    fields::replaceColumn(row, u"hide_taskbar", hideTaskbarUpdated);
     return row;
 }
 
 ViewerSettingModel ViewerSettingModel::fromRow(const RowValues &row)
 {
     ViewerSettingModel setting;
-    setting.bookId = row.text(u"book_id"_s);
-    setting.episodeUuid = row.text(u"episode_uuid"_s);
-    setting.viewSetting = row.text(u"view_setting"_s);
-    setting.isAudio = row.flag(u"is_audio"_s);
-    setting.hideTaskbar = row.flag(u"hide_taskbar"_s);
-    setting.bookName = row.text(u"book_name"_s);
-    setting.author = row.text(u"author"_s);
-    setting.viewPercent = row.text(u"view_percent"_s);
-    setting.bookType = row.integer(u"book_type"_s);
-    setting.audioCode = row.text(u"audio_code"_s);
-    if (const std::optional<QString> stored = row.text(u"next_series"_s))
-        setting.nextSeries = ViewerNextModel::fromStoredText(*stored);
-    setting.debug = row.flag(u"debug"_s);
-    setting.localPort = row.integer(u"local_port"_s);
-    setting.isComic = row.flag(u"is_comic"_s);
+    fields::readRow(setting, row, kSettingFields);
     return setting;
 }
 
