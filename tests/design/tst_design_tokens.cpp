@@ -61,18 +61,26 @@ private Q_SLOTS:
         QCOMPARE(colorTokenByField(field), std::optional<ColorToken>(token));
     }
 
+    // Sixty colours, the first 39 of them named; counted here rather than read from the
+    // constants the table is sized by.
     void colorTableIsInDeclarationOrder()
     {
         const auto table = colorTokenTable();
-        QCOMPARE(int(table.size()), kColorTokenCount);
+        QCOMPARE(int(table.size()), 60);
+        int named = 0;
         for (std::size_t i = 0; i < table.size(); ++i) {
+            // A missing row shows as a zero-filled one out of place.
             QCOMPARE(int(table[i].token), int(i));
-            // Named tokens carry a showcase label; the fixed colours do not and are equal in both sets.
-            const bool named = int(i) < kNamedColorTokenCount;
-            QCOMPARE(QByteArray(table[i].showcaseLabel).isEmpty(), !named);
-            if (!named)
+            QVERIFY2(table[i].field && *table[i].field, qPrintable(QString::number(i)));
+            // Named tokens carry a showcase label and come first; the fixed colours are equal in both sets.
+            if (QByteArray(table[i].showcaseLabel).isEmpty()) {
                 QCOMPARE(table[i].light, table[i].dark);
+            } else {
+                QCOMPARE(named, int(i));
+                ++named;
+            }
         }
+        QCOMPARE(named, 39);
     }
 
     void colorInterpolation_data()
@@ -140,9 +148,22 @@ private Q_SLOTS:
 
     void assetPathsDoNotInterpolate()
     {
+        // Toward the other set all the way: a lerp that moved would end on the dark paths.
+        QVERIFY(CustomAssets::light() != CustomAssets::dark());
         for (double t : {0.0, 0.5, 1.0})
             QVERIFY(CustomAssets::light().lerp(&CustomAssets::dark(), t) == CustomAssets::light());
-        QCOMPARE(int(assetTokenTable().size()), kAssetTokenCount);
+    }
+
+    void assetTableIsInDeclarationOrder()
+    {
+        const auto table = assetTokenTable();
+        QCOMPARE(int(table.size()), 44);
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            QCOMPARE(int(table[i].token), int(i));
+            QVERIFY2(table[i].field && table[i].light && *table[i].light && table[i].dark && *table[i].dark,
+                     qPrintable(QString::number(i)));
+            QCOMPARE(assetTokenByField(QLatin1String(table[i].field)), std::optional<AssetToken>(table[i].token));
+        }
     }
 
     void textStyles_data()

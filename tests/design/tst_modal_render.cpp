@@ -3,7 +3,6 @@
 // the barrier, and dialogs with content of their own. Pictures go to the build folder.
 
 #include "design/modal/modal_host.h"
-#include "design/modal/modal_layout.h"
 #include "design/tokens/custom_colors.h"
 #include "render_fixture.h"
 #include "support/scripted_dialog_presenter.h"
@@ -37,27 +36,42 @@ public:
     static void initMain() { DesignRenderer::useSoftwareRendering(); }
 
 private Q_SLOTS:
+    // The expected buttons are written out here, not read from the layout table the view uses,
+    // so that a wrong table shows as a wrong picture.
     void layouts_data()
     {
         QTest::addColumn<ModalType>("type");
         QTest::addColumn<bool>("dark");
-        QTest::addColumn<QString>("press"); // the button pressed: "confirm", "cancel" or "barrier"
+        QTest::addColumn<int>("cancelWidth");  // 0: no cancel button
+        QTest::addColumn<int>("confirmWidth"); // 0: no confirm button
+        QTest::addColumn<bool>("danger");      // confirm filled with the danger colour
+        QTest::addColumn<QString>("press");    // the button pressed: "confirm", "cancel" or "barrier"
         QTest::addColumn<ModalResult>("result");
         for (bool dark : {false, true}) {
             const char *theme = dark ? "dark" : "light";
-            QTest::addRow("primaryOneButton %s", theme) << ModalType::primaryOneButton << dark << "confirm" << ModalResult::confirmed;
-            QTest::addRow("primaryTwoButton %s", theme) << ModalType::primaryTwoButton << dark << "cancel" << ModalResult::cancelled;
-            QTest::addRow("dangerOneButton %s", theme) << ModalType::dangerOneButton << dark << "confirm" << ModalResult::confirmed;
-            QTest::addRow("dangerTwoButton %s", theme) << ModalType::dangerTwoButton << dark << "confirm" << ModalResult::confirmed;
-            QTest::addRow("cancelOneButton %s", theme) << ModalType::cancelOneButton << dark << "cancel" << ModalResult::cancelled;
+            QTest::addRow("primaryOneButton %s", theme) << ModalType::primaryOneButton << dark << 0 << 328 << false
+                                                        << "confirm" << ModalResult::confirmed;
+            QTest::addRow("primaryTwoButton %s", theme) << ModalType::primaryTwoButton << dark << 164 << 164 << false
+                                                        << "cancel" << ModalResult::cancelled;
+            QTest::addRow("dangerOneButton %s", theme) << ModalType::dangerOneButton << dark << 0 << 328 << true
+                                                       << "confirm" << ModalResult::confirmed;
+            QTest::addRow("dangerTwoButton %s", theme) << ModalType::dangerTwoButton << dark << 164 << 164 << true
+                                                       << "confirm" << ModalResult::confirmed;
+            // 144 : 216 of 328.
+            QTest::addRow("cancelOneButton %s", theme) << ModalType::cancelOneButton << dark << 131 << 197 << false
+                                                       << "cancel" << ModalResult::cancelled;
         }
-        QTest::newRow("barrier closes without a choice") << ModalType::primaryTwoButton << false << "barrier" << ModalResult::dismissed;
+        QTest::newRow("barrier closes without a choice") << ModalType::primaryTwoButton << false << 164 << 164 << false
+                                                         << "barrier" << ModalResult::dismissed;
     }
 
     void layouts()
     {
         QFETCH(ModalType, type);
         QFETCH(bool, dark);
+        QFETCH(int, cancelWidth);
+        QFETCH(int, confirmWidth);
+        QFETCH(bool, danger);
         QFETCH(QString, press);
         QFETCH(ModalResult, result);
         DesignRenderer r;
@@ -72,23 +86,22 @@ private Q_SLOTS:
         QCOMPARE(host.dialogs().size(), 1);
         const QImage image = r.grab(QStringLiteral("modal-%1-%2").arg(typeName(type), dark ? "dark" : "light"));
         const CustomColors &colors = dark ? CustomColors::dark() : CustomColors::light();
-        const ModalButtonLayout layout = modalButtonLayout(type);
 
         QQuickItem *card = r.find(QStringLiteral("modalCard"));
         QVERIFY(card);
         QCOMPARE(card->width(), 328.0);
-        QVERIFY2(closeTo(image.pixel(r.centreOf(QStringLiteral("modalCard")) - QPoint(0, 40)), colors.rgba(ColorToken::uiUp03)),
-                 qPrintable(hex(image.pixel(r.centreOf(QStringLiteral("modalCard"))))));
+        const QPoint inCard = r.centreOf(QStringLiteral("modalCard")) - QPoint(0, 40);
+        QVERIFY2(closeTo(image.pixel(inCard), colors.rgba(ColorToken::uiUp03)), qPrintable(hex(image.pixel(inCard))));
         // The barrier is black at 54 % over the page.
         const QRgb barrier = lerpColor(colors.rgba(ColorToken::uiBackground), 0xFF000000, 0.54);
         QVERIFY2(closeTo(image.pixel(10, 10), barrier, 4), qPrintable(hex(image.pixel(10, 10))));
 
         QQuickItem *confirm = r.find(QStringLiteral("confirmButton"));
         QQuickItem *cancel = r.find(QStringLiteral("cancelButton"));
-        QCOMPARE(confirm != nullptr, layout.confirm);
-        QCOMPARE(cancel != nullptr, layout.cancel);
+        QCOMPARE(confirm ? qRound(confirm->width()) : 0, confirmWidth);
+        QCOMPARE(cancel ? qRound(cancel->width()) : 0, cancelWidth);
         if (confirm) {
-            const QRgb fill = layout.danger ? colors.rgba(ColorToken::danger) : colors.rgba(ColorToken::primary);
+            const QRgb fill = danger ? colors.rgba(ColorToken::danger) : colors.rgba(ColorToken::primary);
             const QPoint at = confirm->mapToScene(QPointF(8, 8)).toPoint();
             QVERIFY2(closeTo(image.pixel(at), fill), qPrintable(hex(image.pixel(at))));
             QCOMPARE(confirm->height(), 56.0);
@@ -97,14 +110,8 @@ private Q_SLOTS:
             const QPoint at = cancel->mapToScene(QPointF(8, 8)).toPoint();
             QVERIFY2(closeTo(image.pixel(at), colors.rgba(ColorToken::cancel)), qPrintable(hex(image.pixel(at))));
         }
-        if (confirm && cancel) {
-            const double total = layout.cancelFlex + layout.confirmFlex;
-            QCOMPARE(qRound(cancel->width()), qRound(328.0 * layout.cancelFlex / total));
-            QCOMPARE(qRound(confirm->width()), qRound(328.0 * layout.confirmFlex / total));
+        if (confirm && cancel)
             QVERIFY(cancel->mapToScene({0, 0}).x() < confirm->mapToScene({0, 0}).x());
-        } else {
-            QCOMPARE((confirm ? confirm : cancel)->width(), 328.0);
-        }
 
         if (press == QLatin1String("barrier"))
             QTest::mouseClick(r.view.get(), Qt::LeftButton, {}, QPoint(10, 10));

@@ -1,5 +1,6 @@
-// The one overlay slot: one overlay at a time, any hide clears it, the toast's 2-second timer
-// on a manual clock, the session-expiry dialog, and the slot as the DialogOverlay neighbour.
+// The one overlay slot: one overlay at a time, a hide clears it, the toast's 2-second timer
+// on a manual clock, the session-expiry dialog that nothing else removes, and the slot as the
+// DialogOverlay neighbour.
 
 #include "design/design_system.h"
 #include "design/overlay/overlay_slot.h"
@@ -74,9 +75,6 @@ private Q_SLOTS:
             << OverlayKind::toast << QStringLiteral("첫 줄\n둘째 줄");
         QTest::newRow("download notice") << ShowCall([](OverlaySlot &s) { return s.showDownloadingOverlay(); })
                                          << OverlayKind::downloading << QStringLiteral("다운로드 진행 중입니다");
-        QTest::newRow("session dialog") << ShowCall([](OverlaySlot &s) { return s.showDialogOverlay([] {}); })
-                                        << OverlayKind::dialog
-                                        << QStringLiteral("로그인 권한이 만료되었습니다.\n다시 로그인해주세요.");
     }
 
     void eachKindTakesTheSlot()
@@ -170,16 +168,53 @@ private Q_SLOTS:
         QCOMPARE(runs, 1);
     }
 
-    void hidingTheDialogDropsItsAction()
+    // The expiry notice carries the logout: whatever shows gives way to it, and neither the hide
+    // of what it replaced nor a toast's timer takes it away. Only its confirm does.
+    void dialogReplacesWhatShowsAndOutlivesItsHide_data()
     {
+        QTest::addColumn<ShowCall>("show");
+        QTest::addColumn<OverlayKind>("replaced");
+        QTest::newRow("free slot") << ShowCall([](OverlaySlot &) -> QCoro::Task<void> { co_return; })
+                                   << OverlayKind::none;
+        QTest::newRow("spinner") << ShowCall([](OverlaySlot &s) { return s.showLoadingOverlay(); })
+                                 << OverlayKind::loading;
+        QTest::newRow("text cover") << ShowCall([](OverlaySlot &s) { return s.showTextOverlay(QStringLiteral("처리 중")); })
+                                    << OverlayKind::text;
+        QTest::newRow("toast with its timer") << ShowCall([](OverlaySlot &s) { return s.showToast(QStringLiteral("저장")); })
+                                              << OverlayKind::toast;
+        QTest::newRow("download notice") << ShowCall([](OverlaySlot &s) { return s.showDownloadingOverlay(); })
+                                         << OverlayKind::downloading;
+    }
+
+    void dialogReplacesWhatShowsAndOutlivesItsHide()
+    {
+        QFETCH(ShowCall, show);
+        QFETCH(OverlayKind, replaced);
         Fixture f;
+        f.start(show(f.slot));
+        QCOMPARE(f.slot.kind(), replaced);
+
         int runs = 0;
+        QSignalSpy changed(&f.slot, &OverlaySlot::changed);
         QCoro::waitFor(f.slot.showDialogOverlay([&] { ++runs; }));
+        QCOMPARE(f.slot.kind(), OverlayKind::dialog);
+        QCOMPARE(f.slot.message(), QStringLiteral("로그인 권한이 만료되었습니다.\n다시 로그인해주세요."));
+        QCOMPARE(changed.count(), 1);
+
+        // The replaced overlay's owner hides it; a toast's timer runs out.
         f.slot.hideLoadingOverlay();
+        f.clock.advance(OverlaySlot::kToastDuration);
+        QCOMPARE(f.slot.kind(), OverlayKind::dialog);
+        QCOMPARE(f.clock.waiting(), 0);
+        // Other overlays stay refused, and so does a second notice: the first one's action stays.
         QCoro::waitFor(f.slot.showLoadingOverlay());
+        QCoro::waitFor(f.slot.showDialogOverlay([&] { runs += 100; }));
+        QCOMPARE(f.slot.kind(), OverlayKind::dialog);
+        QCOMPARE(changed.count(), 1);
+
         f.slot.confirmDialog();
-        QCOMPARE(runs, 0);
-        QCOMPARE(f.slot.kind(), OverlayKind::loading);
+        QCOMPARE(runs, 1);
+        QVERIFY(!f.slot.isShowing());
     }
 
     void withoutAViewAFreeSlotThrows()
@@ -198,6 +233,9 @@ private Q_SLOTS:
         QCoro::waitFor(f.slot.showLoadingOverlay());
         f.slot.attachView(false);
         QCoro::waitFor(f.slot.showTextOverlay(QStringLiteral("안내")));
+        QCOMPARE(f.slot.kind(), OverlayKind::loading);
+        // The dialog cannot take it over without a view to draw it.
+        QVERIFY(QCoro::waitFor(throwsUnavailable(f.slot.showDialogOverlay([] {}))));
         QCOMPARE(f.slot.kind(), OverlayKind::loading);
     }
 

@@ -60,15 +60,20 @@ bool OverlaySlot::insert(OverlayKind kind, const QString &message)
         PagoraLog::debug(QStringLiteral("An overlay is already showing"));
         return false;
     }
+    requireView();
+    m_kind = kind;
+    m_message = message;
+    Q_EMIT changed();
+    return true;
+}
+
+void OverlaySlot::requireView() const
+{
     if (!m_viewAttached) {
         const OverlayUnavailable error;
         PagoraLog::info(QStringLiteral("Exception inserting loading overlay\n") + QString::fromUtf8(error.what()));
         throw error;
     }
-    m_kind = kind;
-    m_message = message;
-    Q_EMIT changed();
-    return true;
 }
 
 QCoro::Task<void> OverlaySlot::showLoadingOverlay()
@@ -122,14 +127,23 @@ QCoro::Task<void> OverlaySlot::showDownloadingOverlay()
 QCoro::Task<void> OverlaySlot::showDialogOverlay(std::function<void()> onConfirm)
 {
     PagoraLog::debug(QStringLiteral("showDialogOverlay"));
+    // The expiry handling relies on a second notice being ignored while the first is up.
+    if (m_kind == OverlayKind::dialog) {
+        PagoraLog::debug(QStringLiteral("An overlay is already showing"));
+        co_return;
+    }
     try {
-        if (insert(OverlayKind::dialog, QString::fromUtf8(kSessionExpiredMessage)))
-            m_onConfirm = std::move(onConfirm);
+        // A spinner, cover, toast or download notice gives way: refused, the dialog would take
+        // its logout with it, and the member would stay on a session the service no longer takes.
+        requireView();
     } catch (const std::exception &e) {
         PagoraLog::info(kShowFailed + QString::fromUtf8(e.what()));
         throw;
     }
-    co_return;
+    m_kind = OverlayKind::dialog;
+    m_message = QString::fromUtf8(kSessionExpiredMessage);
+    m_onConfirm = std::move(onConfirm);
+    Q_EMIT changed();
 }
 
 QCoro::Task<void> OverlaySlot::showToast(QString message)
@@ -150,6 +164,14 @@ QCoro::Task<void> OverlaySlot::showToast(QString message)
 void OverlaySlot::hideLoadingOverlay()
 {
     PagoraLog::debug(QStringLiteral("Hiding loading overlay"));
+    // The hide of whatever the dialog replaced, or a toast's timer, must not take it away.
+    if (m_kind == OverlayKind::dialog)
+        return;
+    clear();
+}
+
+void OverlaySlot::clear()
+{
     if (!isShowing())
         return;
     m_kind = OverlayKind::none;
@@ -166,7 +188,7 @@ void OverlaySlot::confirmDialog()
         return;
     // Hidden first, so that the action's own overlays can show.
     std::function<void()> action = std::move(m_onConfirm);
-    hideLoadingOverlay();
+    clear();
     if (!action)
         return;
     try {

@@ -1,8 +1,11 @@
 #pragma once
 
 // The one overlay over the main window: a spinner or text cover, a toast, the busy-download
-// notice or the session-expiry dialog. A show call while one is up does nothing; any hide
-// removes whatever is up. The QML OverlayLayer draws the slot and attaches itself to it.
+// notice or the session-expiry dialog. A show call while one is up does nothing and a hide
+// removes whatever is up, bar the dialog: it replaces whatever shows and leaves only through its
+// confirm, so that the logout it carries is not lost to a spinner or toast that was up first
+// and is hidden by its owner later. A second dialog while one is up is ignored.
+// The QML OverlayLayer draws the slot and attaches itself to it.
 
 #include "service/container/container.h"
 #include "service/neighbours/neighbour_services.h"
@@ -62,14 +65,16 @@ public:
     [[nodiscard]] bool isShowing() const { return m_kind != OverlayKind::none; }
 
     // Each returns once the overlay is up, or at once when the slot is taken; without a view
-    // and with the slot free they throw OverlayUnavailable.
+    // and with the slot free they throw OverlayUnavailable. The dialog takes a slot held by
+    // anything but another dialog (and throws without a view in that case too).
     QCoro::Task<void> showLoadingOverlay();
     QCoro::Task<void> showTextOverlay(QString message);
     QCoro::Task<void> showDefaultToastOverlay(QString message);
     QCoro::Task<void> showDownloadingOverlay();
     QCoro::Task<void> showDialogOverlay(std::function<void()> onConfirm) override;
-    // Shows the toast, waits 2 s, then hides whatever the slot holds then.
+    // Shows the toast, waits 2 s, then hides whatever the slot holds then (bar the dialog).
     QCoro::Task<void> showToast(QString message);
+    // Removes what the slot holds; the dialog stays.
     Q_INVOKABLE void hideLoadingOverlay();
 
     // The view.
@@ -83,6 +88,9 @@ Q_SIGNALS:
 private:
     // Puts content in the slot unless it is taken; returns whether it did.
     bool insert(OverlayKind kind, const QString &message);
+    // Throws OverlayUnavailable without a view.
+    void requireView() const;
+    void clear();
 
     Delay m_delay;
     OverlayKind m_kind = OverlayKind::none;
