@@ -1,11 +1,19 @@
 #include "library/files/book_storage.h"
+#include "library/files/library_workers.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QMutex>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QTimer>
 #include <QtTest>
 
+#include <memory>
+#include <stdexcept>
 #include <unistd.h>
 
 using namespace tindral;
@@ -54,12 +62,82 @@ class RecordingRows final : public BookRowStore
 public:
     std::optional<StoredBookRow> row;
     QStringList deleted;
+    bool failReading = false;
+    bool failDeleting = false;
     std::optional<StoredBookRow> getBook(const QString &bookId) override
     {
+        if (failReading)
+            throw std::runtime_error("database is locked");
         return row && row->bookId == bookId ? row : std::nullopt;
     }
-    void deleteBook(const QString &bookId) override { deleted.append(bookId); }
+    void deleteBook(const QString &bookId) override
+    {
+        if (failDeleting)
+            throw std::runtime_error("database is locked");
+        deleted.append(bookId);
+    }
 };
+
+// Keeps every file worker busy until released (or destroyed), so that work handed to the pool
+// stays queued meanwhile.
+class HeldWorkers final
+{
+public:
+    HeldWorkers()
+        : m_count(library::fileWorkerPool().maxThreadCount())
+    {
+        for (int i = 0; i < m_count; ++i) {
+            library::fileWorkerPool().start([this] {
+                {
+                    const QMutexLocker lock(&m_mutex);
+                    m_threads.append(QThread::currentThread());
+                }
+                m_started.release();
+                m_gate.acquire();
+            });
+        }
+    }
+    ~HeldWorkers() { release(); }
+    [[nodiscard]] bool allHeld() { return m_started.tryAcquire(m_count, 5000); }
+    [[nodiscard]] QList<QThread *> threads()
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_threads;
+    }
+    void release()
+    {
+        if (!m_released)
+            m_gate.release(m_count);
+        m_released = true;
+    }
+
+private:
+    const int m_count;
+    QSemaphore m_started;
+    QSemaphore m_gate;
+    QMutex m_mutex;
+    QList<QThread *> m_threads;
+    bool m_released = false;
+};
+
+struct Completion
+{
+    bool done = false;
+    std::exception_ptr failure;
+    QThread *resumedOn = nullptr;
+};
+
+// Awaits the task in the background, as a view's handler would, and records how it ended.
+QCoro::Task<void> observe(QCoro::Task<void> task, std::shared_ptr<Completion> completion)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        completion->failure = std::current_exception();
+    }
+    completion->resumedOn = QThread::currentThread();
+    completion->done = true;
+}
 
 } // namespace
 
@@ -113,7 +191,7 @@ private Q_SLOTS:
 
         QCOMPARE(BookStorage::currentEpubDirPath(item), dir.filePath(folder));
         QCOMPARE(BookStorage::getPDFFile(item), dir.filePath(pdfFile));
-        QCOMPARE(BookStorage::initBookDir(item), dir.filePath(destination));
+        QCOMPARE(test::awaitTask(BookStorage::initBookDir(item)), dir.filePath(destination));
         QCOMPARE(BookStorage::currentEpubDirPath(item, QStringLiteral("/elsewhere")),
                  QStringLiteral("/elsewhere/") + folder);
     }
@@ -147,7 +225,7 @@ private Q_SLOTS:
         test::TempAppDir dir;
         plant(dir.path(), before);
 
-        (void)BookStorage::initBookDir({.bookId = QStringLiteral("B"), .fileTypeCode = type});
+        (void)test::awaitTask(BookStorage::initBookDir({.bookId = QStringLiteral("B"), .fileTypeCode = type}));
         QCOMPARE(treeOf(dir.path()), after);
     }
 
@@ -181,10 +259,10 @@ private Q_SLOTS:
             const StorageItem item{.bookId = bookId, .episodeUuid = episodeUuid, .fileTypeCode = type};
             QVERIFY_THROWS_EXCEPTION(InvalidStorageIdError, (void)BookStorage::currentEpubDirPath(item));
             QVERIFY_THROWS_EXCEPTION(InvalidStorageIdError, (void)BookStorage::getPDFFile(item));
-            QVERIFY_THROWS_EXCEPTION(InvalidStorageIdError, (void)BookStorage::initBookDir(item));
+            QVERIFY_THROWS_EXCEPTION(InvalidStorageIdError, (void)test::awaitTask(BookStorage::initBookDir(item)));
         }
         BookStorage::updateFileName({.bookId = bookId, .episodeUuid = episodeUuid});
-        BookStorage::deleteCoverImage(bookId.value_or(QString()), QStringLiteral("jpg"));
+        test::awaitTask(BookStorage::deleteCoverImage(bookId.value_or(QString()), QStringLiteral("jpg")));
         QCOMPARE(treeOf(dir.path()), before);
     }
 
@@ -287,7 +365,7 @@ private Q_SLOTS:
         rows.row = StoredBookRow{.bookId = u"B"_qs, .fileTypeCode = type,
                                  .contentThumbUrl = u"https://cdn/B.png"_qs};
 
-        BookStorage::deleteBook(u"B"_qs, rows);
+        test::awaitTask(BookStorage::deleteBook(u"B"_qs, rows));
         QCOMPARE(rows.deleted, QStringList{u"B"_qs});
         QCOMPARE(treeOf(dir.path()), after);
     }
@@ -298,7 +376,7 @@ private Q_SLOTS:
         plant(dir.path(), {"books/epub/B/a.xhtml", "books/pdf/B.pdf"});
         const QStringList before = treeOf(dir.path());
         RecordingRows rows;
-        BookStorage::deleteBook(u"B"_qs, rows);
+        test::awaitTask(BookStorage::deleteBook(u"B"_qs, rows));
         QVERIFY(rows.deleted.isEmpty());
         QCOMPARE(treeOf(dir.path()), before);
     }
@@ -310,8 +388,82 @@ private Q_SLOTS:
         const QStringList before = treeOf(dir.path());
         RecordingRows rows;
         rows.row = StoredBookRow{.bookId = u".."_qs, .fileTypeCode = FileTypeCode::epub};
-        BookStorage::deleteBook(u".."_qs, rows);
+        test::awaitTask(BookStorage::deleteBook(u".."_qs, rows));
         QCOMPARE(rows.deleted, QStringList{u".."_qs});
+        QCOMPARE(treeOf(dir.path()), before);
+    }
+
+    // A large book (thousands of image files) is deleted on the file workers: the UI thread keeps
+    // handling events meanwhile, and the awaiting side resumes there once the folder is gone.
+    void deletingALargeBookLeavesTheUiThreadFree()
+    {
+        constexpr int kFolders = 40;
+        constexpr int kFilesPerFolder = 60;
+        test::TempAppDir dir;
+        QStringList pages;
+        for (int folder = 0; folder < kFolders; ++folder) {
+            for (int file = 0; file < kFilesPerFolder; ++file)
+                pages.append(QStringLiteral("books/epub/BIG/e%1/p%2.webp").arg(folder).arg(file));
+        }
+        plant(dir.path(), pages + QStringList{"books/epub/KEPT/a.xhtml"});
+        const QString big = dir.filePath(u"books/epub/BIG"_qs);
+        RecordingRows rows;
+        rows.row = StoredBookRow{.bookId = u"BIG"_qs, .fileTypeCode = FileTypeCode::storyComic};
+
+        HeldWorkers workers;
+        QVERIFY(workers.allHeld());
+        for (QThread *thread : workers.threads())
+            QVERIFY(thread != QThread::currentThread());
+
+        auto completion = std::make_shared<Completion>();
+        QCoro::Task<void> deleting = BookStorage::deleteBook(u"BIG"_qs, rows);
+        QCoro::Task<void> observing = observe(std::move(deleting), completion);
+        // The row goes first, on the caller's thread.
+        QCOMPARE(rows.deleted, QStringList{u"BIG"_qs});
+
+        // Every worker is held, so nothing can delete the tree but the UI thread itself: it must
+        // leave it alone and keep turning.
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        ticker.start();
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 20, 2000);
+        QVERIFY(!completion->done);
+        QCOMPARE(QDir(big).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), kFolders);
+
+        workers.release();
+        QTRY_VERIFY_WITH_TIMEOUT(completion->done, 10000);
+        QVERIFY(!completion->failure);
+        QCOMPARE(completion->resumedOn, QThread::currentThread());
+        QVERIFY(!QFileInfo::exists(big));
+        QVERIFY(QFileInfo::exists(dir.filePath(u"books/epub/KEPT/a.xhtml"_qs)));
+        QVERIFY(QFileInfo(dir.filePath(u"books/epub"_qs)).isDir());
+    }
+
+    // A database failure reaches whoever awaits the deletion, and no file is touched.
+    void deleteBookDatabaseFailureReachesTheCaller_data()
+    {
+        QTest::addColumn<bool>("failReading");
+        QTest::addColumn<bool>("failDeleting");
+        QTest::newRow("reading the row") << true << false;
+        QTest::newRow("deleting the row") << false << true;
+    }
+
+    void deleteBookDatabaseFailureReachesTheCaller()
+    {
+        QFETCH(bool, failReading);
+        QFETCH(bool, failDeleting);
+        test::TempAppDir dir;
+        plant(dir.path(), {"books/pdf/B.pdf", "cover_images/B.jpg"});
+        const QStringList before = treeOf(dir.path());
+        RecordingRows rows;
+        rows.row = StoredBookRow{.bookId = u"B"_qs, .fileTypeCode = FileTypeCode::pdf};
+        rows.failReading = failReading;
+        rows.failDeleting = failDeleting;
+
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::awaitTask(BookStorage::deleteBook(u"B"_qs, rows)));
+        QVERIFY(rows.deleted.isEmpty());
         QCOMPARE(treeOf(dir.path()), before);
     }
 

@@ -2,6 +2,7 @@
 #include "library/files/database_book_rows.h"
 #include "storage/app_database.h"
 #include "storage/state/database_state_notifier.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -46,7 +47,7 @@ private Q_SLOTS:
         plant(dir.path(), QStringLiteral("books/epub/B2/a.xhtml"));
 
         DatabaseBookRows rows(holder);
-        BookStorage::deleteBook(QStringLiteral("B1"), rows);
+        test::awaitTask(BookStorage::deleteBook(QStringLiteral("B1"), rows));
 
         QVERIFY(!holder.getBook(QStringLiteral("B1")).has_value());
         QVERIFY(holder.getBook(QStringLiteral("B2")).has_value());

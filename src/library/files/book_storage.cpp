@@ -1,8 +1,8 @@
 #include "library/files/book_storage.h"
 
+#include "library/files/library_workers.h"
 #include "platform/app_paths.h"
 #include "service/log/pagora_log.h"
-#include "service/util/file_util.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,15 +78,15 @@ QString BookStorage::getPDFFile(const StorageItem &item)
     return path;
 }
 
-QString BookStorage::initBookDir(const StorageItem &item)
+QCoro::Task<QString> BookStorage::initBookDir(StorageItem item)
 {
     const QString id = checkedStorageId(item);
     const QString pdfFile = getPDFFile(item);
     if (existsOrDangles(pdfFile))
-        removeStored(pdfFile);
+        co_await removeStored(pdfFile);
     const QString folder = currentEpubDirPath(item);
     if (existsOrDangles(folder))
-        removeStored(folder);
+        co_await removeStored(folder);
 
     const QString destination = isSinglePdfFile(item.fileTypeCode)
         ? pdfFile
@@ -94,7 +94,7 @@ QString BookStorage::initBookDir(const StorageItem &item)
     PagoraLog::debug(QStringLiteral("initBookDir destinationPath ") + destination);
     PagoraLog::debug(QStringLiteral("initBookDir currentEpubDirectory ") + boolText(QFileInfo::exists(folder)));
     PagoraLog::debug(QStringLiteral("initBookDir currentPDFFile ") + boolText(QFileInfo::exists(pdfFile)));
-    return destination;
+    co_return destination;
 }
 
 PermissionState BookStorage::checkPermissionAndNotify(const QString &folder)
@@ -139,16 +139,16 @@ PermissionState BookStorage::checkPermissionAndNotify(const QString &folder)
     }
 }
 
-void BookStorage::deleteBook(const QString &bookId, BookRowStore &rows)
+QCoro::Task<void> BookStorage::deleteBook(QString bookId, BookRowStore &rows)
 {
     const std::optional<StoredBookRow> row = rows.getBook(bookId);
     if (!row)
-        return;
+        co_return;
     const QString id = row->bookId.value_or(QString());
     rows.deleteBook(id);
     if (!isPlainName(id)) {
         PagoraLog::info(QStringLiteral("deleteBook kept the files of an unusable id \"") + id + QLatin1Char('"'));
-        return;
+        co_return;
     }
 
     const QString books = getBooksPath();
@@ -161,21 +161,23 @@ void BookStorage::deleteBook(const QString &bookId, BookRowStore &rows)
     else
         target = join(join(books, QLatin1String(kPdfFolder)), id + kPdfExtension);
     if (existsOrDangles(target))
-        removeStored(target);
-    if (isSinglePdfFile(type))
-        deleteCoverImage(id, getImageExtension(row->contentThumbUrl));
+        co_await removeStored(target);
+    if (isSinglePdfFile(type)) {
+        const QString extension = getImageExtension(row->contentThumbUrl);
+        co_await deleteCoverImage(id, extension);
+    }
 }
 
-void BookStorage::deleteCoverImage(const QString &identifier, const QString &extension)
+QCoro::Task<void> BookStorage::deleteCoverImage(QString identifier, QString extension)
 {
     const QString name = identifier + QLatin1Char('.') + extension;
     if (!isPlainName(identifier) || !isPlainName(name)) {
         PagoraLog::info(QStringLiteral("deleteCoverImage refused \"") + name + QLatin1Char('"'));
-        return;
+        co_return;
     }
     const QString path = join(getCoverImagePath(), name);
     if (existsOrDangles(path))
-        removeStored(path);
+        co_await removeStored(path);
 }
 
 QString BookStorage::getImageExtension(const std::optional<QString> &url)
@@ -189,7 +191,7 @@ QString BookStorage::getImageExtension(const std::optional<QString> &url)
     return kCandidates[0];
 }
 
-void BookStorage::removeStored(const QString &path)
+QCoro::Task<void> BookStorage::removeStored(QString path)
 {
     const QString cleaned = QDir::cleanPath(path);
     const QString books = getBooksPath();
@@ -198,9 +200,9 @@ void BookStorage::removeStored(const QString &path)
         protectedFolder = protectedFolder || cleaned == join(books, QLatin1String(folder));
     if (protectedFolder) {
         PagoraLog::info(QStringLiteral("removeFile refused the shared folder ") + cleaned);
-        return;
+        co_return;
     }
-    FileUtil::removeFile(cleaned);
+    co_await removeFileOnWorker(cleaned);
 }
 
 } // namespace tindral::library

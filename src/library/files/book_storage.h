@@ -8,6 +8,7 @@
 #include "library/files/book_rows.h"
 #include "library/files/storage_item.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 
 namespace tindral::library {
@@ -34,16 +35,19 @@ public:
     // books/pdf/<id>.pdf for a PDF-like type, books/pdf/<id> otherwise. Throws InvalidStorageIdError.
     [[nodiscard]] static QString getPDFFile(const StorageItem &item);
     // Removes the item's previous PDF and folder and returns where its download goes:
-    // books/zip/<id>.zip, or the PDF file itself for pdf and comics. Throws InvalidStorageIdError.
-    [[nodiscard]] static QString initBookDir(const StorageItem &item);
+    // books/zip/<id>.zip, or the PDF file itself for pdf and comics. The removals run on the file
+    // workers (fileWorkerPool). Fails with InvalidStorageIdError.
+    [[nodiscard]] static QCoro::Task<QString> initBookDir(StorageItem item);
 
     // Writes and deletes a probe file in the folder; creates nothing else.
     [[nodiscard]] static PermissionState checkPermissionAndNotify(const QString &folder);
 
-    // Deletes one stored book's row and files. Nothing happens without a row; an id that is not a
-    // plain name removes no file. Database errors propagate.
-    static void deleteBook(const QString &bookId, BookRowStore &rows);
-    static void deleteCoverImage(const QString &identifier, const QString &extension);
+    // Deletes one stored book's row and then its files. Nothing happens without a row; an id that
+    // is not a plain name removes no file. The row is read and deleted before the first suspension
+    // (rows need not outlive the call); the files go on the file workers, a large book's thousands
+    // of files included, while the caller's event loop keeps turning. Database errors propagate.
+    static QCoro::Task<void> deleteBook(QString bookId, BookRowStore &rows);
+    static QCoro::Task<void> deleteCoverImage(QString identifier, QString extension);
 
     // Gives the entries of an unzipped pdfReadingBook package (books/pdf/<bookId>/) the book id
     // in place of the package's name. Renames only inside that folder; never throws.
@@ -53,8 +57,8 @@ public:
     [[nodiscard]] static QString getImageExtension(const std::optional<QString> &url);
 
 private:
-    // FileUtil::removeFile, refusing the books folder and its type folders.
-    static void removeStored(const QString &path);
+    // FileUtil::removeFile on the file workers, refusing the books folder and its type folders.
+    static QCoro::Task<void> removeStored(QString path);
 };
 
 } // namespace tindral::library
