@@ -44,6 +44,9 @@ public:
                                                                  const QString &clientName);
 
     [[nodiscard]] const ReportingOptions &options() const { return m_options; }
+    // The share of transactions recorded from now on (the settings deciding it may arrive after the
+    // start). On the thread transactions start on.
+    void setTracesSampleRate(double rate) { m_options.tracesSampleRate = rate; }
 
     void setUser(const std::optional<QString> &id);
     void setExtra(const QString &key, const QVariant &value);

@@ -1,8 +1,7 @@
 #pragma once
 
 // A start-up's outside world: a private application-support folder and the fake service with
-// its start-up replies, every host pointed at it through the hosts file. The process-wide host
-// choice and internal-network flag start empty and are emptied again afterwards.
+// its start-up replies, every host pointed at it through the hosts file.
 
 #include "service/http/flavor_config.h"
 #include "service/http/network_util.h"
@@ -14,18 +13,7 @@ namespace tindral::test {
 
 struct LocalService
 {
-    explicit LocalService(const StartupReplies &replies = {})
-    {
-        answerStartup(service, replies);
-        clearProcessState();
-    }
-    ~LocalService() { clearProcessState(); }
-
-    static void clearProcessState()
-    {
-        NetworkUtil::setDevCheck(false);
-        FlavorConfig::reset();
-    }
+    explicit LocalService(const StartupReplies &replies = {}) { answerStartup(service, replies); }
 
     TempAppDir dir;
     FakeService service;

@@ -2,9 +2,13 @@
 #include "shell/startup/env_file.h"
 #include "shell/startup/remote_settings.h"
 #include "shell/startup/sentry_id.h"
+#include "support/await_task.h"
 #include "support/http_receiver.h"
+#include "support/manual_clock.h"
 #include "support/report_capture.h"
 
+#include <QNetworkReply>
+#include <QSet>
 #include <QtTest>
 
 using namespace tindral;
@@ -19,6 +23,43 @@ EnvFile envWith(const QString &dsn)
 {
     return EnvFile({{QStringLiteral("SENTRY_DSN"), dsn}, {QStringLiteral("SENTRY_ENCRYPTION_KEY"), kKey}});
 }
+
+// A reporter as the start-up makes it: default rate, nothing sent.
+std::unique_ptr<platform::ReportingClient> startedReporter()
+{
+    const std::optional<CrashReporterSetup> setup =
+        configureSentryOptions(envWith(QStringLiteral("https://k@r.example/1")), QStringLiteral("production"), QStringLiteral("tindral@1.0.0+1"));
+    return setup ? platform::ReportingClient::forDsn(setup->dsn, setup->options, QStringLiteral("tindral/test")) : nullptr;
+}
+
+// Sees every network reply of the application go: through the event loop (a deferred delete) or
+// straight away.
+class ReplyDeletions final : public QObject
+{
+public:
+    ReplyDeletions() { QCoreApplication::instance()->installEventFilter(this); }
+    ~ReplyDeletions() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    int deferred = 0;
+    int destroyed = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!qobject_cast<QNetworkReply *>(watched))
+            return false;
+        if (event->type() == QEvent::DeferredDelete)
+            ++deferred;
+        if (!m_seen.contains(watched)) {
+            m_seen.insert(watched);
+            connect(watched, &QObject::destroyed, this, [this] { ++destroyed; });
+        }
+        return false;
+    }
+
+private:
+    QSet<QObject *> m_seen;
+};
 
 } // namespace
 
@@ -51,28 +92,58 @@ private Q_SLOTS:
         test::HttpReceiver receiver;
         receiver.reply(QStringLiteral("GET"), QLatin1String(kSettingsPath), {status, body});
         RemoteSettings settings(RemoteSettings::httpFetch([&receiver] { return receiver.baseUrl(); }));
+        const std::unique_ptr<platform::ReportingClient> reporter = startedReporter();
+        QVERIFY(reporter);
+        QCOMPARE(reporter->options().tracesSampleRate, 0.1);
+        QCOMPARE(reporter->options().environment, QStringLiteral("production"));
+        QCOMPARE(reporter->options().debug, false);
+
         const std::optional<QString> member = memberSeq.isEmpty() ? std::nullopt : std::optional<QString>(memberSeq);
-        const std::optional<CrashReporterSetup> setup = QCoro::waitFor(
-            configureSentryOptions(envWith(QStringLiteral("https://k@r.example/1")), QStringLiteral("production"), member,
-                                   settings, QStringLiteral("tindral@1.0.0+1")));
-        QVERIFY(setup);
-        QCOMPARE(setup->options.tracesSampleRate, rate);
-        QCOMPARE(setup->options.environment, QStringLiteral("production"));
-        QCOMPARE(setup->options.debug, false);
-        QCOMPARE(setup->dsn, QStringLiteral("https://k@r.example/1"));
+        test::awaitTask(applyListedSampleRate(settings, reporter.get(), envWith({}), member));
+        QCOMPARE(reporter->options().tracesSampleRate, rate);
+        QCOMPARE(receiver.count(QLatin1String(kSettingsPath)), member ? 1 : 0);
+    }
+
+    // Another caller's fetch may hold the document first (the router asks for it at the splash):
+    // the rate is in place before that caller goes on to start a trace.
+    void listedRateLandsBeforeAnyoneSeesTheDocument()
+    {
+        using namespace std::chrono_literals;
+        const QByteArray listed = "{\"mem_seq\": [\"" + encryptSentryId(QStringLiteral("123"), kKey).toLatin1() + "\"]}";
+        test::ManualClock clock;
+        int fetches = 0;
+        // The first fetch (the reporter's) answers after the second (the router's).
+        RemoteSettings settings([&clock, &fetches, listed]() -> QCoro::Task<RemoteSettings::Reply> {
+            const auto answerAfter = ++fetches == 1 ? 200ms : 100ms;
+            co_await clock.wait(answerAfter);
+            co_return RemoteSettings::Reply{200, listed};
+        });
+        const std::unique_ptr<platform::ReportingClient> reporter = startedReporter();
+        QVERIFY(reporter);
+        const QCoro::Task<void> applying = applyListedSampleRate(settings, reporter.get(), envWith({}), QStringLiteral("123"));
+
+        std::optional<double> rateSeen;
+        const auto router = [&]() -> QCoro::Task<void> {
+            const std::optional<QJsonObject> document = co_await settings.fetchRemoteSettings();
+            if (document)
+                rateSeen = reporter->options().tracesSampleRate;
+        };
+        const QCoro::Task<void> routing = router();
+        clock.advance(100ms);
+        QCOMPARE(rateSeen, std::optional<double>(1.0));
+        clock.advance(100ms);
+        QCOMPARE(reporter->options().tracesSampleRate, 1.0);
+        QCOMPARE(fetches, 2);
     }
 
     void missingAddressTurnsReportingOff()
     {
-        RemoteSettings settings([]() -> QCoro::Task<RemoteSettings::Reply> { co_return RemoteSettings::Reply{}; });
-        QVERIFY(!QCoro::waitFor(configureSentryOptions(envWith({}), std::nullopt, std::nullopt, settings, {})));
+        QVERIFY(!configureSentryOptions(envWith({}), std::nullopt, {}));
     }
 
     void environmentDefaultsToDevelopment()
     {
-        RemoteSettings settings([]() -> QCoro::Task<RemoteSettings::Reply> { co_return RemoteSettings::Reply{}; });
-        const auto setup = QCoro::waitFor(configureSentryOptions(envWith(QStringLiteral("https://k@r.example/1")),
-                                                                 std::nullopt, std::nullopt, settings, {}));
+        const auto setup = configureSentryOptions(envWith(QStringLiteral("https://k@r.example/1")), std::nullopt, {});
         QVERIFY(setup);
         QCOMPARE(setup->options.environment, QStringLiteral("development"));
     }
@@ -94,6 +165,27 @@ private Q_SLOTS:
         const auto request = receiver.requests().last();
         QVERIFY(!request.headers.contains(QStringLiteral("session-id")));
         QVERIFY(!request.headers.contains(QStringLiteral("session")));
+    }
+
+    // The fetch resumes inside the reply's `finished` and runs to its end there: the reply must
+    // not be deleted under that signal, only from the event loop afterwards.
+    void replyIsDeletedAfterItsSignal_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("answered") << 200;
+        QTest::newRow("failed") << 500;
+    }
+    void replyIsDeletedAfterItsSignal()
+    {
+        QFETCH(int, status);
+        test::HttpReceiver receiver;
+        receiver.reply(QStringLiteral("GET"), QLatin1String(kSettingsPath), {status, R"({"proxy": true})"});
+        ReplyDeletions deletions;
+        RemoteSettings settings(RemoteSettings::httpFetch([&receiver] { return receiver.baseUrl(); }));
+        const std::optional<QJsonObject> document = test::awaitTask(settings.fetchRemoteSettings());
+        QCOMPARE(document.has_value(), status == 200);
+        QTRY_COMPARE(deletions.destroyed, 1);
+        QCOMPARE(deletions.deferred, 1);
     }
 
     void transactionFlag_data()
@@ -129,9 +221,8 @@ private Q_SLOTS:
         QFETCH(bool, sent);
         test::HttpReceiver receiver;
         receiver.reply(QStringLiteral("POST"), QStringLiteral("/api/9/envelope/"), {200, "{}"});
-        RemoteSettings settings([]() -> QCoro::Task<RemoteSettings::Reply> { co_return RemoteSettings::Reply{}; });
         const QString dsn = QStringLiteral("http://key@127.0.0.1:%1/9").arg(receiver.port());
-        const auto setup = QCoro::waitFor(configureSentryOptions(envWith(dsn), QStringLiteral("stage"), std::nullopt, settings, {}));
+        const auto setup = configureSentryOptions(envWith(dsn), QStringLiteral("stage"), {});
         QVERIFY(setup);
         auto client = platform::ReportingClient::forDsn(setup->dsn, setup->options, QStringLiteral("tindral/test"));
         QVERIFY(client);

@@ -6,16 +6,20 @@
 #include "shell/window/package_info.h"
 #include "shell/window/window_geometry.h"
 #include "storage/pref_helper.h"
+#include "support/manual_clock.h"
 #include "support/test_env.h"
 
 #include <QCoro/QCoroTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 using namespace tindral;
 using namespace tindral::shell;
@@ -29,7 +33,7 @@ QJsonObject storedJson(const std::optional<QString> &text)
     return text ? QJsonDocument::fromJson(text->toUtf8()).object() : QJsonObject();
 }
 
-// Preferences in a private folder, and a plain window the controller drives.
+// Preferences in a private folder, a manual clock, and a plain window the controller drives.
 struct WindowFixture
 {
     WindowFixture(const std::optional<QString> &size, const std::optional<QString> &position)
@@ -39,14 +43,38 @@ struct WindowFixture
             prefs.saveData(storage::prefkeys::mainWindowSize, *size);
         if (position)
             prefs.saveData(storage::prefkeys::mainWindowPosition, *position);
-        controller = std::make_unique<MainWindowController>(prefs, [] { return kTwoDisplays; });
+        controller = std::make_unique<MainWindowController>(
+            prefs, [] { return kTwoDisplays; }, [this](std::chrono::milliseconds duration) { return clock.wait(duration); });
+    }
+
+    // No wait is left running on a clock that goes.
+    ~WindowFixture() { settle(); }
+
+    // Rows written to the preference file so far, each one a committed transaction.
+    [[nodiscard]] int writes() { return sqlite3_total_changes(prefs.database().connection().handle()); }
+    // Long enough for any frame to have settled.
+    void settle()
+    {
+        clock.advance(MainWindowController::kSettleDelay);
+        clock.advance(MainWindowController::kSettleDelay);
     }
 
     test::TempAppDir dir;
     storage::PrefHelper prefs;
+    test::ManualClock clock;
     std::unique_ptr<MainWindowController> controller;
     QWindow window;
 };
+
+// Moves and resizes the frame as a drag step does, and returns once the window has reported both.
+void dragStep(QWindow &window, const QPoint &position, const QSize &size)
+{
+    QSignalSpy moved(&window, &QWindow::xChanged);
+    QSignalSpy resized(&window, &QWindow::widthChanged);
+    window.setFramePosition(position);
+    window.resize(size);
+    QTRY_VERIFY(!moved.isEmpty() && !resized.isEmpty());
+}
 
 } // namespace
 
@@ -151,26 +179,33 @@ private Q_SLOTS:
         QCOMPARE(breakpointName(width), name);
     }
 
-    // Restore at start: size and reachable position from the preferences, defaults otherwise.
+    // Restore at start: size and reachable position from the preferences, defaults otherwise. The
+    // window starts where the window manager put it, (7, 9), and stays there unless a stored
+    // position is applied; the displays are the two injected ones, not the test machine's.
     void restore_data()
     {
+        const QPoint placed(7, 9);
         QTest::addColumn<QString>("size");
         QTest::addColumn<QString>("position");
         QTest::addColumn<QSize>("expectedSize");
-        QTest::addColumn<bool>("positionApplied");
-        QTest::newRow("both stored") << R"({"width": 1024.0, "height": 768.0})" << R"({"x": 40.0, "y": 30.0})" << QSize(1024, 768) << true;
-        QTest::newRow("nothing stored") << "" << "" << QSize(900, 700) << false;
-        QTest::newRow("bad size") << "garbage" << R"({"x": 40.0, "y": 30.0})" << QSize(900, 700) << true;
-        QTest::newRow("small size") << R"({"width": 300.0, "height": 200.0})" << "" << QSize(500, 600) << false;
-        QTest::newRow("position off the displays") << "" << R"({"x": -4000.0, "y": 30.0})" << QSize(900, 700) << false;
-        QTest::newRow("bad position") << "" << R"({"x": null, "y": 30.0})" << QSize(900, 700) << false;
+        QTest::addColumn<QPoint>("expectedPosition");
+        QTest::newRow("both stored") << R"({"width": 1024.0, "height": 768.0})" << R"({"x": 40.0, "y": 30.0})" << QSize(1024, 768) << QPoint(40, 30);
+        QTest::newRow("nothing stored") << "" << "" << QSize(900, 700) << placed;
+        QTest::newRow("bad size") << "garbage" << R"({"x": 40.0, "y": 30.0})" << QSize(900, 700) << QPoint(40, 30);
+        QTest::newRow("small size") << R"({"width": 300.0, "height": 200.0})" << "" << QSize(500, 600) << placed;
+        QTest::newRow("fractional size") << R"({"width": 1200.5, "height": 800.0})" << "" << QSize(1201, 800) << placed;
+        QTest::newRow("position on the second display") << "" << R"({"x": 3000.0, "y": 100.0})" << QSize(900, 700) << QPoint(3000, 100);
+        QTest::newRow("position partly left of the first") << "" << R"({"x": -10.0, "y": 50.0})" << QSize(900, 700) << QPoint(-10, 50);
+        QTest::newRow("position off the displays") << "" << R"({"x": -4000.0, "y": 30.0})" << QSize(900, 700) << placed;
+        QTest::newRow("title bar below the displays") << "" << R"({"x": 100.0, "y": 1070.0})" << QSize(900, 700) << placed;
+        QTest::newRow("bad position") << "" << R"({"x": null, "y": 30.0})" << QSize(900, 700) << placed;
     }
     void restore()
     {
         QFETCH(QString, size);
         QFETCH(QString, position);
         QFETCH(QSize, expectedSize);
-        QFETCH(bool, positionApplied);
+        QFETCH(QPoint, expectedPosition);
         WindowFixture fixture(size.isEmpty() ? std::nullopt : std::optional<QString>(size),
                               position.isEmpty() ? std::nullopt : std::optional<QString>(position));
         fixture.window.create();
@@ -179,37 +214,99 @@ private Q_SLOTS:
         QVERIFY(fixture.window.isVisible());
         QCOMPARE(fixture.window.size(), expectedSize);
         QCOMPARE(fixture.window.minimumSize(), QSize(500, 600));
-        QCOMPARE(fixture.window.framePosition(), positionApplied ? QPoint(40, 30) : QPoint(7, 9));
+        QCOMPARE(fixture.window.framePosition(), expectedPosition);
     }
 
     void resizeAndMoveAreStored()
     {
         WindowFixture fixture(std::nullopt, std::nullopt);
         fixture.controller->attach(&fixture.window);
+        fixture.settle();
         QSignalSpy breakpoint(fixture.controller.get(), &MainWindowController::breakpointChanged);
         QCOMPARE(fixture.controller->breakpoint(), QStringLiteral("TABLET"));
 
-        fixture.window.resize(1100, 800);
-        QTRY_COMPARE(fixture.prefs.getString(storage::prefkeys::mainWindowSize),
-                     QStringLiteral("{\"width\": 1100.0, \"height\": 800.0}"));
+        dragStep(fixture.window, QPoint(300, 200), QSize(1100, 800));
+        // The layout follows at once; the preferences once the frame has settled.
         QCOMPARE(fixture.controller->breakpoint(), QStringLiteral("DESKTOP"));
         QVERIFY(breakpoint.count() >= 1);
-
-        fixture.window.setFramePosition(QPoint(300, 200));
-        QTRY_COMPARE(storedJson(fixture.prefs.getMainWindowPosition()), (QJsonObject{{"x", 300}, {"y", 200}}));
+        fixture.settle();
+        QCOMPARE(fixture.prefs.getString(storage::prefkeys::mainWindowSize), QStringLiteral("{\"width\": 1100.0, \"height\": 800.0}"));
         QCOMPARE(*fixture.prefs.getMainWindowPosition(), QStringLiteral("{\"x\": 300.0, \"y\": 200.0}"));
 
-        // Dragged off every display: the last good position stays.
-        fixture.window.setFramePosition(QPoint(-3000, 200));
-        QTRY_COMPARE(fixture.window.framePosition(), QPoint(-3000, 200));
+        // Dragged off every display, over good positions on the way: the last settled one stays.
+        dragStep(fixture.window, QPoint(100, 200), QSize(1000, 800));
+        dragStep(fixture.window, QPoint(-3000, 200), QSize(1100, 800));
+        fixture.settle();
+        QVERIFY(fixture.window.framePosition().x() < -2000);
         QCOMPARE(storedJson(fixture.prefs.getMainWindowPosition()), (QJsonObject{{"x", 300}, {"y", 200}}));
 
         // The next start reopens where the window was left.
-        MainWindowController next(fixture.prefs, [] { return kTwoDisplays; });
+        MainWindowController next(fixture.prefs, [] { return kTwoDisplays; },
+                                  [&fixture](std::chrono::milliseconds duration) { return fixture.clock.wait(duration); });
         QWindow reopened;
         next.attach(&reopened);
         QCOMPARE(reopened.size(), QSize(1100, 800));
         QCOMPARE(reopened.framePosition(), QPoint(300, 200));
+    }
+
+    // A drag sends a move and a resize per step; the preference file is written when it ends.
+    void dragWritesTheSettledFrameOnce()
+    {
+        WindowFixture fixture(std::nullopt, std::nullopt);
+        fixture.controller->attach(&fixture.window);
+        fixture.settle();
+        const int before = fixture.writes();
+
+        QPoint position;
+        QSize size;
+        for (int step = 0; step < 40; ++step) {
+            position = QPoint(200 + step * 10, 100 + step * 5);
+            size = QSize(1000 + step * 4, 700 + step * 2);
+            dragStep(fixture.window, position, size);
+            // Never still for a whole settle delay while the drag goes on.
+            fixture.clock.advance(MainWindowController::kSettleDelay / 3);
+        }
+        QCOMPARE(fixture.writes(), before);
+
+        fixture.settle();
+        QCOMPARE(fixture.writes(), before + 2); // the size and the position, once each
+        QCOMPARE(storedJson(fixture.prefs.getString(storage::prefkeys::mainWindowSize)),
+                 (QJsonObject{{"width", size.width()}, {"height", size.height()}}));
+        QCOMPARE(storedJson(fixture.prefs.getMainWindowPosition()), (QJsonObject{{"x", position.x()}, {"y", position.y()}}));
+        fixture.settle();
+        QCOMPARE(fixture.writes(), before + 2);
+    }
+
+    // Closing (or the controller going) while the frame settles writes it there and then.
+    void closingMidSettleWritesTheLastFrame_data()
+    {
+        QTest::addColumn<bool>("closeWindow"); // else the controller goes
+        QTest::newRow("window closed") << true;
+        QTest::newRow("controller gone") << false;
+    }
+    void closingMidSettleWritesTheLastFrame()
+    {
+        QFETCH(bool, closeWindow);
+        WindowFixture fixture(std::nullopt, std::nullopt);
+        fixture.controller->attach(&fixture.window);
+        fixture.settle();
+        const int before = fixture.writes();
+
+        dragStep(fixture.window, QPoint(400, 300), QSize(1200, 900));
+        dragStep(fixture.window, QPoint(420, 310), QSize(1210, 910));
+        fixture.clock.advance(MainWindowController::kSettleDelay / 2);
+        QCOMPARE(fixture.writes(), before);
+        if (closeWindow)
+            fixture.window.close();
+        else
+            fixture.controller.reset();
+
+        QCOMPARE(fixture.writes(), before + 2);
+        QCOMPARE(storedJson(fixture.prefs.getString(storage::prefkeys::mainWindowSize)), (QJsonObject{{"width", 1210}, {"height", 910}}));
+        QCOMPARE(storedJson(fixture.prefs.getMainWindowPosition()), (QJsonObject{{"x", 420}, {"y", 310}}));
+        // Nothing is left to write when the wait ends.
+        fixture.settle();
+        QCOMPARE(fixture.writes(), before + 2);
     }
 
     void displaySize()
@@ -366,21 +463,58 @@ private Q_SLOTS:
         QVERIFY(sequence.isDone());
     }
 
-    void hangingCloseStepTimesOut()
+    // Steps that end at once (or none at all) close the window on the first request.
+    void closePathWithNothingToWaitFor_data()
     {
+        QTest::addColumn<bool>("withStep");
+        QTest::newRow("no steps") << false;
+        QTest::newRow("a step that ends at once") << true;
+    }
+    void closePathWithNothingToWaitFor()
+    {
+        QFETCH(bool, withStep);
+        int ran = 0;
         CloseSequence sequence;
-        sequence.setTimeout(100);
-        sequence.addStep(QStringLiteral("hangs"), []() -> QCoro::Task<void> {
-            QTimer timer;
-            timer.start(60000);
-            co_await timer;
-        });
+        if (withStep) {
+            sequence.addStep(QStringLiteral("at once"), [&ran]() -> QCoro::Task<void> {
+                ++ran;
+                co_return;
+            });
+        }
         QWindow window;
         window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         sequence.watch(&window);
-        window.close();
-        QVERIFY(window.isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 2000);
+        sequence.requestClose();
+        QVERIFY(sequence.isDone());
+        QTRY_VERIFY(!window.isVisible());
+        QCOMPARE(ran, withStep ? 1 : 0);
+    }
+
+    // The close still ends at the cap; the step that outlived it goes with the sequence, not with
+    // the process.
+    void hangingCloseStepTimesOut()
+    {
+        bool stepGone = false;
+        {
+            CloseSequence sequence;
+            sequence.setTimeout(100);
+            sequence.addStep(QStringLiteral("hangs"), [gone = &stepGone]() -> QCoro::Task<void> {
+                const auto mark = qScopeGuard([gone] { *gone = true; });
+                QTimer timer;
+                timer.start(60000);
+                co_await timer;
+            });
+            QWindow window;
+            window.show();
+            sequence.watch(&window);
+            window.close();
+            QVERIFY(window.isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 2000);
+            QVERIFY(sequence.isDone());
+            QVERIFY(!stepGone);
+        }
+        QVERIFY(stepGone);
     }
 };
 

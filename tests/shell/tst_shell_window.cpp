@@ -10,16 +10,21 @@
 #include "shell/startup/app_startup.h"
 #include "shell/state/app_flags.h"
 #include "shell/state/splash_progress.h"
+#include "shell/window/close_sequence.h"
 #include "storage/pref_helper.h"
 #include "support/http_receiver.h"
 
 #include <QDir>
 #include <QImage>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
+
+#include <algorithm>
+#include <csignal>
 
 Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
 
@@ -55,6 +60,17 @@ double inkShare(const QImage &image, QRgb background)
         }
     }
     return double(ink) / total;
+}
+
+// Every page on show has finished fading in.
+bool pagesSettled(QQuickItem *item)
+{
+    if (!item->isVisible())
+        return true;
+    if (item->objectName() == QLatin1String("routedPage") && !item->property("settled").toBool())
+        return false;
+    const QList<QQuickItem *> children = item->childItems();
+    return std::all_of(children.begin(), children.end(), pagesSettled);
 }
 
 QString saveShot(const QImage &image, const QString &name)
@@ -185,7 +201,7 @@ private Q_SLOTS:
             const QRgb background = shot.darkTheme ? dark : light;
             // The theme's colours move for 200 ms; wait for them to land.
             QTRY_COMPARE_WITH_TIMEOUT(window->grabWindow().pixel(window->width() - 5, 5), background, 2000);
-            QTest::qWait(300); // the page fade
+            QTRY_VERIFY_WITH_TIMEOUT(pagesSettled(window->contentItem()), 2000);
             const QImage image = window->grabWindow();
             const QString path = saveShot(image, QLatin1String(shot.name));
             QVERIFY2(distinctColours(image) >= 4, qPrintable(path));
@@ -203,6 +219,43 @@ private Q_SLOTS:
         saveShot(window->grabWindow(), QStringLiteral("main-overlay"));
         overlay.hideLoadingOverlay();
         QTRY_COMPARE_WITH_TIMEOUT(window->grabWindow().pixel(window->width() - 5, 5), light, 2000);
+    }
+
+    // SIGTERM and SIGINT take the window's close path, steps and all, instead of ending the process
+    // where it stands; once the start-up goes, the signals are handled as they were before.
+    void quitSignalRunsTheClosePath_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+    void quitSignalRunsTheClosePath()
+    {
+        QFETCH(int, signal);
+        struct sigaction before = {};
+        ::sigaction(signal, nullptr, &before);
+        test::LocalService local;
+        {
+            AppStartup startup(m_argc, m_argv, EnvFile());
+            QVERIFY(QCoro::waitFor(startup.start()));
+            QQuickWindow *window = startup.mainWindow();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            auto &close = startup.container().read<CloseSequence>();
+            QStringList ran;
+            close.addStep(QStringLiteral("session log"), [&ran]() -> QCoro::Task<void> {
+                ran.append(QStringLiteral("session log"));
+                co_return;
+            });
+            QSignalSpy finished(&close, &CloseSequence::finished);
+
+            QCOMPARE(::raise(signal), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 2000);
+            QCOMPARE(ran, QStringList{QStringLiteral("session log")});
+            QCOMPARE(finished.count(), 1);
+        }
+        struct sigaction after = {};
+        ::sigaction(signal, nullptr, &after);
+        QCOMPARE(reinterpret_cast<void *>(after.sa_handler), reinterpret_cast<void *>(before.sa_handler));
     }
 
     // The start-up's theme is the stored dark-mode choice, before anything is switched.

@@ -1,17 +1,20 @@
 // The real start-up against the fake service: the internal-network probe runs before the host
 // choice, so its answer and the stored environment decide the hosts, the stored environment, the
-// crash reporter's environment and the build string; the remote settings come from the install host.
+// crash reporter's environment and the build string; the remote settings come from the install
+// host, and the window does not wait for them.
 
 #include "local_service.h"
 #include "platform/reporting_client.h"
 #include "service/http/service_hosts.h"
 #include "shell/shell_context.h"
 #include "shell/startup/app_startup.h"
+#include "shell/startup/remote_settings.h"
 #include "shell/startup/sentry_id.h"
 #include "storage/pref_helper.h"
 
 #include <QJsonArray>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -92,12 +95,13 @@ private Q_SLOTS:
         QVERIFY(!probes.first().header("Session"));
         QCOMPARE(console.contains(QStringLiteral("Network check error")), probeStatus != 200);
 
-        QCOMPARE(NetworkUtil::isDevCheck(), internal);
-        QCOMPARE(FlavorConfig::name(), chosen);
+        const FlavorConfig &flavor = startup.container().read<FlavorConfig>();
+        QCOMPARE(startup.container().read<InternalNetwork>().isDevCheck(), internal);
+        QCOMPARE(flavor.name(), chosen);
         QCOMPARE(startup.container().find<storage::PrefHelper>()->getEnv(), chosen);
         // Every host of the chosen set is the fake's, through the hosts file.
-        QCOMPARE(FlavorConfig::variable(hostkeys::apisHost), local.service.baseUrl(test::FakeHost::apis));
-        QCOMPARE(FlavorConfig::variable(hostkeys::webHost), local.service.baseUrl(test::FakeHost::web));
+        QCOMPARE(flavor.variable(hostkeys::apisHost), local.service.baseUrl(test::FakeHost::apis));
+        QCOMPARE(flavor.variable(hostkeys::webHost), local.service.baseUrl(test::FakeHost::web));
 
         auto *reporter = startup.container().find<platform::ReportingClient>();
         QVERIFY(reporter);
@@ -128,11 +132,41 @@ private Q_SLOTS:
 
         auto *reporter = startup.container().find<platform::ReportingClient>();
         QVERIFY(reporter);
+        // Applied when the document arrives, after the window.
+        QTRY_VERIFY_WITH_TIMEOUT(startup.container().find<RemoteSettings>()->held(), 3000);
         QCOMPARE(reporter->options().tracesSampleRate, rate);
         const test::RecordedRequest fetch = local.service.lastRequest(test::FakeHost::install, QStringLiteral("/tindral/settings.json"));
         QCOMPARE(fetch.method, QByteArray("GET"));
         QVERIFY(!fetch.header("session-id"));
         QVERIFY(!fetch.header("Tracking-Id"));
+    }
+
+    // The install host takes the settings request and never answers: the window is up and on the
+    // splash well before the request could time out, and the reporter runs on the default rate.
+    void windowDoesNotWaitForTheSettings()
+    {
+        test::StartupReplies replies;
+        replies.remoteSettings.insert(QStringLiteral("mem_seq"), QJsonArray{encryptSentryId(QStringLiteral("123"), QLatin1String(kCrashIdKey))});
+        test::LocalService local(replies);
+        local.service.on(test::FakeHost::install, "GET", QStringLiteral("/tindral/settings.json"), test::FakeReply::stalled());
+        storePreferences(std::nullopt, QStringLiteral("123"));
+
+        AppStartup startup(m_argc, m_argv, EnvFile::parse(envFileFor(local.service)));
+        std::optional<bool> running;
+        const auto start = [&]() -> QCoro::Task<void> { running = co_await startup.start(); };
+        const QCoro::Task<void> starting = start();
+        QTRY_VERIFY_WITH_TIMEOUT(running.has_value(), 5000);
+        QVERIFY(*running);
+        QQuickWindow *window = startup.mainWindow();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(startup.container().read<RouteNotifier>().router()->location(), QStringLiteral("/splash"));
+
+        QTRY_VERIFY(!local.service.requests(test::FakeHost::install, QStringLiteral("/tindral/settings.json")).isEmpty());
+        QVERIFY(!startup.container().find<RemoteSettings>()->held());
+        auto *reporter = startup.container().find<platform::ReportingClient>();
+        QVERIFY(reporter);
+        QCOMPARE(reporter->options().tracesSampleRate, 0.1);
     }
 };
 

@@ -5,10 +5,13 @@ import Tindral.Shell
 // route. A new page fades in unless its route has no transition.
 Item {
     id: page
+    objectName: "routedPage"
 
     property string screen
     property string location
     property bool fades: true
+    // False while the page is still fading in.
+    readonly property bool settled: !fadeIn.running && content.opacity === 1
 
     readonly property url registered: screen.length > 0 ? Shell.screenSource(screen) : ""
 

@@ -18,6 +18,7 @@
 #include "shell/window/key_util.h"
 #include "shell/window/main_window_controller.h"
 #include "shell/window/package_info.h"
+#include "shell/window/quit_signals.h"
 #include "storage/pref_helper.h"
 
 #include <QGuiApplication>
@@ -64,6 +65,8 @@ AppStartup::AppStartup(int &argc, char **argv, EnvFile env)
 AppStartup::~AppStartup()
 {
     platform::setCrashReporter(nullptr);
+    // The signals go back to their former handling before the close path they lead to goes.
+    m_quitSignals.reset();
     m_engine.reset();
     m_windowController.reset();
     m_container.reset();
@@ -121,12 +124,13 @@ void AppStartup::createUserActId()
 
 QCoro::Task<void> AppStartup::checkNetwork()
 {
-    co_await NetworkUtil::checkNetwork();
+    co_await NetworkUtil::checkNetwork(m_container->read<InternalNetwork>());
 }
 
 void AppStartup::flavorInitialize()
 {
-    ::tindral::flavorInitialize(&placed<storage::PrefHelper>(*m_container));
+    ::tindral::flavorInitialize(m_container->read<FlavorConfig>(), m_container->read<InternalNetwork>(),
+                                &placed<storage::PrefHelper>(*m_container));
 }
 
 void AppStartup::initWindowManager()
@@ -154,28 +158,31 @@ void AppStartup::recordPackageInfo()
     prefs.setBuildNumber(info.buildNumber);
 }
 
-QCoro::Task<void> AppStartup::startCrashReporter()
+void AppStartup::startCrashReporter()
 {
     const PackageInfo info = PackageInfo::current();
-    // Arguments as locals: GCC 12 mishandles temporaries inside a co_await expression.
     std::optional<QString> hostSetName;
-    if (!FlavorConfig::name().isEmpty())
-        hostSetName = FlavorConfig::name();
-    const std::optional<QString> memberSeq = placed<storage::PrefHelper>(*m_container).getMemberSeq();
+    if (const QString flavor = m_container->read<FlavorConfig>().name(); !flavor.isEmpty())
+        hostSetName = flavor;
     const QString release = QLatin1String(kApplicationName) + QLatin1Char('@') + info.version + QLatin1Char('+') + info.buildNumber;
-    RemoteSettings &remoteSettings = placed<RemoteSettings>(*m_container);
-    auto configuring = configureSentryOptions(m_env, hostSetName, memberSeq, remoteSettings, release);
-    const std::optional<CrashReporterSetup> setup = co_await configuring;
+    const std::optional<CrashReporterSetup> setup = configureSentryOptions(m_env, hostSetName, release);
     if (!setup)
-        co_return;
+        return;
     std::unique_ptr<platform::ReportingClient> client =
         platform::ReportingClient::forDsn(setup->dsn, setup->options, QLatin1String(kApplicationName) + QLatin1Char('/') + info.version);
     if (!client) {
         PagoraLog::info(QStringLiteral("Crash reporting is off: SENTRY_DSN is not a reporter address"));
-        co_return;
+        return;
     }
     auto &reporter = m_container->put(std::move(client));
     platform::setCrashReporter(&reporter);
+}
+
+QCoro::Task<void> AppStartup::applyRemoteSettings()
+{
+    // Everything it needs is handed over now: this object may be gone before the settings come.
+    return applyListedSampleRate(placed<RemoteSettings>(*m_container), m_container->find<platform::ReportingClient>(),
+                                 m_env, placed<storage::PrefHelper>(*m_container).getMemberSeq());
 }
 
 void AppStartup::runApp()
@@ -185,7 +192,7 @@ void AppStartup::runApp()
     design::registerDesignServices(*m_container);
     design::installDesignSystem(*m_engine, *m_container);
     ShellContext &shell = ShellContext::attach(*m_engine, *m_container);
-    shell.setBuildString(buildString(PackageInfo::current(), NetworkUtil::isDevCheck()));
+    shell.setBuildString(buildString(PackageInfo::current(), m_container->read<InternalNetwork>().isDevCheck()));
 
     CloseSequence &close = m_container->read<CloseSequence>();
     m_container->read<KeyUtil>().setQuit([&close] { close.requestClose(); });
@@ -199,6 +206,8 @@ void AppStartup::runApp()
     close.watch(m_mainWindow);
     m_windowController->attach(m_mainWindow);
     shell.setMainWindow(m_windowController.get());
+    // From here on the termination signals close the window as its close button does.
+    m_quitSignals = std::make_unique<QuitSignals>([&close] { close.requestClose(); });
 }
 
 int AppStartup::runTitleBarView(int &argc, char **argv, const TitleBarStart &start)

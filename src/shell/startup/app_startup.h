@@ -17,6 +17,7 @@ class QQuickWindow;
 namespace tindral::shell {
 
 class MainWindowController;
+class QuitSignals;
 struct TitleBarStart;
 
 // The real start-up: owns the application object, the state container and the view engine, and
@@ -53,8 +54,9 @@ public:
     void initWindowManager() override;
     void routeUiErrors() override;
     void recordPackageInfo() override;
-    QCoro::Task<void> startCrashReporter() override;
+    void startCrashReporter() override;
     void runApp() override;
+    QCoro::Task<void> applyRemoteSettings() override;
 
     // A process that only draws the title-bar view of a web-view window.
     static int runTitleBarView(int &argc, char **argv, const TitleBarStart &start);
@@ -69,6 +71,7 @@ private:
     std::unique_ptr<Container> m_container;
     std::unique_ptr<MainWindowController> m_windowController;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<QuitSignals> m_quitSignals;
     QQuickWindow *m_mainWindow = nullptr;
     QStringList m_uiErrors;
 };

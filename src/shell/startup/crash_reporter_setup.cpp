@@ -44,33 +44,48 @@ std::optional<platform::ReportEvent> dropAssertionErrors(platform::ReportEvent e
     return event;
 }
 
-QCoro::Task<std::optional<CrashReporterSetup>>
-configureSentryOptions(const EnvFile &env, std::optional<QString> hostSetName, std::optional<QString> memberSeq,
-                       RemoteSettings &remoteSettings, QString release)
+std::optional<CrashReporterSetup> configureSentryOptions(const EnvFile &env, std::optional<QString> hostSetName,
+                                                        QString release)
 {
     CrashReporterSetup setup;
     setup.options.environment = hostSetName.value_or(QLatin1String(kDefaultEnvironment));
     const std::optional<QString> dsn = env.value(QLatin1String(EnvFile::kSentryDsn));
     if (!dsn) {
         PagoraLog::info(QStringLiteral("Crash reporting is off: the environment file has no SENTRY_DSN"));
-        co_return std::nullopt;
+        return std::nullopt;
     }
     setup.dsn = *dsn;
     setup.options.release = release;
-
     setup.options.tracesSampleRate = kDefaultTracesSampleRate;
-    if (memberSeq) {
-        const QString identifier = encryptSentryId(*memberSeq, crashIdKey(env));
-        const std::optional<QJsonObject> document = co_await remoteSettings.fetchRemoteSettings();
-        if (document && listsMember(*document, identifier)) {
-            PagoraLog::debug(QStringLiteral("encrypted memSeq ") + identifier
-                             + QStringLiteral(" is in high sampling list, setting tracesSampleRate to 1.0"));
-            setup.options.tracesSampleRate = kListedTracesSampleRate;
-        }
-    }
     setup.options.debug = false;
     setup.options.beforeSend = dropAssertionErrors;
-    co_return setup;
+    return setup;
+}
+
+double tracesSampleRate(const QJsonObject &remoteSettings, const QString &identifier)
+{
+    if (!listsMember(remoteSettings, identifier))
+        return kDefaultTracesSampleRate;
+    PagoraLog::debug(QStringLiteral("encrypted memSeq ") + identifier
+                     + QStringLiteral(" is in high sampling list, setting tracesSampleRate to 1.0"));
+    return kListedTracesSampleRate;
+}
+
+QCoro::Task<void> applyListedSampleRate(RemoteSettings &remoteSettings, QPointer<platform::ReportingClient> reporter,
+                                        const EnvFile &env, std::optional<QString> memberSeq)
+{
+    if (!reporter || !memberSeq)
+        co_return;
+    const QString identifier = encryptSentryId(*memberSeq, crashIdKey(env));
+    remoteSettings.whenHeld([reporter, identifier](const QJsonObject &document) {
+        const double rate = tracesSampleRate(document, identifier);
+        if (reporter && rate != reporter->options().tracesSampleRate)
+            reporter->setTracesSampleRate(rate);
+    });
+    // Asked for here, so that the rate does not hang on someone else needing the document. A
+    // failure leaves the default; nothing here is touched after the wait.
+    auto fetching = remoteSettings.fetchRemoteSettings();
+    co_await fetching;
 }
 
 } // namespace tindral::shell

@@ -3,6 +3,8 @@
 #include "platform/reporting_client.h"
 
 #include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -29,11 +31,21 @@ inline constexpr auto kDefaultEnvironment = "development";
 // The event filter: drops an event when any of its exceptions' type names contains "_AssertionError".
 [[nodiscard]] std::optional<platform::ReportEvent> dropAssertionErrors(platform::ReportEvent event);
 
-// `configureSentryOptions`. None when the environment file has no crash-reporter address: crash
-// reporting is then off and the start goes on. `hostSetName` is the chosen host set, none when no
-// set was chosen; the sample rate is 1.0 only for members listed in the remote settings.
-[[nodiscard]] QCoro::Task<std::optional<CrashReporterSetup>>
-configureSentryOptions(const EnvFile &env, std::optional<QString> hostSetName, std::optional<QString> memberSeq,
-                       RemoteSettings &remoteSettings, QString release);
+// `configureSentryOptions`, without waiting for the network: the sample rate starts at the default
+// and applyListedSampleRate raises it once the remote settings arrive. None when the environment
+// file has no crash-reporter address: crash reporting is then off and the start goes on.
+// `hostSetName` is the chosen host set, none when no set was chosen.
+[[nodiscard]] std::optional<CrashReporterSetup> configureSentryOptions(const EnvFile &env, std::optional<QString> hostSetName,
+                                                                       QString release);
+
+// The trace sample rate of the member with crash-report identifier `identifier`: 1.0 when the
+// remote settings list it under "mem_seq" (exact text), else the default.
+[[nodiscard]] double tracesSampleRate(const QJsonObject &remoteSettings, const QString &identifier);
+
+// The sample rate of the stored member, applied to the running reporter when the remote settings
+// arrive: by this fetch or by any other caller's, whichever holds the document first, so no trace
+// starts on the document before the rate does. Nothing to do without a member or a reporter.
+QCoro::Task<void> applyListedSampleRate(RemoteSettings &remoteSettings, QPointer<platform::ReportingClient> reporter,
+                                        const EnvFile &env, std::optional<QString> memberSeq);
 
 } // namespace tindral::shell

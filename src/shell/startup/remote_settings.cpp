@@ -7,12 +7,35 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include <utility>
+
 namespace tindral::shell {
+
+namespace {
+
+// The reply's `finished` is still being emitted when the awaiting coroutine resumes and runs to its
+// end: the reply, and the manager that would take its replies along, go from the event loop, not
+// from inside that signal.
+struct DeleteLater
+{
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+} // namespace
 
 RemoteSettings::RemoteSettings(Fetch fetch)
     : m_fetch(std::move(fetch))
-    , m_slot(std::make_shared<std::optional<QJsonObject>>())
+    , m_shared(std::make_shared<Shared>())
 {
+}
+
+void RemoteSettings::whenHeld(Listener listener)
+{
+    if (m_shared->document) {
+        listener(*m_shared->document);
+        return;
+    }
+    m_shared->listeners.append(std::move(listener));
 }
 
 RemoteSettings::Fetch RemoteSettings::httpFetch(std::function<QString()> installHost)
@@ -21,7 +44,7 @@ RemoteSettings::Fetch RemoteSettings::httpFetch(std::function<QString()> install
     auto network = std::make_shared<std::shared_ptr<QNetworkAccessManager>>();
     return [network, installHost = std::move(installHost)]() -> QCoro::Task<Reply> {
         if (!*network)
-            *network = std::make_shared<QNetworkAccessManager>();
+            *network = std::shared_ptr<QNetworkAccessManager>(new QNetworkAccessManager, DeleteLater());
         // A coroutine lambda's captures do not live in its frame: keep what outlives the await.
         const std::shared_ptr<QNetworkAccessManager> client = *network;
         const QString host = installHost ? installHost() : QString();
@@ -29,7 +52,7 @@ RemoteSettings::Fetch RemoteSettings::httpFetch(std::function<QString()> install
             co_return Reply{};
         QNetworkRequest request(QUrl(host + QLatin1String(kPath)));
         request.setTransferTimeout(kTimeoutMillis);
-        std::unique_ptr<QNetworkReply> reply(client->get(request));
+        const std::unique_ptr<QNetworkReply, DeleteLater> reply(client->get(request));
         co_await reply.get();
         Reply result;
         result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -42,10 +65,9 @@ RemoteSettings::Fetch RemoteSettings::httpFetch(std::function<QString()> install
 QCoro::Task<std::optional<QJsonObject>> RemoteSettings::fetchRemoteSettings()
 {
     // QCoro 0.8 moves from a non-const lvalue given to co_return: hand it a copy.
-    if (m_slot->has_value())
-        co_return std::optional<QJsonObject>(*m_slot);
-    // The slot outlives this object while a fetch is under way.
-    const std::shared_ptr<std::optional<QJsonObject>> slot = m_slot;
+    if (m_shared->document)
+        co_return std::optional<QJsonObject>(m_shared->document);
+    const std::shared_ptr<Shared> shared = m_shared;
     Reply reply;
     try {
         reply = co_await m_fetch();
@@ -57,7 +79,10 @@ QCoro::Task<std::optional<QJsonObject>> RemoteSettings::fetchRemoteSettings()
     const QJsonDocument document = QJsonDocument::fromJson(reply.body);
     if (!document.isObject())
         co_return std::nullopt;
-    *slot = document.object();
+    shared->document = document.object();
+    const QList<Listener> listeners = std::exchange(shared->listeners, {});
+    for (const Listener &listener : listeners)
+        listener(document.object());
     co_return document.object();
 }
 

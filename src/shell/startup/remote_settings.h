@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -15,6 +16,7 @@ namespace tindral::shell {
 
 // The remote settings document of the install host, fetched on demand and held for the rest of the
 // run once one fetch has succeeded. A failed fetch holds nothing, so the next caller tries again.
+// Whoever needs the document early without waiting for it registers for it with whenHeld.
 class RemoteSettings final
 {
 public:
@@ -30,6 +32,7 @@ public:
         QByteArray body;
     };
     using Fetch = std::function<QCoro::Task<Reply>()>;
+    using Listener = std::function<void(const QJsonObject &)>;
 
     explicit RemoteSettings(Fetch fetch);
 
@@ -42,11 +45,21 @@ public:
     // `isSentryTransactionEnabled`: true only for the boolean true under "sentry_transaction".
     [[nodiscard]] QCoro::Task<bool> isSentryTransactionEnabled();
 
-    [[nodiscard]] std::optional<QJsonObject> held() const { return *m_slot; }
+    [[nodiscard]] std::optional<QJsonObject> held() const { return m_shared->document; }
+    // Calls `listener` once with the document: at once when one is held, else as soon as a fetch
+    // holds one, before that fetch answers its caller.
+    void whenHeld(Listener listener);
 
 private:
+    // Outlives this object while a fetch is under way.
+    struct Shared
+    {
+        std::optional<QJsonObject> document;
+        QList<Listener> listeners;
+    };
+
     Fetch m_fetch;
-    std::shared_ptr<std::optional<QJsonObject>> m_slot;
+    std::shared_ptr<Shared> m_shared;
 };
 
 } // namespace tindral::shell

@@ -20,14 +20,19 @@ public:
     virtual void initWindowManager() = 0;
     virtual void routeUiErrors() = 0;
     virtual void recordPackageInfo() = 0;
-    virtual QCoro::Task<void> startCrashReporter() = 0;
-    // The state container with the application root as its only child.
+    // Starts the reporter without waiting on the network: what the remote settings change about
+    // it comes with applyRemoteSettings.
+    virtual void startCrashReporter() = 0;
+    // The state container with the application root as its only child: the window, on the splash.
     virtual void runApp() = 0;
+    // Fetches the remote settings and applies them when they arrive. Not awaited by the start-up:
+    // a slow or silent install host never holds the window back.
+    virtual QCoro::Task<void> applyRemoteSettings() = 0;
 };
 
-// `initializeApp`: runs every step in order, each awaited. The first step that throws is logged
-// ("Main app initialization error") and nothing after it runs; the answer says whether the
-// application runs.
+// `initializeApp`: runs every step in order, each awaited but the last, which is only started
+// (and logs its own failure). The first step that throws is logged ("Main app initialization
+// error") and nothing after it runs; the answer says whether the application runs.
 [[nodiscard]] QCoro::Task<bool> initializeApp(StartupSteps &steps);
 
 } // namespace tindral::shell

@@ -15,6 +15,19 @@ CloseSequence::CloseSequence(QObject *parent)
 {
 }
 
+CloseSequence::~CloseSequence()
+{
+    if (m_inStep) {
+        // A step still waiting (past the cap): it and the run waiting on it end here.
+        m_step.reset();
+        m_run.reset();
+        return;
+    }
+    // Otherwise the run is done, or it is what is deleting us: let it finish on its own.
+    m_step.release();
+    m_run.release();
+}
+
 void CloseSequence::addStep(const QString &name, Step step)
 {
     m_steps.append({name, std::move(step)});
@@ -48,7 +61,7 @@ bool CloseSequence::eventFilter(QObject *watched, QEvent *event)
             PagoraLog::error(QStringLiteral("Close steps did not finish in time; closing anyway"));
             finish();
         });
-        runSteps();
+        m_run = OwnedTask(runSteps());
     }
     return true;
 }
@@ -59,13 +72,21 @@ QCoro::Task<void> CloseSequence::runSteps()
     const QList<std::pair<QString, Step>> steps = m_steps;
     for (const auto &[name, step] : steps) {
         try {
-            co_await step();
+            m_step = OwnedTask(step());
+            m_inStep = true;
+            QCoro::Task<void> &running = m_step.task();
+            co_await running;
         } catch (const std::exception &e) {
             PagoraLog::error(QStringLiteral("Close step failed: ") + name, {.error = QString::fromUtf8(e.what())});
         } catch (...) {
             PagoraLog::error(QStringLiteral("Close step failed: ") + name);
         }
-        if (!self || self->m_done)
+        // A sequence that goes while a step waits destroys this frame there: it never resumes
+        // without us.
+        if (!self)
+            co_return;
+        m_inStep = false;
+        if (m_done)
             co_return;
     }
     finish();
@@ -78,8 +99,10 @@ void CloseSequence::finish()
     m_done = true;
     m_running = false;
     Q_EMIT finished();
+    // From the event loop: when the steps end at once we are still inside the window's close(),
+    // which ignores a nested call.
     if (m_window)
-        m_window->close();
+        QMetaObject::invokeMethod(m_window.data(), &QWindow::close, Qt::QueuedConnection);
 }
 
 } // namespace tindral::shell

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/container/container.h"
+#include "shell/window/owned_task.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -18,7 +19,10 @@ namespace tindral::shell {
 // The main window's close path. A close request (the window's close button, the quit hot key, the
 // desktop's quit) first runs every registered step in order (viewer close, pushes, the session log),
 // each awaited and each allowed to fail, then closes the window for real, which ends the process.
-// The steps together get at most kTimeoutMillis, so quitting never hangs.
+// The steps together get at most kTimeoutMillis, so quitting never hangs. A step still running
+// past that is left behind until the sequence goes, and destroyed with it where it waits (see
+// OwnedTask): a step keeps what it waits on (a timer, a reply) in its own frame. Termination
+// signals come here too (QuitSignals); a request while the path runs starts nothing new.
 class CloseSequence final : public QObject
 {
     Q_OBJECT
@@ -27,6 +31,7 @@ public:
     using Step = std::function<QCoro::Task<void>()>;
 
     explicit CloseSequence(QObject *parent = nullptr);
+    ~CloseSequence() override;
 
     void addStep(const QString &name, Step step);
     void setTimeout(int millis) { m_timeoutMillis = millis; }
@@ -53,6 +58,10 @@ private:
     int m_timeoutMillis = kTimeoutMillis;
     bool m_running = false;
     bool m_done = false;
+    // The run of the steps and the step it waits on; m_inStep while it waits there.
+    OwnedTask m_run;
+    OwnedTask m_step;
+    bool m_inStep = false;
 };
 
 } // namespace tindral::shell

@@ -4,21 +4,44 @@
 #include "shell/window/window_geometry.h"
 #include "storage/pref_helper.h"
 
+#include <QCoro/QCoroTimer>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <cmath>
+#include <utility>
 
 namespace tindral::shell {
+namespace {
 
-MainWindowController::MainWindowController(storage::PrefHelper &prefs, DisplaysSource displays, QObject *parent)
+QCoro::Task<void> timerDelay(std::chrono::milliseconds duration)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await timer;
+}
+
+} // namespace
+
+MainWindowController::MainWindowController(storage::PrefHelper &prefs, DisplaysSource displays, Delay delay,
+                                           QObject *parent)
     : QObject(parent)
     , m_prefs(prefs)
     , m_displays(displays ? std::move(displays) : DisplaysSource(&MainWindowController::platformDisplays))
+    , m_delay(delay ? std::move(delay) : Delay(timerDelay))
 {
     m_options.size = parseWindowSize(m_prefs.getString(storage::prefkeys::mainWindowSize));
     m_options.minimumSize = kMinimumWindowSize;
+}
+
+MainWindowController::~MainWindowController()
+{
+    // A wait still running ends on its own and finds us gone.
+    writeFrame();
 }
 
 QList<QRect> MainWindowController::platformDisplays()
@@ -31,9 +54,12 @@ QList<QRect> MainWindowController::platformDisplays()
 
 void MainWindowController::attach(QWindow *window)
 {
+    if (m_window)
+        m_window->removeEventFilter(this);
     m_window = window;
     if (!window)
         return;
+    window->installEventFilter(this);
     // The window manager's start: normal title bar, out of full screen and maximised, then the options.
     window->setFlag(Qt::FramelessWindowHint, false);
     window->setWindowState(Qt::WindowNoState);
@@ -72,7 +98,8 @@ void MainWindowController::onWindowResized()
         return;
     const QSize size = m_window->size();
     PagoraLog::debug(QStringLiteral("window size %1 x %2").arg(size.width()).arg(size.height()));
-    m_prefs.setMainWindowSize(size.width(), size.height());
+    m_pendingSize = size;
+    frameChanged();
     const QString breakpoint = breakpointName(size.width());
     if (breakpoint != m_breakpoint) {
         m_breakpoint = breakpoint;
@@ -86,9 +113,52 @@ void MainWindowController::onWindowMoved()
         return;
     const QPoint position = m_window->framePosition();
     PagoraLog::debug(QStringLiteral("window position %1, %2").arg(position.x()).arg(position.y()));
-    if (!isReachableOnDisplays(position, m_window->frameGeometry().size(), m_displays()))
-        return;
-    m_prefs.setMainWindowPosition(position.x(), position.y());
+    // Where the frame comes to rest is what counts: one that ends off the displays keeps the last
+    // good position, even when it passed over good ones on the way.
+    if (isReachableOnDisplays(position, m_window->frameGeometry().size(), m_displays()))
+        m_pendingPosition = position;
+    else
+        m_pendingPosition.reset();
+    frameChanged();
+}
+
+bool MainWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Close)
+        writeFrame();
+    return false;
+}
+
+void MainWindowController::frameChanged()
+{
+    ++m_changes;
+    if (!m_settling)
+        settle();
+}
+
+QCoro::Task<void> MainWindowController::settle()
+{
+    // One wait at a time; a change during it only asks for another round.
+    const QPointer<MainWindowController> self(this);
+    m_settling = true;
+    std::uint64_t seen = 0;
+    do {
+        seen = m_changes;
+        QCoro::Task<void> waiting = m_delay(kSettleDelay);
+        co_await waiting;
+        if (!self)
+            co_return;
+    } while (seen != m_changes);
+    m_settling = false;
+    writeFrame();
+}
+
+void MainWindowController::writeFrame()
+{
+    if (const std::optional<QSize> size = std::exchange(m_pendingSize, std::nullopt))
+        m_prefs.setMainWindowSize(size->width(), size->height());
+    if (const std::optional<QPoint> position = std::exchange(m_pendingPosition, std::nullopt))
+        m_prefs.setMainWindowPosition(position->x(), position->y());
 }
 
 QString MainWindowController::breakpoint() const

@@ -2,6 +2,7 @@
 
 #include "service/container/container.h"
 
+#include <QCoro/QCoroTask>
 #include <QColor>
 #include <QList>
 #include <QObject>
@@ -10,7 +11,10 @@
 #include <QSizeF>
 #include <QWindow>
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace tindral::storage {
 class PrefHelper;
@@ -31,14 +35,25 @@ struct MainWindowOptions
 // main_window_size (never below the minimum), position from main_window_position when it is still
 // reachable on the displays. Sizes are the client area and positions the frame's top-left corner,
 // both ways, so a restart reopens the window exactly where and how it was.
+// A drag or a resize moves the frame many times a second and every preference write is a committed
+// transaction, so the frame is written once it has stayed put for kSettleDelay, and at once when
+// the window closes or the controller goes. A position off the displays is not written; the last
+// good one stays.
 class MainWindowController final : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString breakpoint READ breakpoint NOTIFY breakpointChanged)
 public:
     using DisplaysSource = std::function<QList<QRect>()>;
+    // Waits the given time; tests pass a manual clock.
+    using Delay = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
 
-    MainWindowController(storage::PrefHelper &prefs, DisplaysSource displays = {}, QObject *parent = nullptr);
+    static constexpr std::chrono::milliseconds kSettleDelay{300};
+
+    // `prefs` outlives the controller. Without a delay, a timer waits.
+    MainWindowController(storage::PrefHelper &prefs, DisplaysSource displays = {}, Delay delay = {},
+                         QObject *parent = nullptr);
+    ~MainWindowController() override;
 
     // Read from the preferences when the controller is made (start-up).
     [[nodiscard]] const MainWindowOptions &options() const { return m_options; }
@@ -60,12 +75,26 @@ public:
 Q_SIGNALS:
     void breakpointChanged();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void frameChanged();
+    QCoro::Task<void> settle();
+    // Writes what changed since the last write.
+    void writeFrame();
+
     storage::PrefHelper &m_prefs;
     DisplaysSource m_displays;
+    Delay m_delay;
     MainWindowOptions m_options;
     QPointer<QWindow> m_window;
     QString m_breakpoint;
+
+    std::optional<QSize> m_pendingSize;
+    std::optional<QPoint> m_pendingPosition;
+    std::uint64_t m_changes = 0;
+    bool m_settling = false;
 };
 
 } // namespace tindral::shell
