@@ -74,6 +74,7 @@ private:
                 QVERIFY2(!response.has_header(key.c_str()), qPrintable(name + QStringLiteral(" is present")));
                 continue;
             }
+            // An absent header reads as "": only a value that is not empty shows it is there.
             QVERIFY2(response.get_header_value_count(key.c_str()) <= 1, qPrintable(name + QStringLiteral(" twice")));
             QCOMPARE(QString::fromStdString(response.get_header_value(key.c_str())), QString::fromStdString(expand(value)));
         }
@@ -87,6 +88,8 @@ private Q_SLOTS:
         test::writeFile(books + QStringLiteral("B/OEBPS/a.xhtml"), "<html>a</html>");
         test::writeFile(books + QStringLiteral("B/OEBPS/b c.xhtml"), "<html>bc</html>");
         test::writeFile(books + QStringLiteral("B/book.pdf"), pattern(3000));
+        test::writeFile(books + QStringLiteral("B/OEBPS/blob.zzq"), "BLOB");
+        test::writeFile(books + QStringLiteral("B/OEBPS/NOTICE"), "NOTICE");
         test::writeFile(books + QStringLiteral("B/audio/track.mp3"), largeAudio());
         test::writeFile(books + QStringLiteral("B/audio/small.mp3"), pattern(1000));
         test::writeFile(books + QStringLiteral("B/audio/empty.mp3"), QByteArray());
@@ -97,11 +100,12 @@ private Q_SLOTS:
         test::writeFile(root() + QStringLiteral("/outside/secret.ttf"), "SECRET");
         QVERIFY(QFile::link(root() + QStringLiteral("/outside"), books + QStringLiteral("B/link-out")));
         QVERIFY(QFile::link(root() + QStringLiteral("/outside/secret.txt"), books + QStringLiteral("B/escape.txt")));
-        test::writeFile(root() + QStringLiteral("/fonts/Nanum.ttf"), "FONTDATA");
+        test::writeFile(root() + QStringLiteral("/fonts/Reading.ttf"), "FONTDATA");
         test::writeFile(root() + QStringLiteral("/fonts/Sub/Font.otf"), "OTFDATA");
         test::writeFile(root() + QStringLiteral("/fonts/readme.txt"), "README");
         QVERIFY(QFile::link(root() + QStringLiteral("/outside/secret.ttf"), root() + QStringLiteral("/fonts/link.ttf")));
         test::writeFile(root() + QStringLiteral("/epub_reader/sub/index.html"), "<html>sub</html>");
+        test::writeFile(root() + QStringLiteral("/epub_reader/blob.zzq"), "BLOB");
         QVERIFY(QFile::link(root() + QStringLiteral("/outside/secret.txt"),
                             root() + QStringLiteral("/story_reader/linked.html")));
 
@@ -127,7 +131,8 @@ private Q_SLOTS:
                                      {"access-control-allow-headers", "Origin, X-Requested-With, Content-Type, Accept, Range"},
                                      {"Access-Control-Allow-Origin", kAbsent},
                                      {"Access-Control-Allow-Credentials", kAbsent}};
-        const HeaderList scriptHeaders = fileHeaders + HeaderList{{"Content-Type", ""}};
+        // Files of no known type (the scripts and fonts are served without a path to tell it).
+        const HeaderList untyped = fileHeaders + HeaderList{{"Content-Type", "application/octet-stream"}};
         const HeaderList text{{"Content-Type", "text/plain; charset=utf-8"}};
         const HeaderList cors{{"Access-Control-Expose-Headers", ""},
                               {"Access-Control-Allow-Credentials", "true"},
@@ -141,12 +146,16 @@ private Q_SLOTS:
             << "GET" << "/userInfoUpdate?x=1" << HeaderList{} << 400 << kNoFile << text;
         QTest::newRow("fixed route under localhost is a book file")
             << "GET" << "/userInfoUpdate" << HeaderList{{"Host", "localhost:{port}"}} << 400 << kNoFile << text;
-        QTest::newRow("epub script") << "GET" << "/initialize_epub" << HeaderList{} << 200 << QByteArray("EPUBJS") << scriptHeaders;
-        QTest::newRow("comic script") << "GET" << "/initialize_comic" << HeaderList{} << 200 << QByteArray("COMICJS") << scriptHeaders;
-        QTest::newRow("pspdf script") << "GET" << "/initialize_pspdf" << HeaderList{} << 200 << QByteArray("PSPDFJS") << scriptHeaders;
-        QTest::newRow("pdf script") << "GET" << "/initialize_pdf" << HeaderList{} << 200 << QByteArray("PSPDFJS") << scriptHeaders;
+        QTest::newRow("epub script") << "GET" << "/initialize_epub" << HeaderList{} << 200 << QByteArray("EPUBJS") << untyped;
+        QTest::newRow("comic script") << "GET" << "/initialize_comic" << HeaderList{} << 200 << QByteArray("COMICJS") << untyped;
+        QTest::newRow("pspdf script") << "GET" << "/initialize_pspdf" << HeaderList{} << 200 << QByteArray("PSPDFJS") << untyped;
+        QTest::newRow("pdf script") << "GET" << "/initialize_pdf" << HeaderList{} << 200 << QByteArray("PSPDFJS") << untyped;
         QTest::newRow("book file") << "GET" << "/OEBPS/a.xhtml" << HeaderList{} << 200 << QByteArray("<html>a</html>")
                                    << fileHeaders + HeaderList{{"Content-Type", "application/xhtml+xml"}};
+        QTest::newRow("book file of an unknown type") << "GET" << "/OEBPS/blob.zzq" << HeaderList{} << 200
+                                                      << QByteArray("BLOB") << untyped;
+        QTest::newRow("book file without an extension") << "GET" << "/OEBPS/NOTICE" << HeaderList{} << 200
+                                                        << QByteArray("NOTICE") << untyped;
         QTest::newRow("book file under its id") << "GET" << "/B/OEBPS/a.xhtml" << HeaderList{} << 200
                                                 << QByteArray("<html>a</html>") << fileHeaders;
         QTest::newRow("escaped book file name") << "GET" << "/OEBPS/b%20c.xhtml" << HeaderList{} << 200
@@ -179,12 +188,12 @@ private Q_SLOTS:
         QTest::newRow("error for a viewer origin")
             << "GET" << "/OEBPS/none.xhtml" << viewerOrigin << 400 << kNoFile
             << cors + HeaderList{{"Access-Control-Allow-Origin", "{local}"}};
-        QTest::newRow("font") << "GET" << "/fonts?path={font:fonts/Nanum.ttf}" << HeaderList{} << 200
-                              << QByteArray("FONTDATA") << scriptHeaders;
+        QTest::newRow("font") << "GET" << "/fonts?path={font:fonts/Reading.ttf}" << HeaderList{} << 200
+                              << QByteArray("FONTDATA") << untyped;
         QTest::newRow("open type font") << "GET" << "/fonts?path={font:fonts/Sub/Font.otf}" << HeaderList{} << 200
-                                        << QByteArray("OTFDATA") << scriptHeaders;
-        QTest::newRow("font through dot segments") << "GET" << "/fonts?path={font:fonts/Sub/../Nanum.ttf}"
-                                                   << HeaderList{} << 200 << QByteArray("FONTDATA") << scriptHeaders;
+                                        << QByteArray("OTFDATA") << untyped;
+        QTest::newRow("font through dot segments") << "GET" << "/fonts?path={font:fonts/Sub/../Reading.ttf}"
+                                                   << HeaderList{} << 200 << QByteArray("FONTDATA") << untyped;
         QTest::newRow("font outside the font folders") << "GET" << "/fonts?path={font:outside/secret.ttf}"
                                                        << HeaderList{} << 400 << kServerError << text;
         QTest::newRow("font climbing out") << "GET" << "/fonts?path={font:fonts/../outside/secret.ttf}"
@@ -447,6 +456,9 @@ private Q_SLOTS:
                                        << QByteArray("<html>webtoon_reader</html>") << cors + policy;
         QTest::newRow("pdf index") << int(PortKey::pdf) << "GET" << "/" << HeaderList{} << 200
                                    << QByteArray("<html>pspdf_reader</html>") << html + noCors;
+        QTest::newRow("epub file of an unknown type") << int(PortKey::reader) << "GET" << "/blob.zzq" << HeaderList{}
+                                                      << 200 << QByteArray("BLOB")
+                                                      << HeaderList{{"Content-Type", "application/octet-stream"}};
         QTest::newRow("pdf script") << int(PortKey::pdf) << "GET" << "/lib/PSPDF.es.js" << HeaderList{} << 200
                                     << QByteArray("PSPDFJS") << noCors;
         QTest::newRow("pdf with a viewer origin") << int(PortKey::pdf) << "GET" << "/" << viewerOrigin << 200

@@ -1,6 +1,12 @@
 #include "local_server_fixture.h"
 
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSemaphore>
 #include <QThread>
+
+#include <atomic>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,6 +17,9 @@ using namespace tindral;
 using namespace tindral::viewer;
 
 namespace {
+
+// How long a test's stuck call waits at most for the test to let it go.
+constexpr int kHangLimitMs = 10000;
 
 // Holds a loopback port the way another program would: listening, optionally open to sharing.
 class PortOccupant
@@ -185,6 +194,11 @@ private Q_SLOTS:
         QVERIFY(server.start());
         QCOMPARE(server.command(ServerCommand::bookOpen, ServedBook{.bookId = u"B"_qs}),
                  std::optional<QString>(u"localServerOk"_qs));
+        test::writeFile(server.dir.filePath(u"books/epub/B/x.xhtml"_qs), "PAGE");
+        const httplib::Result served = server.get(PortKey::local, "/x.xhtml");
+        QVERIFY(served);
+        QCOMPARE(QByteArray::fromStdString(served->body), QByteArray("PAGE"));
+        const QPointer<QThread> firstThread = server.notifier->workerThread();
 
         QSignalSpy states(server.notifier.get(), &LocalServerStateNotifier::serverStateChanged);
         QCOMPARE(QCoro::waitFor(server.notifier->killServer()), std::optional<QString>(u"localServerOk"_qs));
@@ -198,12 +212,16 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(refusesConnections(plan.rule(PortKey::story).start), 3000);
         QCOMPARE(server.command(ServerCommand::bookOpen), std::nullopt);
 
-        // A new worker starts from the start values and without a current book.
+        // A new worker on a thread of its own, serving again, knows no book: the file served
+        // before the kill is now refused. (Its ports: portMapSentOnEveryStart.)
         QVERIFY(server.start());
-        QCOMPARE(server.notifier->ports(), plan.startPorts());
+        QVERIFY(firstThread.isNull());
+        QVERIFY(server.notifier->workerThread());
         for (const PortKey key : kAllPortKeys)
             QVERIFY2(serves(server, key), qPrintable(portKeyName(key)));
         const httplib::Result result = server.get(PortKey::local, "/x.xhtml");
+        QVERIFY(result);
+        QCOMPARE(result->status, 400);
         QCOMPARE(QByteArray::fromStdString(result->body), QByteArray("book 정보가 없습니다."));
     }
 
@@ -245,6 +263,93 @@ private Q_SLOTS:
         test::ConsoleCapture console;
         QCOMPARE(server.command(ServerCommand::kill), std::nullopt);
         QVERIFY(console.contains(u"local server has no command port for LocalServerAction{command: ServerCommand.kill"_qs));
+    }
+
+    // A handler that does not return keeps its server's thread from ending. The stop gives up
+    // after its limit and leaves the thread behind, which still owns the server: the request in
+    // flight is answered once the handler returns, and nothing is freed under it.
+    void stopLeavesAHungServerThreadBehind()
+    {
+        const auto release = std::make_shared<QSemaphore>();
+        const auto entered = std::make_shared<std::atomic<bool>>(false);
+        auto server = std::make_unique<LoopbackServer>(2);
+        server->http().Get("/hang", [release, entered](const httplib::Request &, httplib::Response &response) {
+            *entered = true;
+            // Bounded, so that a stop that waits without a limit fails instead of hanging.
+            release->tryAcquire(1, kHangLimitMs);
+            response.set_content("late", "text/plain");
+        });
+        QVERIFY(server->bind(0));
+        QVERIFY(server->start());
+        const int port = server->port();
+        std::string answer;
+        std::thread client([port, &answer] {
+            httplib::Client http("127.0.0.1", port);
+            http.set_read_timeout(kHangLimitMs / 1000 + 5);
+            if (const httplib::Result result = http.Get("/hang"))
+                answer = result->body;
+        });
+        // Whatever fails below, the handler is let go and the client ends before this returns.
+        const auto letGo = qScopeGuard([&] {
+            release->release();
+            if (client.joinable())
+                client.join();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(entered->load(), 2000);
+
+        server->requestStop();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not stop within 100 ms")));
+        QVERIFY(!server->join(std::chrono::milliseconds(100)));
+        server.reset(); // does not wait a second time
+        QVERIFY(refusesConnections(port));
+
+        release->release();
+        client.join();
+        QCOMPARE(answer, std::string("late"));
+    }
+
+    // A worker whose thread is stuck: the holder does not wait for it without end. It warns,
+    // lets the thread go, and the thread's late work reaches nothing that is gone.
+    void hungWorkerIsLeftBehindWhenTheHolderGoes()
+    {
+        auto server = std::make_unique<test::ServerHarness>(LocalServerOptions{
+            .ports = test::anyPorts(),
+            .commandTimeout = std::chrono::milliseconds(200),
+            .stopTimeout = std::chrono::milliseconds(200),
+        });
+        QVERIFY(server->start());
+        const QPointer<QThread> thread = server->notifier->workerThread();
+        const int apiPort = server->port(PortKey::local);
+
+        // Hang the worker's thread in a call of our own.
+        const auto release = std::make_shared<QSemaphore>();
+        const auto entered = std::make_shared<std::atomic<bool>>(false);
+        auto *onWorker = new QObject;
+        onWorker->moveToThread(thread);
+        QMetaObject::invokeMethod(onWorker, [release, entered] {
+            *entered = true;
+            release->tryAcquire(1, kHangLimitMs);
+        }, Qt::QueuedConnection);
+        onWorker->deleteLater();
+        QTRY_VERIFY_WITH_TIMEOUT(entered->load(), 2000);
+
+        // Commands get no answer, within their limit.
+        QCOMPARE(QCoro::waitFor(server->notifier->killServer()), std::nullopt);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("worker did not stop within 200 ms")));
+        server.reset();
+        QVERIFY(thread);
+        // Its servers still answer, and what they send back finds no receiver.
+        httplib::Client http("127.0.0.1", apiPort);
+        http.set_connection_timeout(2);
+        const httplib::Result update = http.Get("/userInfoUpdate");
+        QVERIFY(update);
+        QCOMPARE(update->body, std::string("done"));
+
+        // Once the call returns, the thread ends and is deleted with its worker.
+        release->release();
+        QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(refusesConnections(apiPort), 5000);
     }
 
     void workerTextsReachTheLog()

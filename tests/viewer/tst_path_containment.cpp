@@ -79,6 +79,29 @@ private Q_SLOTS:
         if (fallback)
             QCOMPARE(fallback->size(), content.size());
     }
+
+    // Root folders are kept open from one request to the next. A root that was removed, made
+    // again or moved aside for a new one (a book downloaded anew) is read as it is now.
+    void replacedRootIsReadAnew()
+    {
+        const QString root = m_dir.filePath(u"books/epub/R"_qs);
+        const QString page = root + u"/page.xhtml"_qs;
+        const auto openedSize = [&] {
+            const std::optional<OpenedFile> file = OpenedFile::openContained(root, page);
+            return file ? file->size() : -1;
+        };
+        writeFile(page, "OLD");
+        QCOMPARE(openedSize(), 3);
+
+        QVERIFY(QDir(root).removeRecursively());
+        QCOMPARE(openedSize(), -1);
+        writeFile(page, "NEW PAGE");
+        QCOMPARE(openedSize(), 8);
+
+        QVERIFY(QDir().rename(root, root + u"-aside"_qs));
+        writeFile(page, "NEWEST PAGE!");
+        QCOMPARE(openedSize(), 12);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPathContainment)

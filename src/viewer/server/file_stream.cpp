@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include <cerrno>
@@ -24,23 +25,84 @@ namespace {
 // Large enough that a big file costs few system calls, small enough to stay in cache.
 constexpr size_t kChunkSize = 256 * 1024;
 
+// The root folders a serving thread used last, kept open: opening a folder and closing it again
+// cost more than a small file's whole read. Each use checks that the path still leads to the same
+// folder, so one that was replaced (a book downloaded again) is opened anew.
+class RootFolders final
+{
+public:
+    RootFolders() = default;
+    RootFolders(const RootFolders &) = delete;
+    RootFolders &operator=(const RootFolders &) = delete;
+    ~RootFolders()
+    {
+        for (const Entry &entry : m_entries) {
+            if (entry.fd >= 0)
+                ::close(entry.fd);
+        }
+    }
+
+    // A descriptor of the folder at path, owned by the cache; -1 with errno when there is none.
+    int descriptor(const QByteArray &path)
+    {
+        struct stat status {};
+        if (::stat(path.constData(), &status) != 0)
+            return -1;
+        Entry *slot = nullptr;
+        for (Entry &entry : m_entries) {
+            if (entry.fd >= 0 && entry.path == path) {
+                if (entry.device == status.st_dev && entry.inode == status.st_ino)
+                    return entry.fd;
+                slot = &entry;
+                break;
+            }
+        }
+        if (!slot)
+            slot = &m_entries[m_next++ % m_entries.size()];
+        if (slot->fd >= 0)
+            ::close(slot->fd);
+        *slot = Entry{};
+        const int fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        // The folder as opened: the path may have changed again since the check above.
+        if (fd < 0 || ::fstat(fd, &status) != 0) {
+            const int error = errno;
+            if (fd >= 0)
+                ::close(fd);
+            errno = error;
+            return -1;
+        }
+        *slot = Entry{.path = path, .fd = fd, .device = status.st_dev, .inode = status.st_ino};
+        return fd;
+    }
+
+private:
+    // The item's folder, a reader folder or a font folder: a thread rarely uses more at a time.
+    static constexpr size_t kKept = 4;
+    struct Entry
+    {
+        QByteArray path;
+        int fd = -1;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    std::array<Entry, kKept> m_entries;
+    size_t m_next = 0;
+};
+
 // Opens relative below the root folder in one step, the kernel refusing every path step that
 // leaves it (symbolic links included), so nothing can change between a check and the open.
 // -1 with errno ENOSYS where the kernel lacks it.
 int openBeneath(const QString &root, const QString &relative)
 {
-    const int rootFd = ::open(QFile::encodeName(root).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    thread_local RootFolders roots;
+    const int rootFd = roots.descriptor(QFile::encodeName(root));
     if (rootFd < 0)
         return -1;
     open_how how{};
     how.flags = O_RDONLY | O_CLOEXEC;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     const QByteArray name = QFile::encodeName(relative);
-    const int fd = int(::syscall(SYS_openat2, rootFd, name.constData(), &how, sizeof how));
-    const int error = errno;
-    ::close(rootFd);
-    errno = error;
-    return fd;
+    return int(::syscall(SYS_openat2, rootFd, name.constData(), &how, sizeof how));
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 #include "service/log/pagora_log.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDeadlineTimer>
 #include <QThread>
+
+#include <mutex>
 
 namespace tindral::viewer {
 namespace {
@@ -20,21 +23,73 @@ QString millisText(std::chrono::milliseconds duration)
 
 } // namespace
 
+// The worker's threads post to the UI thread through this. It is cut when the holder goes, so
+// that a worker left behind (see WorkerHandle::finish) posts into nothing, not into freed memory.
+struct LocalServerStateNotifier::ReceiveLink
+{
+    std::mutex lock;
+    QObject *receiver = nullptr;
+
+    void post(std::function<void()> call)
+    {
+        const std::lock_guard guard(lock);
+        if (receiver)
+            QMetaObject::invokeMethod(receiver, std::move(call), Qt::QueuedConnection);
+    }
+    void cut()
+    {
+        const std::lock_guard guard(lock);
+        receiver = nullptr;
+    }
+};
+
 struct LocalServerStateNotifier::WorkerHandle
 {
     quint64 generation = 0;
+    std::chrono::milliseconds stopTimeout{0};
     std::unique_ptr<QThread> thread;
     std::unique_ptr<LocalServerWorker> worker;
 
-    ~WorkerHandle()
+    ~WorkerHandle() { finish(); }
+
+    // Ends the thread and deletes the worker, which closes whatever servers are still open.
+    // False when the thread did not end within the stop timeout.
+    bool finish()
     {
-        // Once its thread has ended the worker is touched from here alone; deleting it closes
-        // whatever servers are still open.
-        if (thread) {
-            thread->quit();
-            thread->wait();
+        if (!thread)
+            return true;
+        thread->quit();
+        if (!thread->wait(QDeadlineTimer(stopTimeout))) {
+            qCWarning(lcLocalServer).nospace() << "the local server worker did not stop within "
+                                               << stopTimeout.count() << " ms; it is left to end by itself";
+            abandon();
+            return false;
         }
+        // Its thread has ended: the worker is touched from here alone.
         worker.reset();
+        thread.reset();
+        return true;
+    }
+
+    // A thread that does not end cannot be killed safely, and deleting a running QThread ends
+    // the process; waiting on would freeze the UI. So the thread and its worker are let go and
+    // deleted on the UI thread once the thread ends, if it ever does. The worker reaches back
+    // only through the receive link, which its holder cuts.
+    void abandon()
+    {
+        QThread *orphan = thread.release();
+        LocalServerWorker *orphanWorker = worker.release();
+        auto done = std::make_shared<bool>(false);
+        const auto cleanUp = [orphan, orphanWorker, done] {
+            if (std::exchange(*done, true))
+                return;
+            delete orphanWorker;
+            orphan->deleteLater();
+        };
+        QObject::connect(orphan, &QThread::finished, orphan, cleanUp, Qt::QueuedConnection);
+        // It may have ended between the wait and the connection.
+        if (orphan->isFinished())
+            cleanUp();
     }
 };
 
@@ -42,12 +97,15 @@ LocalServerStateNotifier::LocalServerStateNotifier(LocalServerOptions options, Q
     : QObject(parent)
     , m_options(std::move(options))
     , m_receivePort(new QObject(this))
+    , m_link(std::make_shared<ReceiveLink>())
     , m_ports(m_options.ports.startPorts())
 {
+    m_link->receiver = m_receivePort;
 }
 
 LocalServerStateNotifier::~LocalServerStateNotifier()
 {
+    m_link->cut();
     m_commandPort = nullptr;
     m_worker.reset();
     m_retiring.clear();
@@ -56,11 +114,6 @@ LocalServerStateNotifier::~LocalServerStateNotifier()
 QThread *LocalServerStateNotifier::workerThread() const
 {
     return m_worker ? m_worker->thread.get() : nullptr;
-}
-
-void LocalServerStateNotifier::post(std::function<void()> call)
-{
-    QMetaObject::invokeMethod(m_receivePort, std::move(call), Qt::QueuedConnection);
 }
 
 QCoro::Task<bool> LocalServerStateNotifier::startServer()
@@ -90,14 +143,17 @@ QCoro::Task<bool> LocalServerStateNotifier::startServer()
             .ports = m_options.ports,
             .maxBindAttempts = m_options.maxBindAttempts,
         };
-        SendPort sendPort = [this, generation](WorkerMessage message) {
-            post([this, generation, message = std::move(message)] {
+        // Called on the worker's threads, possibly after this holder is gone: only the link is
+        // touched there; `this` only inside the posted call, which runs while it lives.
+        SendPort sendPort = [this, link = m_link, generation](WorkerMessage message) {
+            link->post([this, generation, message = std::move(message)] {
                 if (m_worker && m_worker->generation == generation)
                     onWorkerMessage(message);
             });
         };
         auto handle = std::make_unique<WorkerHandle>();
         handle->generation = generation;
+        handle->stopTimeout = m_options.stopTimeout;
         handle->worker = std::make_unique<LocalServerWorker>(std::move(config), std::move(sendPort));
         handle->thread = std::make_unique<QThread>();
         handle->thread->setObjectName(QStringLiteral("local content server"));
@@ -131,8 +187,8 @@ QCoro::Task<std::optional<QString>> LocalServerStateNotifier::sendCommand(Server
         co_return std::nullopt;
     }
     const quint64 id = ++m_lastReplyId;
-    action.replyPort = [this, id](const QString &text) {
-        post([this, id, text] { Q_EMIT replyReceived(id, text); });
+    action.replyPort = [this, link = m_link, id](const QString &text) {
+        link->post([this, id, text] { Q_EMIT replyReceived(id, text); });
     };
     const QString description = action.toString();
     LocalServerWorker *worker = m_commandPort;

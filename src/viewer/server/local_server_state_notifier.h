@@ -20,6 +20,10 @@ class QThread;
 
 namespace tindral::viewer {
 
+// How long the UI thread waits for a worker's thread to end. Longer than the worker's own stop
+// of its servers (LoopbackServer::kJoinTimeout), so that only a hung worker is left behind.
+inline constexpr std::chrono::milliseconds kWorkerStopTimeout = LoopbackServer::kJoinTimeout + std::chrono::seconds(2);
+
 struct LocalServerOptions
 {
     PortPlan ports = PortPlan::standard();
@@ -30,6 +34,8 @@ struct LocalServerOptions
     std::chrono::milliseconds commandTimeout{5000};
     // How long startServer waits for the worker to report running.
     std::chrono::milliseconds startTimeout{10000};
+    // How long the UI thread waits for a worker's thread to end before leaving it behind.
+    std::chrono::milliseconds stopTimeout = kWorkerStopTimeout;
 };
 
 class LocalServerStateNotifier final : public QObject
@@ -71,14 +77,15 @@ Q_SIGNALS:
 
 private:
     struct WorkerHandle;
+    struct ReceiveLink;
     void onWorkerMessage(const WorkerMessage &message);
-    void post(std::function<void()> call);
     void terminateWorker();
     QCoro::Task<void> waitForRetiredWorkers();
     void setServerState(ServerState state);
 
     const LocalServerOptions m_options;
     QObject *m_receivePort = nullptr; // posts from the worker's threads land here
+    std::shared_ptr<ReceiveLink> m_link; // the worker's way to m_receivePort
     std::unique_ptr<WorkerHandle> m_worker;
     std::vector<std::unique_ptr<WorkerHandle>> m_retiring;
     LocalServerWorker *m_commandPort = nullptr;

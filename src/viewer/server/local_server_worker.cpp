@@ -133,27 +133,37 @@ void LocalServerWorker::onServerCommand(const LocalServerAction &action)
 void LocalServerWorker::closeEpubServer()
 {
     try {
-        // Stop all first, so that their connections wind down together.
-        for (const PortKey key : kClosedByKill) {
-            if (m_servers[size_t(key)])
-                m_servers[size_t(key)]->requestStop();
-        }
-        for (const PortKey key : kClosedByKill)
-            m_servers[size_t(key)].reset();
+        // A server thread left behind is reported by its join.
+        stopServers(kClosedByKill);
     } catch (const std::exception &error) {
         PagoraLog::debug(QStringLiteral("closeEpubServer catch Error ") + QString::fromUtf8(error.what())
                          + QStringLiteral(" stackTrack "));
     }
 }
 
-void LocalServerWorker::stopAll()
+bool LocalServerWorker::stopServers(std::span<const PortKey> keys)
 {
-    for (const auto &server : m_servers) {
-        if (server)
-            server->requestStop();
+    // Stop all first, so that their connections wind down together, within one time limit.
+    for (const PortKey key : keys) {
+        if (m_servers[size_t(key)])
+            m_servers[size_t(key)]->requestStop();
     }
-    for (auto &server : m_servers)
+    const auto deadline = std::chrono::steady_clock::now() + LoopbackServer::kJoinTimeout;
+    bool stopped = true;
+    for (const PortKey key : keys) {
+        std::unique_ptr<LoopbackServer> &server = m_servers[size_t(key)];
+        if (!server)
+            continue;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        stopped = server->join(std::max(left, std::chrono::milliseconds(0))) && stopped;
         server.reset();
+    }
+    return stopped;
+}
+
+bool LocalServerWorker::stopAll()
+{
+    return stopServers(kAllPortKeys);
 }
 
 } // namespace tindral::viewer

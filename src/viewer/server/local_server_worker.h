@@ -13,6 +13,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 
 namespace tindral::viewer {
 
@@ -41,8 +42,9 @@ public:
     // PDF reader servers and sends ServerState.killed. Both are answered "localServerOk".
     void onServerCommand(const LocalServerAction &action);
 
-    // Closes every server and waits for their threads. Safe to call twice.
-    void stopAll();
+    // Closes every server and waits for their threads, together at most
+    // LoopbackServer::kJoinTimeout. False when a thread was left behind. Safe to call twice.
+    bool stopAll();
 
 private:
     struct ReaderKind;
@@ -50,6 +52,7 @@ private:
     void startReaderServer(const ReaderKind &kind);
     void bindAndStart(LoopbackServer &server, PortKey key);
     void closeEpubServer();
+    bool stopServers(std::span<const PortKey> keys);
 
     const LocalServerConfig m_config;
     std::shared_ptr<WorkerState> m_state;

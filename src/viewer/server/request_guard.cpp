@@ -6,7 +6,9 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 namespace tindral::viewer {
 namespace {
@@ -38,9 +40,18 @@ bool isAllowedHost(const httplib::Request &request, int port)
 {
     if (request.get_header_value_count(kHostHeader) != 1)
         return false;
-    const QString host = QString::fromStdString(request.get_header_value(kHostHeader)).toLower();
-    const QString suffix = QLatin1Char(':') + QString::number(port);
-    return host == QStringLiteral("127.0.0.1") + suffix || host == QStringLiteral("localhost") + suffix;
+    // "<name>:<port>", the name in any case; bytes compared as they came (a request passes here twice).
+    const std::string host = request.get_header_value(kHostHeader);
+    const std::string suffix = ':' + std::to_string(port);
+    if (host.size() <= suffix.size() || !host.ends_with(suffix))
+        return false;
+    const std::string_view name = std::string_view(host).substr(0, host.size() - suffix.size());
+    const auto sameName = [name](std::string_view allowed) {
+        return std::equal(name.begin(), name.end(), allowed.begin(), allowed.end(), [](char a, char b) {
+            return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
+        });
+    };
+    return sameName("127.0.0.1") || sameName("localhost");
 }
 
 QString percentDecode(const QByteArray &text)

@@ -17,6 +17,9 @@ constexpr auto kAllowOrigin = "Access-Control-Allow-Origin";
 constexpr auto kContentSecurityPolicy = "Content-Security-Policy";
 constexpr auto kLocalOriginPrefix = "http://127.0.0.1:";
 constexpr auto kTextContentType = "text/plain; charset=utf-8";
+// The HTTP library always writes the header; an empty value is malformed, and this is what a
+// recipient assumes of a body without a type anyway.
+constexpr auto kUnknownContentType = "application/octet-stream";
 
 struct HeaderValue
 {
@@ -52,7 +55,7 @@ public:
         }
         const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + suffix,
                                                                QMimeDatabase::MatchExtension);
-        const std::string name = type.isDefault() ? std::string() : type.name().toStdString();
+        const std::string name = type.isDefault() ? std::string(kUnknownContentType) : type.name().toStdString();
         const std::unique_lock lock(m_lock);
         m_types.insert(suffix, name);
         return name;
@@ -92,9 +95,9 @@ void buildFileHeaders(httplib::Response &response)
 std::string fileContentType(const std::optional<QString> &path)
 {
     if (!path)
-        return {};
+        return kUnknownContentType;
     const QString suffix = QFileInfo(*path).suffix();
-    return suffix.isEmpty() ? std::string() : mimeTable().lookup(suffix);
+    return suffix.isEmpty() ? std::string(kUnknownContentType) : mimeTable().lookup(suffix);
 }
 
 void setTextReply(httplib::Response &response, int status, const std::string &text)

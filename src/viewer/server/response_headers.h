@@ -27,8 +27,8 @@ void setHeader(httplib::Response &response, const std::string &name, const std::
 
 // The headers of a served file, content type aside (it goes with the body).
 void buildFileHeaders(httplib::Response &response);
-// The MIME type of the file name's extension, or "" when none is known or no path is given.
-// An empty type is how a reply goes without one: the HTTP library always writes the header.
+// The MIME type of the file name's extension; "application/octet-stream" when none is known or
+// no path is given (the reader scripts and fonts).
 [[nodiscard]] std::string fileContentType(const std::optional<QString> &path);
 
 // A text reply ("Bad Request", "서버 통신 에러").
