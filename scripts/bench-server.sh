@@ -14,6 +14,6 @@ if ! command -v nginx >/dev/null 2>&1 && [ ! -x /usr/sbin/nginx ]; then
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends nginx-light
 fi
 
-cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCHMARKS=ON -DTINDRAL_BUILD_TESTS=OFF
+cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTINDRAL_BUILD_BENCHMARKS=ON -DTINDRAL_BUILD_TESTS=OFF
 cmake --build "$build_dir" --parallel "$(nproc)" --target bench_local_server
 exec "$build_dir/bench/bench_local_server" "$@"
