@@ -19,8 +19,9 @@ fi
 if ((sanitize)); then
   export BUILD_DIR="${BUILD_DIR:-$here/build-sanitize}"
   export CMAKE_EXTRA_ARGS="${CMAKE_EXTRA_ARGS:-} -DTINDRAL_SANITIZE=ON -DTINDRAL_BUILD_BENCHMARKS=ON"
-  # Findings end the run: leaks are reported at exit, UBSan stops at the first one.
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
+  # Findings end the run: leaks are reported at exit, UBSan stops at the first one. Full unwinding
+  # at each allocation, because Qt is built without frame pointers and the suppressions name its frames.
+  export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
   export LSAN_OPTIONS="suppressions=$here/tests/sanitizer/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 fi

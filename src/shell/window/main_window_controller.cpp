@@ -17,14 +17,6 @@
 namespace tindral::shell {
 namespace {
 
-QCoro::Task<void> timerDelay(std::chrono::milliseconds duration)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(duration);
-    co_await timer;
-}
-
 } // namespace
 
 MainWindowController::MainWindowController(storage::PrefHelper &prefs, DisplaysSource displays, Delay delay,
@@ -32,7 +24,7 @@ MainWindowController::MainWindowController(storage::PrefHelper &prefs, DisplaysS
     : QObject(parent)
     , m_prefs(prefs)
     , m_displays(displays ? std::move(displays) : DisplaysSource(&MainWindowController::platformDisplays))
-    , m_delay(delay ? std::move(delay) : Delay(timerDelay))
+    , m_delay(std::move(delay))
 {
     m_options.size = parseWindowSize(m_prefs.getString(storage::prefkeys::mainWindowSize));
     m_options.minimumSize = kMinimumWindowSize;
@@ -40,7 +32,6 @@ MainWindowController::MainWindowController(storage::PrefHelper &prefs, DisplaysS
 
 MainWindowController::~MainWindowController()
 {
-    // A wait still running ends on its own and finds us gone.
     writeFrame();
 }
 
@@ -136,19 +127,39 @@ void MainWindowController::frameChanged()
         settle();
 }
 
-QCoro::Task<void> MainWindowController::settle()
+void MainWindowController::settle()
 {
     // One wait at a time; a change during it only asks for another round.
-    const QPointer<MainWindowController> self(this);
     m_settling = true;
-    std::uint64_t seen = 0;
-    do {
-        seen = m_changes;
-        QCoro::Task<void> waiting = m_delay(kSettleDelay);
-        co_await waiting;
-        if (!self)
-            co_return;
-    } while (seen != m_changes);
+    m_seenChanges = m_changes;
+    if (m_delay) {
+        waitInjected();
+        return;
+    }
+    // A timer we own, not a coroutine frame: a wait still running when we go goes with us.
+    if (!m_settleTimer) {
+        m_settleTimer = new QTimer(this);
+        m_settleTimer->setSingleShot(true);
+        connect(m_settleTimer, &QTimer::timeout, this, &MainWindowController::waited);
+    }
+    m_settleTimer->start(kSettleDelay);
+}
+
+QCoro::Task<void> MainWindowController::waitInjected()
+{
+    const QPointer<MainWindowController> self(this);
+    QCoro::Task<void> waiting = m_delay(kSettleDelay);
+    co_await waiting;
+    if (self)
+        self->waited();
+}
+
+void MainWindowController::waited()
+{
+    if (m_seenChanges != m_changes) {
+        settle();
+        return;
+    }
     m_settling = false;
     writeFrame();
 }

@@ -20,6 +20,8 @@ namespace tindral::storage {
 class PrefHelper;
 }
 
+class QTimer;
+
 namespace tindral::shell {
 
 // What the window manager applies to the main window once it is ready to show.
@@ -80,7 +82,9 @@ protected:
 
 private:
     void frameChanged();
-    QCoro::Task<void> settle();
+    void settle();
+    QCoro::Task<void> waitInjected();
+    void waited();
     // Writes what changed since the last write.
     void writeFrame();
 
@@ -94,7 +98,9 @@ private:
     std::optional<QSize> m_pendingSize;
     std::optional<QPoint> m_pendingPosition;
     std::uint64_t m_changes = 0;
+    std::uint64_t m_seenChanges = 0;
     bool m_settling = false;
+    QTimer *m_settleTimer = nullptr;
 };
 
 } // namespace tindral::shell

@@ -5,8 +5,10 @@
 #include "service/log/pagora_log.h"
 
 #include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <mutex>
 
@@ -284,7 +286,12 @@ QCoro::Task<void> LocalServerStateNotifier::waitForRetiredWorkers()
         QThread *thread = m_retiring.front()->thread.get();
         // A worker whose thread no longer runs events never ends it by itself; its handle ends it.
         while (thread->isRunning() && std::chrono::steady_clock::now() < deadline) {
-            co_await qCoro(thread, &QThread::finished, kRetirePoll);
+            // Polled: awaiting QThread::finished through QCoro binds the signal's private tag to a
+            // null reference, which is undefined behaviour.
+            QTimer poll;
+            poll.setSingleShot(true);
+            poll.start(kRetirePoll);
+            co_await poll;
             if (!self)
                 co_return;
         }
