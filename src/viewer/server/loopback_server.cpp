@@ -25,6 +25,7 @@ constexpr auto kStartPoll = std::chrono::milliseconds(1);
 class ConnectionServer final : public httplib::Server
 {
 private:
+    // The library hands each accepted connection to this, on a thread of its pool.
     bool process_and_close_socket(socket_t sock) override
     {
         bool ok = false;
