@@ -79,13 +79,14 @@ void writeVersionOneFile(const QString &path)
     test::writeOldSchema(path, 1);
     sqlite::Connection db(path);
     sqlite::inTransaction(db, [&] {
-        auto book = db.prepare(QStringLiteral(
-            "INSERT INTO book (book_id, content_seq, content_name, author, publisher, file_type_code, "
-            "series_master_seq, is_series, created_at, load_percentage, is_audio) "
-            "VALUES (?1, ?1, ?2, '작가', '출판사', 1, ?3, 0, '2024-05-01 09:00:00', 1.0, 0);"));
+        auto book = db.prepare(
+            QStringLiteral("INSERT INTO book (book_id, content_seq, content_name, author, publisher, file_type_code, "
+                           "series_master_seq, is_series, created_at, load_percentage, is_audio) "
+                           "VALUES (?1, ?1, ?2, '작가', '출판사', 1, ?3, 0, '2024-05-01 09:00:00', 1.0, 0);"));
         auto highlight = db.prepare(QStringLiteral(
             "INSERT INTO highlight_drift (cfi, location, preview, memo, color, delete_yn, updated_at, is_pushed, "
-            "book_id, sync_time, mem_seq) VALUES (?1, ?2, '종이배를 접는 밤의 한 문장', NULL, 'yellow', 0, ?3, 1, ?4, ?3, 7);"));
+            "book_id, sync_time, mem_seq) VALUES (?1, ?2, '종이배를 접는 밤의 한 문장', NULL, 'yellow', 0, ?3, 1, ?4, "
+            "?3, 7);"));
         for (int b = 0; b < sizes.books; ++b) {
             const QString id = QString::number(200000000 + b);
             book->reset();
@@ -196,13 +197,17 @@ int main(int argc, char *argv[])
               [&] { holder.saveHighlights(highlightsFor(bookId, sizes.savedHighlights, QStringLiteral("yellow"))); }),
           sizes.savedHighlights);
     print(qPrintable(QStringLiteral("saveHighlights: %1 stored, merged").arg(sizes.savedHighlights)),
-          measure(rounds, {}, [&] { holder.saveHighlights(highlightsFor(bookId, sizes.savedHighlights, QStringLiteral("pink"))); }),
+          measure(rounds, {},
+                  [&] { holder.saveHighlights(highlightsFor(bookId, sizes.savedHighlights, QStringLiteral("pink"))); }),
           sizes.savedHighlights);
 
     const QList<Highlight> singles = highlightsFor(QStringLiteral("single"), sizes.singleSaves, QStringLiteral("blue"));
     print(qPrintable(QStringLiteral("saveHighlight: %1 single calls (one commit each)").arg(sizes.singleSaves)),
           measure(
-              rounds, [&] { database.connection().exec(QStringLiteral("DELETE FROM highlight_drift WHERE book_id = 'single';")); },
+              rounds,
+              [&] {
+                  database.connection().exec(QStringLiteral("DELETE FROM highlight_drift WHERE book_id = 'single';"));
+              },
               [&] {
                   for (const Highlight &highlight : singles)
                       holder.saveHighlight(highlight);

@@ -230,17 +230,17 @@ public:
         if (!conf.open(QIODevice::WriteOnly))
             return false;
         const QString user = ::geteuid() == 0 ? QStringLiteral("user root;\n") : QString();
-        conf.write(QStringLiteral(
-                       "%1daemon off;\nworker_processes auto;\npid %2/nginx.pid;\nerror_log %2/error.log warn;\n"
-                       "events { worker_connections 1024; }\n"
-                       "http {\n  access_log off;\n  sendfile on;\n  tcp_nopush on;\n  tcp_nodelay on;\n"
-                       "  keepalive_timeout 65;\n  keepalive_requests 100000;\n"
-                       "  client_body_temp_path %2/body;\n  proxy_temp_path %2/proxy;\n"
-                       "  fastcgi_temp_path %2/fastcgi;\n  uwsgi_temp_path %2/uwsgi;\n  scgi_temp_path %2/scgi;\n"
-                       "  types { application/xhtml+xml xhtml; audio/mpeg mp3; }\n"
-                       "  server { listen 127.0.0.1:%3; root %4; }\n}\n")
-                       .arg(user, prefix, QString::number(port), root)
-                       .toUtf8());
+        conf.write(
+            QStringLiteral("%1daemon off;\nworker_processes auto;\npid %2/nginx.pid;\nerror_log %2/error.log warn;\n"
+                           "events { worker_connections 1024; }\n"
+                           "http {\n  access_log off;\n  sendfile on;\n  tcp_nopush on;\n  tcp_nodelay on;\n"
+                           "  keepalive_timeout 65;\n  keepalive_requests 100000;\n"
+                           "  client_body_temp_path %2/body;\n  proxy_temp_path %2/proxy;\n"
+                           "  fastcgi_temp_path %2/fastcgi;\n  uwsgi_temp_path %2/uwsgi;\n  scgi_temp_path %2/scgi;\n"
+                           "  types { application/xhtml+xml xhtml; audio/mpeg mp3; }\n"
+                           "  server { listen 127.0.0.1:%3; root %4; }\n}\n")
+                .arg(user, prefix, QString::number(port), root)
+                .toUtf8());
         conf.close();
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(program, {QStringLiteral("-p"), prefix, QStringLiteral("-c"), conf.fileName()});
@@ -280,8 +280,9 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     // Readable by nginx's worker processes.
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                          | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(dir.path(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                              | QFile::ReadOther | QFile::ExeOther);
     std::printf("generating the book in %s ...\n", qPrintable(dir.path()));
     const Book book = generateBook(dir.path());
 
@@ -292,9 +293,9 @@ int main(int argc, char **argv)
         rule = {.start = 0, .fallbackBase = 0, .fallbackSpan = 1};
     LocalServerStateNotifier server(options);
     if (!QCoro::waitFor(server.startServer())
-        || !QCoro::waitFor(server.sendCommand(ServerCommand::bookOpen,
-                                              ServedBook{.bookId = QString::fromLatin1(kBookId),
-                                                         .fileTypeCode = tindral::FileTypeCode::epub}))) {
+        || !QCoro::waitFor(server.sendCommand(
+            ServerCommand::bookOpen,
+            ServedBook{.bookId = QString::fromLatin1(kBookId), .fileTypeCode = tindral::FileTypeCode::epub}))) {
         std::fprintf(stderr, "the local server did not start\n");
         return 1;
     }
@@ -302,8 +303,8 @@ int main(int argc, char **argv)
 
     Nginx nginx;
     const int nginxPort = freeLoopbackPort();
-    const QString nginxProgram = QStandardPaths::findExecutable(parser.value(QStringLiteral("nginx")),
-                                                                {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+    const QString nginxProgram = QStandardPaths::findExecutable(
+        parser.value(QStringLiteral("nginx")), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
     const bool haveReference = !nginxProgram.isEmpty() && QDir().mkpath(dir.path() + QStringLiteral("/nginx"))
         && nginx.start(nginxProgram, dir.path() + QStringLiteral("/nginx"), book.itemDir, nginxPort);
     if (!haveReference)

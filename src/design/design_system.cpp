@@ -25,10 +25,8 @@ namespace {
 constexpr auto kImportPath = "qrc:/qt/qml";
 
 constexpr std::array kFontFiles{
-    ":/assets/fonts/Pretendard-Regular.otf",
-    ":/assets/fonts/Pretendard-Medium.otf",
-    ":/assets/fonts/Pretendard-Bold.otf",
-    ":/assets/fonts/SpoqaHanSansNeo-Regular.otf",
+    ":/assets/fonts/Pretendard-Regular.otf",   ":/assets/fonts/Pretendard-Medium.otf",
+    ":/assets/fonts/Pretendard-Bold.otf",      ":/assets/fonts/SpoqaHanSansNeo-Regular.otf",
     ":/assets/fonts/SpoqaHanSansNeo-Bold.otf",
 };
 

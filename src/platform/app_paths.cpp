@@ -15,9 +15,8 @@ QString &overrideDir()
 
 QString appSupportDir()
 {
-    const QString dir = overrideDir().isEmpty()
-        ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-        : overrideDir();
+    const QString dir
+        = overrideDir().isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : overrideDir();
     // Every log line asks for this folder: create and narrow it once per path, not per call.
     thread_local QString ensured;
     if (!dir.isEmpty() && dir != ensured && ensureOwnerOnlyDir(dir))
@@ -25,15 +24,9 @@ QString appSupportDir()
     return dir;
 }
 
-QString tempDir()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-}
+QString tempDir() { return QStandardPaths::writableLocation(QStandardPaths::TempLocation); }
 
-void setAppSupportDirOverride(const QString &dir)
-{
-    overrideDir() = dir;
-}
+void setAppSupportDirOverride(const QString &dir) { overrideDir() = dir; }
 
 bool ensureOwnerOnlyDir(const QString &dir)
 {

@@ -11,7 +11,8 @@ QNetworkInformation *loadBackend()
 {
     if (QNetworkInformation::instance())
         return QNetworkInformation::instance();
-    if (QNetworkInformation::loadDefaultBackend() || QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+    if (QNetworkInformation::loadDefaultBackend()
+        || QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
         return QNetworkInformation::instance();
     return nullptr;
 }
@@ -31,7 +32,10 @@ ConnectionKind kindOf(QNetworkInformation::TransportMedium medium)
 class SignalSubscription final : public ConnectivitySubscription
 {
 public:
-    explicit SignalSubscription(QMetaObject::Connection connection) : m_connection(std::move(connection)) {}
+    explicit SignalSubscription(QMetaObject::Connection connection)
+        : m_connection(std::move(connection))
+    {
+    }
     ~SignalSubscription() override { QObject::disconnect(m_connection); }
 
 private:
@@ -39,8 +43,7 @@ private:
 };
 
 class EmptySubscription final : public ConnectivitySubscription
-{
-};
+{ };
 
 } // namespace
 
@@ -57,23 +60,18 @@ ConnectivityResult QtConnectivityMonitor::current() const
     if (!m_info)
         return {ConnectionKind::other};
     switch (m_info->reachability()) {
-    case QNetworkInformation::Reachability::Disconnected:
-        return {ConnectionKind::none};
+    case QNetworkInformation::Reachability::Disconnected: return {ConnectionKind::none};
     case QNetworkInformation::Reachability::Unknown:
         // A backend that cannot tell must not keep the member offline.
         return {ConnectionKind::other};
     case QNetworkInformation::Reachability::Local:
     case QNetworkInformation::Reachability::Site:
-    case QNetworkInformation::Reachability::Online:
-        break;
+    case QNetworkInformation::Reachability::Online: break;
     }
     return {kindOf(m_info->transportMedium())};
 }
 
-QCoro::Task<ConnectivityResult> QtConnectivityMonitor::checkConnectivity()
-{
-    co_return current();
-}
+QCoro::Task<ConnectivityResult> QtConnectivityMonitor::checkConnectivity() { co_return current(); }
 
 std::unique_ptr<ConnectivitySubscription> QtConnectivityMonitor::subscribe(DataHandler onData, ErrorHandler)
 {

@@ -33,12 +33,15 @@ public:
     [[nodiscard]] virtual QCoro::Task<ConnectivityResult> checkConnectivity() = 0;
     // Starts delivering changes until the subscription goes. Throws std::runtime_error when the
     // platform cannot deliver them; a failure after that arrives through `onError`.
-    [[nodiscard]] virtual std::unique_ptr<ConnectivitySubscription> subscribe(DataHandler onData, ErrorHandler onError) = 0;
+    [[nodiscard]] virtual std::unique_ptr<ConnectivitySubscription> subscribe(DataHandler onData, ErrorHandler onError)
+        = 0;
 };
 
 // Over QNetworkInformation. Without a usable backend (no network manager on the bus) the
 // machine is taken to be online and no changes are ever delivered.
-class QtConnectivityMonitor final : public QObject, public ConnectivityMonitor
+class QtConnectivityMonitor final
+    : public QObject
+    , public ConnectivityMonitor
 {
     Q_OBJECT
 public:
@@ -46,7 +49,8 @@ public:
     ~QtConnectivityMonitor() override;
 
     [[nodiscard]] QCoro::Task<ConnectivityResult> checkConnectivity() override;
-    [[nodiscard]] std::unique_ptr<ConnectivitySubscription> subscribe(DataHandler onData, ErrorHandler onError) override;
+    [[nodiscard]] std::unique_ptr<ConnectivitySubscription> subscribe(DataHandler onData,
+                                                                      ErrorHandler onError) override;
 
     [[nodiscard]] bool hasBackend() const { return m_info != nullptr; }
 

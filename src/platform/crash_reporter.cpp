@@ -7,14 +7,8 @@ namespace {
 std::atomic<CrashReporter *> g_reporter{nullptr};
 }
 
-CrashReporter *crashReporter()
-{
-    return g_reporter.load();
-}
+CrashReporter *crashReporter() { return g_reporter.load(); }
 
-void setCrashReporter(CrashReporter *reporter)
-{
-    g_reporter.store(reporter);
-}
+void setCrashReporter(CrashReporter *reporter) { g_reporter.store(reporter); }
 
 } // namespace tindral::platform

@@ -25,8 +25,7 @@ class CrashReporter
 public:
     virtual ~CrashReporter() = default;
     virtual void captureMessage(const QString &message) = 0;
-    virtual void captureException(const QString &error, const QString &stackTrace,
-                                  const ScopeCallback &withScope) = 0;
+    virtual void captureException(const QString &error, const QString &stackTrace, const ScopeCallback &withScope) = 0;
 };
 
 [[nodiscard]] CrashReporter *crashReporter();

@@ -7,10 +7,7 @@
 
 namespace tindral::platform {
 namespace {
-QString prefixed(const QString &key)
-{
-    return QString::fromLatin1(kKeyValuePrefix) + key;
-}
+QString prefixed(const QString &key) { return QString::fromLatin1(kKeyValuePrefix) + key; }
 } // namespace
 
 SettingsKeyValueStore::SettingsKeyValueStore(const QString &iniPath)

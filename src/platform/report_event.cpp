@@ -30,15 +30,9 @@ QJsonObject tagsJson(const QMap<QString, QString> &tags)
 
 } // namespace
 
-QString newEventId()
-{
-    return QUuid::createUuid().toString(QUuid::Id128);
-}
+QString newEventId() { return QUuid::createUuid().toString(QUuid::Id128); }
 
-double reportTimestamp(const QDateTime &moment)
-{
-    return double(moment.toMSecsSinceEpoch()) / 1000.0;
-}
+double reportTimestamp(const QDateTime &moment) { return double(moment.toMSecsSinceEpoch()) / 1000.0; }
 
 QString exceptionTypeName(const QString &errorText)
 {
@@ -71,7 +65,8 @@ QJsonObject ReportEvent::toJson() const
             if (!exception.stackTrace.isEmpty())
                 value.insert(QStringLiteral("mechanism"),
                              QJsonObject{{QStringLiteral("type"), QStringLiteral("generic")},
-                                         {QStringLiteral("data"), QJsonObject{{QStringLiteral("stack_trace"), exception.stackTrace}}}});
+                                         {QStringLiteral("data"),
+                                          QJsonObject{{QStringLiteral("stack_trace"), exception.stackTrace}}}});
             values.append(value);
         }
         json.insert(QStringLiteral("exception"), QJsonObject{{QStringLiteral("values"), values}});

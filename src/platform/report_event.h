@@ -13,8 +13,8 @@ namespace tindral::platform {
 
 struct ReportException
 {
-    QString type;       // the error's type name, e.g. "StateError"
-    QString value;      // its text
+    QString type; // the error's type name, e.g. "StateError"
+    QString value; // its text
     QString stackTrace; // free text; empty when there is none
 };
 

@@ -59,10 +59,11 @@ void HttpReportTransport::send(const QByteArray &envelope)
     }
     QNetworkRequest request(m_dsn.envelopeUrl);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QLatin1String(kEnvelopeContentType));
-    request.setRawHeader(kAuthHeader, QStringLiteral("Sentry sentry_version=%1, sentry_key=%2, sentry_client=%3")
-                                          .arg(kProtocolVersion)
-                                          .arg(m_dsn.publicKey, m_clientName)
-                                          .toUtf8());
+    request.setRawHeader(kAuthHeader,
+                         QStringLiteral("Sentry sentry_version=%1, sentry_key=%2, sentry_client=%3")
+                             .arg(kProtocolVersion)
+                             .arg(m_dsn.publicKey, m_clientName)
+                             .toUtf8());
     request.setTransferTimeout(kTimeoutMillis);
     QNetworkReply *reply = m_network->post(request, envelope);
     ++m_inFlight;

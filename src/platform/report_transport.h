@@ -32,7 +32,9 @@ public:
 
 // Posts each envelope once over HTTP(S), certificates checked as usual. At most a few requests
 // are in flight; more are dropped rather than queued, so a dead endpoint cannot pile up memory.
-class HttpReportTransport final : public QObject, public ReportTransport
+class HttpReportTransport final
+    : public QObject
+    , public ReportTransport
 {
     Q_OBJECT
 public:

@@ -18,20 +18,17 @@ constexpr auto kEventItem = "event";
 constexpr auto kTransactionItem = "transaction";
 constexpr auto kStatusOk = "ok";
 
-QString newSpanId()
-{
-    return QUuid::createUuid().toString(QUuid::Id128).left(16);
-}
+QString newSpanId() { return QUuid::createUuid().toString(QUuid::Id128).left(16); }
 
-QDateTime now()
-{
-    return QDateTime::currentDateTimeUtc();
-}
+QDateTime now() { return QDateTime::currentDateTimeUtc(); }
 
 class EventScope final : public CrashScope
 {
 public:
-    explicit EventScope(ReportEvent &event) : m_event(event) {}
+    explicit EventScope(ReportEvent &event)
+        : m_event(event)
+    {
+    }
     void setExtra(const QString &key, const QVariant &value) override { m_event.extras.insert(key, value); }
     void setTag(const QString &key, const QString &value) override { m_event.tags.insert(key, value); }
 
@@ -43,12 +40,12 @@ private:
 class IgnoredSpan final : public TraceSpan
 {
 public:
-    void setData(const QString &, const QVariant &) override {}
+    void setData(const QString &, const QVariant &) override { }
     std::shared_ptr<TraceSpan> startChild(const QString &, const QString &) override
     {
         return std::make_shared<IgnoredSpan>();
     }
-    void finish() override {}
+    void finish() override { }
     bool isSampled() const override { return false; }
 };
 
@@ -77,7 +74,10 @@ class RecordedSpan final : public TraceSpan
 public:
     RecordedSpan(QPointer<ReportingClient> client, std::shared_ptr<TraceRecord> trace, std::shared_ptr<SpanRecord> span,
                  bool isTransaction)
-        : m_client(std::move(client)), m_trace(std::move(trace)), m_span(std::move(span)), m_isTransaction(isTransaction)
+        : m_client(std::move(client))
+        , m_trace(std::move(trace))
+        , m_span(std::move(span))
+        , m_isTransaction(isTransaction)
     {
     }
 
@@ -198,10 +198,7 @@ void ReportingClient::addBreadcrumb(const QString &category, const QString &mess
         m_breadcrumbs.removeFirst();
 }
 
-void ReportingClient::setRandomSource(std::function<double()> random)
-{
-    m_random = std::move(random);
-}
+void ReportingClient::setRandomSource(std::function<double()> random) { m_random = std::move(random); }
 
 std::optional<QString> ReportingClient::userId() const
 {

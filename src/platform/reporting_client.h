@@ -29,14 +29,17 @@ struct ReportingOptions
 // The crash and performance reporter: a user scope with extras, tags and breadcrumbs, message and
 // exception events, sampled transactions with child spans. Captures may come from any thread;
 // delivery happens on the thread the client lives on.
-class ReportingClient final : public QObject, public CrashReporter, public Tracer
+class ReportingClient final
+    : public QObject
+    , public CrashReporter
+    , public Tracer
 {
     Q_OBJECT
 public:
     static constexpr int kMaxBreadcrumbs = 100;
 
-    ReportingClient(ReportingOptions options, std::unique_ptr<ReportTransport> transport,
-                    const QString &dsnText = {}, QObject *parent = nullptr);
+    ReportingClient(ReportingOptions options, std::unique_ptr<ReportTransport> transport, const QString &dsnText = {},
+                    QObject *parent = nullptr);
     ~ReportingClient() override;
 
     // A client posting to the DSN's endpoint, or none when the DSN is missing or malformed.

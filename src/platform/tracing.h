@@ -14,7 +14,8 @@ class TraceSpan
 public:
     virtual ~TraceSpan() = default;
     virtual void setData(const QString &key, const QVariant &value) = 0;
-    [[nodiscard]] virtual std::shared_ptr<TraceSpan> startChild(const QString &operation, const QString &description) = 0;
+    [[nodiscard]] virtual std::shared_ptr<TraceSpan> startChild(const QString &operation, const QString &description)
+        = 0;
     // Finishing twice is harmless; a finished transaction is delivered with its finished children.
     virtual void finish() = 0;
     [[nodiscard]] virtual bool isSampled() const = 0;
@@ -25,7 +26,8 @@ class Tracer
 {
 public:
     virtual ~Tracer() = default;
-    [[nodiscard]] virtual std::shared_ptr<TraceSpan> startTransaction(const QString &name, const QString &operation) = 0;
+    [[nodiscard]] virtual std::shared_ptr<TraceSpan> startTransaction(const QString &name, const QString &operation)
+        = 0;
 };
 
 } // namespace tindral::platform

@@ -78,6 +78,9 @@ namespace tindral {
 template<>
 struct Provider<shell::ScreenRegistry>
 {
-    static std::unique_ptr<shell::ScreenRegistry> create(Container &) { return std::make_unique<shell::ScreenRegistry>(); }
+    static std::unique_ptr<shell::ScreenRegistry> create(Container &)
+    {
+        return std::make_unique<shell::ScreenRegistry>();
+    }
 };
 } // namespace tindral

@@ -1,8 +1,8 @@
 #include "storage/app_database.h"
 
 #include "platform/app_paths.h"
-#include "storage/schema/schema_ops.h"
 #include "service/log/pagora_log.h"
+#include "storage/schema/schema_ops.h"
 
 #include <QDir>
 
@@ -64,19 +64,23 @@ void AppDatabase::open()
     // so a killed process keeps it; only a power cut can take the last few. One sync per
     // checkpoint instead of several per commit.
     if (!connection.useWriteAheadLog(kSyncLevel))
-        PagoraLog::info(QStringLiteral("Database journal stays %1: no write-ahead log here").arg(connection.journalMode()));
+        PagoraLog::info(
+            QStringLiteral("Database journal stays %1: no write-ahead log here").arg(connection.journalMode()));
     const int stored = connection.userVersion();
     if (stored == 0) {
         onCreate(connection);
     } else if (stored <= kSchemaVersion) {
         const int reached = stored < kSchemaVersion ? onUpgrade(connection, stored, kSchemaVersion) : stored;
         if (reached < kSchemaVersion)
-            PagoraLog::info(QStringLiteral("Database upgrade stopped at version %1; it is retried at the next start").arg(reached));
+            PagoraLog::info(
+                QStringLiteral("Database upgrade stopped at version %1; it is retried at the next start").arg(reached));
         else
             addMissingUniqueKeys(connection, tables()); // files written before the keys existed
     } else {
         // A newer client wrote this file: use it as it is and keep its version.
-        PagoraLog::info(QStringLiteral("Database version %1 is newer than %2; opened without upgrade").arg(stored).arg(kSchemaVersion));
+        PagoraLog::info(QStringLiteral("Database version %1 is newer than %2; opened without upgrade")
+                            .arg(stored)
+                            .arg(kSchemaVersion));
     }
 }
 
@@ -92,7 +96,8 @@ void AppDatabase::onCreate(sqlite::Connection &connection)
     } catch (const std::exception &e) {
         const QString error = QString::fromUtf8(e.what());
         PagoraLog::debug(QStringLiteral("onCreate error: ") + error);
-        PagoraLog::error(QStringLiteral("Database onCreate error"), {.error = error, .stackTrace = QStringLiteral("AppDatabase::onCreate")});
+        PagoraLog::error(QStringLiteral("Database onCreate error"),
+                         {.error = error, .stackTrace = QStringLiteral("AppDatabase::onCreate")});
         throw;
     }
 }

@@ -13,10 +13,7 @@ namespace {
 constexpr auto kProduction = "production";
 constexpr auto kDateTimeFormat = "yyyy-MM-dd HH:mm:ss.zzz";
 
-QString numberText(double value)
-{
-    return json::formatDecimal(value);
-}
+QString numberText(double value) { return json::formatDecimal(value); }
 
 } // namespace
 
@@ -32,7 +29,8 @@ void PrefHelper::init(std::unique_ptr<AppDatabase> database, std::unique_ptr<pla
         const QString support = platform::appSupportDir();
         if (support.isEmpty())
             throw std::runtime_error("Unable to get application support directory");
-        keyValueStore = std::make_unique<platform::SettingsKeyValueStore>(QDir(support).filePath(QLatin1String(kKeyValueFileName)));
+        keyValueStore = std::make_unique<platform::SettingsKeyValueStore>(
+            QDir(support).filePath(QLatin1String(kKeyValueFileName)));
     }
     m_keyValueStore = std::move(keyValueStore);
     loadData();
@@ -92,9 +90,9 @@ void PrefHelper::writeDocument()
 {
     const QString text = QString::fromUtf8(QJsonDocument(m_lastMap).toJson(QJsonDocument::Compact));
     // An upsert, so a row deleted from outside is written again rather than silently lost.
-    sqlite::Statement &upsert = m_database->connection().cached(QStringLiteral(
-        "INSERT INTO preferences_drift (id, preference_json) VALUES (1, ?1) "
-        "ON CONFLICT(id) DO UPDATE SET preference_json = excluded.preference_json;"));
+    sqlite::Statement &upsert = m_database->connection().cached(
+        QStringLiteral("INSERT INTO preferences_drift (id, preference_json) VALUES (1, ?1) "
+                       "ON CONFLICT(id) DO UPDATE SET preference_json = excluded.preference_json;"));
     upsert.bind(1, text);
     upsert.run();
     upsert.reset();
@@ -107,7 +105,8 @@ void PrefHelper::saveData(const QString &key, const QString &value)
     try {
         writeDocument();
     } catch (const std::exception &e) {
-        PagoraLog::error(QStringLiteral("_saveData failed for key: %1, error: %2").arg(key, QString::fromUtf8(e.what())));
+        PagoraLog::error(
+            QStringLiteral("_saveData failed for key: %1, error: %2").arg(key, QString::fromUtf8(e.what())));
     }
 }
 
@@ -164,10 +163,7 @@ std::optional<double> PrefHelper::getViewerOpacity() const
     return ok ? std::optional<double>(value) : std::nullopt;
 }
 
-void PrefHelper::setViewerOpacity(double v)
-{
-    saveData(prefkeys::viewerOpacity, numberText(v));
-}
+void PrefHelper::setViewerOpacity(double v) { saveData(prefkeys::viewerOpacity, numberText(v)); }
 
 QString PrefHelper::getMainWindowSize() const
 {
@@ -194,7 +190,8 @@ std::optional<QDateTime> PrefHelper::getShowReviewPopupDate() const
     if (!parsed.isValid())
         parsed = QDateTime::fromString(*text, Qt::ISODateWithMs);
     if (!parsed.isValid())
-        throw std::runtime_error(QStringLiteral("show_review_popup_date is not a date-time: %1").arg(*text).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("show_review_popup_date is not a date-time: %1").arg(*text).toStdString());
     return parsed;
 }
 
@@ -216,13 +213,15 @@ std::optional<QString> PrefHelper::getUUID()
             return std::nullopt;
     } catch (const std::exception &e) {
         PagoraLog::error(QStringLiteral("getUUID failed, error: ") + QString::fromUtf8(e.what()));
-        return m_lastMap.value(prefkeys::uuid).isString() ? std::optional<QString>(m_lastMap.value(prefkeys::uuid).toString())
-                                                          : std::nullopt;
+        return m_lastMap.value(prefkeys::uuid).isString()
+            ? std::optional<QString>(m_lastMap.value(prefkeys::uuid).toString())
+            : std::nullopt;
     }
     try {
         m_keyValueStore->setString(prefkeys::uuid, *documentCopy);
     } catch (const std::exception &e) {
-        PagoraLog::error(QStringLiteral("getUUID: saving the uuid into the key-value store failed, error: ") + QString::fromUtf8(e.what()));
+        PagoraLog::error(QStringLiteral("getUUID: saving the uuid into the key-value store failed, error: ")
+                         + QString::fromUtf8(e.what()));
     }
     return documentCopy;
 }
@@ -233,7 +232,8 @@ void PrefHelper::setUUID(const QString &uuid)
     try {
         m_keyValueStore->setString(prefkeys::uuid, uuid.toLower());
     } catch (const std::exception &e) {
-        PagoraLog::error(QStringLiteral("setUUID: writing the key-value store failed, error: ") + QString::fromUtf8(e.what()));
+        PagoraLog::error(QStringLiteral("setUUID: writing the key-value store failed, error: ")
+                         + QString::fromUtf8(e.what()));
     }
 }
 
@@ -245,7 +245,8 @@ void PrefHelper::removeLoginData()
     try {
         m_keyValueStore->remove(prefkeys::uuid);
     } catch (const std::exception &e) {
-        PagoraLog::error(QStringLiteral("removeLoginData: removing uuid from the key-value store failed, error: ") + QString::fromUtf8(e.what()));
+        PagoraLog::error(QStringLiteral("removeLoginData: removing uuid from the key-value store failed, error: ")
+                         + QString::fromUtf8(e.what()));
     }
     remove(prefkeys::uuid);
     remove(prefkeys::adultValid);

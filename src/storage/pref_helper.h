@@ -99,17 +99,26 @@ public:
     [[nodiscard]] std::optional<QString> getPdfViewerSetting() const { return getString(prefkeys::pdfViewerSetting); }
     void setPdfViewerSetting(const QString &v) { saveData(prefkeys::pdfViewerSetting, v); }
     void removeViewerSettings();
-    [[nodiscard]] std::optional<QString> getStoryImageViewerSetting() const { return getString(prefkeys::storyImageViewerSetting); }
+    [[nodiscard]] std::optional<QString> getStoryImageViewerSetting() const
+    {
+        return getString(prefkeys::storyImageViewerSetting);
+    }
     void setStoryImageViewerSetting(const QString &v) { saveData(prefkeys::storyImageViewerSetting, v); }
     [[nodiscard]] std::optional<QString> getWebviewSize() const { return getString(prefkeys::webviewSize); }
     void setWebviewSize(const QString &v) { saveData(prefkeys::webviewSize, v); }
-    [[nodiscard]] std::optional<QString> getViewerWindowPosition() const { return getString(prefkeys::viewerWindowPosition); }
+    [[nodiscard]] std::optional<QString> getViewerWindowPosition() const
+    {
+        return getString(prefkeys::viewerWindowPosition);
+    }
     void setViewerWindowPosition(const QString &v) { saveData(prefkeys::viewerWindowPosition, v); }
     [[nodiscard]] std::optional<double> getViewerOpacity() const;
     void setViewerOpacity(double v);
     [[nodiscard]] QString getMainWindowSize() const;
     void setMainWindowSize(double width, double height);
-    [[nodiscard]] std::optional<QString> getMainWindowPosition() const { return getString(prefkeys::mainWindowPosition); }
+    [[nodiscard]] std::optional<QString> getMainWindowPosition() const
+    {
+        return getString(prefkeys::mainWindowPosition);
+    }
     void setMainWindowPosition(double x, double y);
     [[nodiscard]] bool getShowReviewPopup() const { return getFlag(prefkeys::showReviewPopup, true); }
     void disableReviewPopup() { saveData(prefkeys::showReviewPopup, QStringLiteral("false")); }
@@ -150,7 +159,10 @@ public:
     void setPdfZip(const QString &v) { saveData(prefkeys::pdfZip, v); }
     [[nodiscard]] std::optional<QString> getEpubZip() const { return getString(prefkeys::epubZip); }
     void setEpubZip(const QString &v) { saveData(prefkeys::epubZip, v); }
-    [[nodiscard]] std::optional<QString> getReaderInstallVersion() const { return getString(prefkeys::readerInstallVersion); }
+    [[nodiscard]] std::optional<QString> getReaderInstallVersion() const
+    {
+        return getString(prefkeys::readerInstallVersion);
+    }
     void setReaderInstallVersion(const QString &v) { saveData(prefkeys::readerInstallVersion, v); }
 
     // The device uuid, kept in the platform key-value store; an older document copy is moved there.
@@ -159,12 +171,18 @@ public:
     // Logout: session, member, library, both uuid copies and the adult flag.
     void removeLoginData();
 
-    [[nodiscard]] static QString flagText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+    [[nodiscard]] static QString flagText(bool value)
+    {
+        return value ? QStringLiteral("true") : QStringLiteral("false");
+    }
     // "Y"/"y"/"true" and "N"/"n"/"false"; anything else is the default.
     [[nodiscard]] static bool readFlag(const std::optional<QString> &text, bool defaultValue);
 
 private:
-    [[nodiscard]] bool getFlag(const QString &key, bool defaultValue) const { return readFlag(getString(key), defaultValue); }
+    [[nodiscard]] bool getFlag(const QString &key, bool defaultValue) const
+    {
+        return readFlag(getString(key), defaultValue);
+    }
     void requireInitialised() const;
     void loadData();
     void writeDocument();

@@ -28,7 +28,8 @@ QJsonObject UpdateListModel::toJson() const
     json::put(json, QStringLiteral("minorVersion"), minorVersion);
     json::put(json, QStringLiteral("patchVersion"), patchVersion);
     json::put(json, QStringLiteral("versionCode"), versionCode);
-    json::putList(json, QStringLiteral("contentList"), contentList, [](const QString &line) { return QJsonValue(line); });
+    json::putList(json, QStringLiteral("contentList"), contentList,
+                  [](const QString &line) { return QJsonValue(line); });
     return json;
 }
 
@@ -41,11 +42,13 @@ QList<UpdateListModel> UpdateRepository::getUpdateList() const
 {
     QFile file(m_assetPath);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("cannot read %1: %2").arg(m_assetPath, file.errorString()).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("cannot read %1: %2").arg(m_assetPath, file.errorString()).toStdString());
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError)
-        throw std::runtime_error(QStringLiteral("%1 is not JSON: %2").arg(m_assetPath, error.errorString()).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("%1 is not JSON: %2").arg(m_assetPath, error.errorString()).toStdString());
     if (!document.isObject())
         throw std::runtime_error(QStringLiteral("%1: the top level is not an object").arg(m_assetPath).toStdString());
     const QJsonValue data = document.object().value(QStringLiteral("data"));

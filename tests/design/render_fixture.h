@@ -25,10 +25,7 @@ namespace tindral::test {
 class DesignRenderer
 {
 public:
-    DesignRenderer()
-    {
-        design::installDesignSystem(engine, container);
-    }
+    DesignRenderer() { design::installDesignSystem(engine, container); }
 
     // Sets the theme without waiting for its animation.
     void setDark(bool dark)

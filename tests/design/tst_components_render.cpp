@@ -91,9 +91,9 @@ private Q_SLOTS:
         const CustomColors &colors = dark ? CustomColors::dark() : CustomColors::light();
         QVERIFY2(closeTo(image.pixel(4, 4), colors.rgba(ColorToken::uiBackground)), qPrintable(hex(image.pixel(4, 4))));
         using enum ColorToken;
-        const Expected buttons[] = {{"primary", primary, primaryPress}, {"secondary", secondary, secondaryPress},
+        const Expected buttons[] = {{"primary", primary, primaryPress},    {"secondary", secondary, secondaryPress},
                                     {"tertiary", tertiary, tertiaryPress}, {"cancel", cancel, cancelPress},
-                                    {"cancelBlack", cancel, cancelPress}, {"danger", danger, dangerPress},
+                                    {"cancelBlack", cancel, cancelPress},  {"danger", danger, dangerPress},
                                     {"Primary", primary, primaryPress}};
         for (const Expected &button : buttons) {
             QQuickItem *item = r.find(QString::fromLatin1(button.name));
@@ -138,7 +138,8 @@ private Q_SLOTS:
         const QPoint disabled = r.centreOf(QStringLiteral("disabled"));
         const QPoint disabledCorner = r.find(QStringLiteral("disabled"))->mapToScene(QPointF(6, 6)).toPoint();
         QTest::mousePress(r.view.get(), Qt::LeftButton, {}, disabled);
-        const QRgb pressedFaded = lerpColor(colors.rgba(ColorToken::uiBackground), colors.rgba(ColorToken::primaryPress), 0.4);
+        const QRgb pressedFaded
+            = lerpColor(colors.rgba(ColorToken::uiBackground), colors.rgba(ColorToken::primaryPress), 0.4);
         QVERIFY(closeTo(r.grab(QStringLiteral("button-disabled-pressed")).pixel(disabledCorner), pressedFaded, 4));
         QTest::mouseRelease(r.view.get(), Qt::LeftButton, {}, disabled);
         QCOMPARE(root->property("taps").toInt(), 1);
@@ -210,7 +211,8 @@ Item {
         }
     }
 }
-)QML", {1200, 600});
+)QML",
+                                  {1200, 600});
         QVERIFY(root);
         r.grab(QStringLiteral("grid-1200"));
         QQuickItem *grid = r.find(QStringLiteral("grid"));
@@ -258,7 +260,8 @@ Item {
         QFETCH(double, boxWidth);
         DesignRenderer r;
         QVERIFY(r.show("import QtQuick\nimport Tindral.Design\n"
-                       "Item { MaxWidthContainer { width: parent.width; height: 40; maxWidth: 640 > 0 && parent.width > 1500 ? 640 : 1550 } }\n",
+                       "Item { MaxWidthContainer { width: parent.width; height: 40; maxWidth: 640 > 0 && parent.width "
+                       "> 1500 ? 640 : 1550 } }\n",
                        {window, 100}));
         QQuickItem *box = r.find(QStringLiteral("maxWidthBox"));
         QCOMPARE(box->mapToScene({0, 0}).x(), boxX);
@@ -269,10 +272,14 @@ Item {
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("item");
-        QTest::newRow("toast") << "toast" << "toast";
-        QTest::newRow("text") << "text" << "overlayText";
-        QTest::newRow("downloading") << "downloading" << "downloadingNotice";
-        QTest::newRow("dialog") << "dialog" << "sessionDialog";
+        QTest::newRow("toast") << "toast"
+                               << "toast";
+        QTest::newRow("text") << "text"
+                              << "overlayText";
+        QTest::newRow("downloading") << "downloading"
+                                     << "downloadingNotice";
+        QTest::newRow("dialog") << "dialog"
+                                << "sessionDialog";
     }
 
     void overlayKinds()
@@ -289,7 +296,8 @@ Loading {
     Rectangle { anchors.fill: parent; color: Theme.colors.uiBackground }
     BaseButton { objectName: "under"; x: 10; y: 10; title: "아래"; onTapped: window.taps++ }
 }
-)QML", {800, 600});
+)QML",
+                                  {800, 600});
         QVERIFY(root);
         OverlaySlot &slot = r.container.read<OverlaySlot>();
         bool confirmed = false;
@@ -309,7 +317,8 @@ Loading {
         QCOMPARE(root->property("taps").toInt(), kind == QLatin1String("toast") ? 1 : 0);
         const QRgb page = CustomColors::light().rgba(ColorToken::uiBackground);
         const QRgb expected = (kind == QLatin1String("toast") || kind == QLatin1String("downloading"))
-                                  ? page : lerpColor(page, 0xFF000000, 0.7);
+            ? page
+            : lerpColor(page, 0xFF000000, 0.7);
         QVERIFY2(closeTo(image.pixel(790, 590), expected, 4), qPrintable(hex(image.pixel(790, 590))));
         if (kind == QLatin1String("dialog")) {
             QTest::mouseClick(r.view.get(), Qt::LeftButton, {}, r.centreOf(QStringLiteral("confirmButton")));

@@ -28,9 +28,9 @@ QStringList pathsInSources()
 {
     static const QRegularExpression literal(QStringLiteral(R"(assets/images/[A-Za-z0-9_.\-]+\.(png|svg))"));
     QStringList paths;
-    QDirIterator files(QStringLiteral(TINDRAL_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h"),
-                                                                   QStringLiteral("*.qml")},
-                       QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator files(QStringLiteral(TINDRAL_SOURCE_DIR "/src"),
+                       {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.qml")}, QDir::Files,
+                       QDirIterator::Subdirectories);
     while (files.hasNext()) {
         QFile file(files.next());
         if (!file.open(QIODevice::ReadOnly))
@@ -157,7 +157,8 @@ private Q_SLOTS:
 
     void selectedTabIconsAreYellow()
     {
-        const QImage image = QImage(assetResourcePath(selectedIcon(GnbTab::shelf))).convertToFormat(QImage::Format_ARGB32);
+        const QImage image
+            = QImage(assetResourcePath(selectedIcon(GnbTab::shelf))).convertToFormat(QImage::Format_ARGB32);
         bool yellow = false;
         for (int y = 0; y < image.height() && !yellow; ++y) {
             for (int x = 0; x < image.width() && !yellow; ++x)

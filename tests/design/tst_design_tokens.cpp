@@ -29,21 +29,36 @@ private Q_SLOTS:
         QTest::addColumn<QRgb>("light");
         QTest::addColumn<QRgb>("dark");
         using enum ColorToken;
-        QTest::newRow("ui background") << uiBackground << "uiBackground" << "ui-background" << 0xFFFFFFFFu << 0xFF171717u;
-        QTest::newRow("ui 05") << ui05 << "ui05" << "ui-05" << 0xFFECECECu << 0xFF6F6F6Fu;
-        QTest::newRow("ui up 03") << uiUp03 << "uiUp03" << "ui-up-03" << 0xFFFFFFFFu << 0xFF555555u;
-        QTest::newRow("primary") << primary << "primary" << "primary" << 0xFFFFEB60u << 0xFFFEF08Cu;
-        QTest::newRow("primary press") << primaryPress << "primaryPress" << "primary-press" << 0xFFFFE04Bu << 0xFFFFF7BFu;
-        QTest::newRow("secondary press") << secondaryPress << "secondaryPress" << "secondary-press" << 0xFF242424u << 0xFFFFFFFFu;
-        QTest::newRow("danger press label") << dangerPress << "dangerPress" << "dangerPress" << 0xFFBC1A1Au << 0xFFEB683Fu;
-        QTest::newRow("cancel") << cancel << "cancel" << "cancel" << 0xFFC1C1C1u << 0xFF6F6F6Fu;
-        QTest::newRow("text 01") << text01 << "text01" << "text-01" << 0xFF242424u << 0xFFFBFBFBu;
-        QTest::newRow("text 04") << text04 << "text04" << "text-04" << 0xFF8B8B8Bu << 0xFFA5A5A5u;
-        QTest::newRow("audio") << audio << "audio" << "audio" << 0xFFA451F7u << 0xFFB773FBu;
-        QTest::newRow("focus, last named") << focus << "focus" << "focus" << 0xFF469FE3u << 0xFF81BFEFu;
-        QTest::newRow("fixed 01") << fixed01 << "fixed01" << "" << 0xFFFF7A5Au << 0xFFFF7A5Au;
-        QTest::newRow("fixed 06 at 70 %") << fixed06 << "fixed06" << "" << 0xB2B0B3BCu << 0xB2B0B3BCu;
-        QTest::newRow("palette 14, last") << palette14 << "palette14" << "" << 0xFFAA8525u << 0xFFAA8525u;
+        QTest::newRow("ui background") << uiBackground << "uiBackground"
+                                       << "ui-background" << 0xFFFFFFFFu << 0xFF171717u;
+        QTest::newRow("ui 05") << ui05 << "ui05"
+                               << "ui-05" << 0xFFECECECu << 0xFF6F6F6Fu;
+        QTest::newRow("ui up 03") << uiUp03 << "uiUp03"
+                                  << "ui-up-03" << 0xFFFFFFFFu << 0xFF555555u;
+        QTest::newRow("primary") << primary << "primary"
+                                 << "primary" << 0xFFFFEB60u << 0xFFFEF08Cu;
+        QTest::newRow("primary press") << primaryPress << "primaryPress"
+                                       << "primary-press" << 0xFFFFE04Bu << 0xFFFFF7BFu;
+        QTest::newRow("secondary press") << secondaryPress << "secondaryPress"
+                                         << "secondary-press" << 0xFF242424u << 0xFFFFFFFFu;
+        QTest::newRow("danger press label") << dangerPress << "dangerPress"
+                                            << "dangerPress" << 0xFFBC1A1Au << 0xFFEB683Fu;
+        QTest::newRow("cancel") << cancel << "cancel"
+                                << "cancel" << 0xFFC1C1C1u << 0xFF6F6F6Fu;
+        QTest::newRow("text 01") << text01 << "text01"
+                                 << "text-01" << 0xFF242424u << 0xFFFBFBFBu;
+        QTest::newRow("text 04") << text04 << "text04"
+                                 << "text-04" << 0xFF8B8B8Bu << 0xFFA5A5A5u;
+        QTest::newRow("audio") << audio << "audio"
+                               << "audio" << 0xFFA451F7u << 0xFFB773FBu;
+        QTest::newRow("focus, last named") << focus << "focus"
+                                           << "focus" << 0xFF469FE3u << 0xFF81BFEFu;
+        QTest::newRow("fixed 01") << fixed01 << "fixed01"
+                                  << "" << 0xFFFF7A5Au << 0xFFFF7A5Au;
+        QTest::newRow("fixed 06 at 70 %") << fixed06 << "fixed06"
+                                          << "" << 0xB2B0B3BCu << 0xB2B0B3BCu;
+        QTest::newRow("palette 14, last") << palette14 << "palette14"
+                                          << "" << 0xFFAA8525u << 0xFFAA8525u;
     }
 
     void colorSets()
@@ -129,12 +144,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("light");
         QTest::addColumn<QString>("dark");
         using enum AssetToken;
-        QTest::newRow("-white") << share16 << "icon-share-16_1.png" << "icon-share-16_1-white.png";
-        QTest::newRow("_white") << share24 << "icon-share-24_1.png" << "icon-share-24_1_white.png";
-        QTest::newRow("own dark name") << likeBook << "icon-viewer-list-20_1.5.png" << "icon-like_book-20_1.5-white.png";
-        QTest::newRow("tab _dark") << tabWebtoon << "icon-webtoon-24_2.png" << "icon-webtoon-24_2_dark.png";
-        QTest::newRow("close") << close24 << "icon-x-24_2px.png" << "icon-x-24_2px-white.png";
-        QTest::newRow("36 px") << statisticsRoutine36 << "icon-statistics_routine-36.png" << "icon-statistics_routine-36-white.png";
+        QTest::newRow("-white") << share16 << "icon-share-16_1.png"
+                                << "icon-share-16_1-white.png";
+        QTest::newRow("_white") << share24 << "icon-share-24_1.png"
+                                << "icon-share-24_1_white.png";
+        QTest::newRow("own dark name") << likeBook << "icon-viewer-list-20_1.5.png"
+                                       << "icon-like_book-20_1.5-white.png";
+        QTest::newRow("tab _dark") << tabWebtoon << "icon-webtoon-24_2.png"
+                                   << "icon-webtoon-24_2_dark.png";
+        QTest::newRow("close") << close24 << "icon-x-24_2px.png"
+                               << "icon-x-24_2px-white.png";
+        QTest::newRow("36 px") << statisticsRoutine36 << "icon-statistics_routine-36.png"
+                               << "icon-statistics_routine-36-white.png";
     }
 
     void assetSets()
@@ -298,7 +319,8 @@ private Q_SLOTS:
         QTest::newRow("primaryTwoButton") << int(ModalType::primaryTwoButton) << true << true << 1 << 1 << false;
         QTest::newRow("dangerOneButton") << int(ModalType::dangerOneButton) << false << true << 0 << 1 << true;
         QTest::newRow("dangerTwoButton") << int(ModalType::dangerTwoButton) << true << true << 1 << 1 << true;
-        QTest::newRow("cancelOneButton: both, 144 to 216") << int(ModalType::cancelOneButton) << true << true << 144 << 216 << false;
+        QTest::newRow("cancelOneButton: both, 144 to 216")
+            << int(ModalType::cancelOneButton) << true << true << 144 << 216 << false;
         QTest::newRow("past the enumeration: cancel alone") << 5 << true << false << 1 << 0 << false;
     }
 

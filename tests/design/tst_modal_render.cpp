@@ -42,27 +42,27 @@ private Q_SLOTS:
     {
         QTest::addColumn<ModalType>("type");
         QTest::addColumn<bool>("dark");
-        QTest::addColumn<int>("cancelWidth");  // 0: no cancel button
+        QTest::addColumn<int>("cancelWidth"); // 0: no cancel button
         QTest::addColumn<int>("confirmWidth"); // 0: no confirm button
-        QTest::addColumn<bool>("danger");      // confirm filled with the danger colour
-        QTest::addColumn<QString>("press");    // the button pressed: "confirm", "cancel" or "barrier"
+        QTest::addColumn<bool>("danger"); // confirm filled with the danger colour
+        QTest::addColumn<QString>("press"); // the button pressed: "confirm", "cancel" or "barrier"
         QTest::addColumn<ModalResult>("result");
         for (bool dark : {false, true}) {
             const char *theme = dark ? "dark" : "light";
-            QTest::addRow("primaryOneButton %s", theme) << ModalType::primaryOneButton << dark << 0 << 328 << false
-                                                        << "confirm" << ModalResult::confirmed;
-            QTest::addRow("primaryTwoButton %s", theme) << ModalType::primaryTwoButton << dark << 164 << 164 << false
-                                                        << "cancel" << ModalResult::cancelled;
-            QTest::addRow("dangerOneButton %s", theme) << ModalType::dangerOneButton << dark << 0 << 328 << true
-                                                       << "confirm" << ModalResult::confirmed;
-            QTest::addRow("dangerTwoButton %s", theme) << ModalType::dangerTwoButton << dark << 164 << 164 << true
-                                                       << "confirm" << ModalResult::confirmed;
+            QTest::addRow("primaryOneButton %s", theme)
+                << ModalType::primaryOneButton << dark << 0 << 328 << false << "confirm" << ModalResult::confirmed;
+            QTest::addRow("primaryTwoButton %s", theme)
+                << ModalType::primaryTwoButton << dark << 164 << 164 << false << "cancel" << ModalResult::cancelled;
+            QTest::addRow("dangerOneButton %s", theme)
+                << ModalType::dangerOneButton << dark << 0 << 328 << true << "confirm" << ModalResult::confirmed;
+            QTest::addRow("dangerTwoButton %s", theme)
+                << ModalType::dangerTwoButton << dark << 164 << 164 << true << "confirm" << ModalResult::confirmed;
             // 144 : 216 of 328.
-            QTest::addRow("cancelOneButton %s", theme) << ModalType::cancelOneButton << dark << 131 << 197 << false
-                                                       << "cancel" << ModalResult::cancelled;
+            QTest::addRow("cancelOneButton %s", theme)
+                << ModalType::cancelOneButton << dark << 131 << 197 << false << "cancel" << ModalResult::cancelled;
         }
-        QTest::newRow("barrier closes without a choice") << ModalType::primaryTwoButton << false << 164 << 164 << false
-                                                         << "barrier" << ModalResult::dismissed;
+        QTest::newRow("barrier closes without a choice")
+            << ModalType::primaryTwoButton << false << 164 << 164 << false << "barrier" << ModalResult::dismissed;
     }
 
     void layouts()
@@ -79,10 +79,11 @@ private Q_SLOTS:
         QVERIFY(r.show(kRootQml, kWindow));
         ModalHost &host = r.container.read<ModalHost>();
         // Titles and actions given to one-button layouts do not bring the cancel button back.
-        auto answer = host.showTextModal({.title = QStringLiteral("알림"),
-                                          .subtitle = QStringLiteral("다운로드한 책을 삭제할까요?\n삭제한 책은 다시 받을 수 있습니다."),
-                                          .type = type,
-                                          .cancelButtonTitle = QStringLiteral("취소")});
+        auto answer = host.showTextModal(
+            {.title = QStringLiteral("알림"),
+             .subtitle = QStringLiteral("다운로드한 책을 삭제할까요?\n삭제한 책은 다시 받을 수 있습니다."),
+             .type = type,
+             .cancelButtonTitle = QStringLiteral("취소")});
         QCOMPARE(host.dialogs().size(), 1);
         const QImage image = r.grab(QStringLiteral("modal-%1-%2").arg(typeName(type), dark ? "dark" : "light"));
         const CustomColors &colors = dark ? CustomColors::dark() : CustomColors::light();
@@ -135,7 +136,8 @@ private Q_SLOTS:
         r.setDark(dark);
         QVERIFY(r.show(kRootQml, kWindow));
         ModalHost &host = r.container.read<ModalHost>();
-        auto answer = host.showTextModal({.title = QStringLiteral("제목"), .subtitle = QStringLiteral("한 줄"),
+        auto answer = host.showTextModal({.title = QStringLiteral("제목"),
+                                          .subtitle = QStringLiteral("한 줄"),
                                           .type = ModalType::primaryTwoButton});
         QCoreApplication::processEvents();
         const auto titleOf = [&](const char *button) {
@@ -186,8 +188,10 @@ private Q_SLOTS:
         DesignRenderer r;
         QVERIFY(r.show(kRootQml, kWindow));
         ModalHost &host = r.container.read<ModalHost>();
-        auto answer = host.showTextModal({.title = QStringLiteral("초기화"), .subtitle = QStringLiteral("잠시만요"),
-                                          .barrierDismissible = false, .barrierColor = QColor::fromRgba(0xCC000000)});
+        auto answer = host.showTextModal({.title = QStringLiteral("초기화"),
+                                          .subtitle = QStringLiteral("잠시만요"),
+                                          .barrierDismissible = false,
+                                          .barrierColor = QColor::fromRgba(0xCC000000)});
         QCoreApplication::processEvents();
         const QImage image = r.grab(QStringLiteral("modal-barrier-80"));
         QVERIFY2(closeTo(image.pixel(10, 10), 0xFF333333, 4), qPrintable(hex(image.pixel(10, 10))));
@@ -204,8 +208,8 @@ private Q_SLOTS:
         QVERIFY(r.show(kRootQml, kWindow));
         ModalHost &host = r.container.read<ModalHost>();
         auto first = host.showTextModal({.title = QStringLiteral("첫째"), .subtitle = QStringLiteral("1")});
-        auto second = host.showTextModal({.title = QStringLiteral("둘째"), .subtitle = QStringLiteral("2"),
-                                          .type = ModalType::dangerOneButton});
+        auto second = host.showTextModal(
+            {.title = QStringLiteral("둘째"), .subtitle = QStringLiteral("2"), .type = ModalType::dangerOneButton});
         QCoreApplication::processEvents();
         QTest::mouseClick(r.view.get(), Qt::LeftButton, {}, r.centreOf(QStringLiteral("confirmButton")) + QPoint(0, 0));
         // The click reached the newest dialog only.
@@ -271,7 +275,8 @@ private Q_SLOTS:
             ModalResult answer = ModalResult::cancelled;
             while (answer != ModalResult::confirmed && asked < 5) {
                 ++asked;
-                answer = co_await dialogs.showTextModal({.title = QStringLiteral("삭제"), .subtitle = QStringLiteral("삭제할까요?"),
+                answer = co_await dialogs.showTextModal({.title = QStringLiteral("삭제"),
+                                                         .subtitle = QStringLiteral("삭제할까요?"),
                                                          .type = ModalType::dangerTwoButton});
             }
             co_return asked;

@@ -65,7 +65,8 @@ private Q_SLOTS:
                                  << OverlayKind::loading << QString();
         QTest::newRow("text") << ShowCall([](OverlaySlot &s) { return s.showTextOverlay(QStringLiteral("처리 중")); })
                               << OverlayKind::text << QStringLiteral("처리 중");
-        QTest::newRow("toast") << ShowCall([](OverlaySlot &s) { return s.showDefaultToastOverlay(QStringLiteral("저장")); })
+        QTest::newRow("toast") << ShowCall(
+            [](OverlaySlot &s) { return s.showDefaultToastOverlay(QStringLiteral("저장")); })
                                << OverlayKind::toast << QStringLiteral("저장");
         QTest::newRow("toast, escaped line break")
             << ShowCall([](OverlaySlot &s) { return s.showDefaultToastOverlay(QStringLiteral("첫 줄\\n둘째 줄")); })
@@ -178,10 +179,11 @@ private Q_SLOTS:
                                    << OverlayKind::none;
         QTest::newRow("spinner") << ShowCall([](OverlaySlot &s) { return s.showLoadingOverlay(); })
                                  << OverlayKind::loading;
-        QTest::newRow("text cover") << ShowCall([](OverlaySlot &s) { return s.showTextOverlay(QStringLiteral("처리 중")); })
-                                    << OverlayKind::text;
-        QTest::newRow("toast with its timer") << ShowCall([](OverlaySlot &s) { return s.showToast(QStringLiteral("저장")); })
-                                              << OverlayKind::toast;
+        QTest::newRow("text cover") << ShowCall([](OverlaySlot &s) {
+            return s.showTextOverlay(QStringLiteral("처리 중"));
+        }) << OverlayKind::text;
+        QTest::newRow("toast with its timer")
+            << ShowCall([](OverlaySlot &s) { return s.showToast(QStringLiteral("저장")); }) << OverlayKind::toast;
         QTest::newRow("download notice") << ShowCall([](OverlaySlot &s) { return s.showDownloadingOverlay(); })
                                          << OverlayKind::downloading;
     }

@@ -70,9 +70,9 @@ private Q_SLOTS:
                 collect(child);
         };
         collect(r.view->rootObject());
-        QVERIFY(sources.contains(QStringLiteral("icon-today-24_2_dark.png")));    // tabToday, themed
-        QVERIFY(sources.contains(QStringLiteral("icon-share-16_1-white.png")));   // share16, themed
-        QVERIFY(sources.contains(QStringLiteral("icon-add_post-24_2.png")));      // fixed, page LIGHT
+        QVERIFY(sources.contains(QStringLiteral("icon-today-24_2_dark.png"))); // tabToday, themed
+        QVERIFY(sources.contains(QStringLiteral("icon-share-16_1-white.png"))); // share16, themed
+        QVERIFY(sources.contains(QStringLiteral("icon-add_post-24_2.png"))); // fixed, page LIGHT
         QVERIFY(sources.contains(QStringLiteral("icon-heart-24_1.png")));
         QVERIFY(!sources.contains(QStringLiteral("icon-heart-24_1-white.png")));
     }

@@ -157,23 +157,37 @@ private Q_SLOTS:
 
         const auto id = [](const char *text) { return std::optional<QString>(QString::fromUtf8(text)); };
         QTest::newRow("epub book") << id("B1") << std::optional<QString>() << Type(FileTypeCode::epub)
-                                   << "books/epub/B1" << "books/pdf/B1" << "books/zip/B1.zip";
-        QTest::newRow("book without type") << id("B2") << std::optional<QString>() << Type()
-                                           << "books/epub/B2" << "books/pdf/B2" << "books/zip/B2.zip";
+                                   << "books/epub/B1"
+                                   << "books/pdf/B1"
+                                   << "books/zip/B1.zip";
+        QTest::newRow("book without type") << id("B2") << std::optional<QString>() << Type() << "books/epub/B2"
+                                           << "books/pdf/B2"
+                                           << "books/zip/B2.zip";
         QTest::newRow("audio book") << id("B3") << std::optional<QString>() << Type(FileTypeCode::mp3AudioBook)
-                                    << "books/epub/B3" << "books/pdf/B3" << "books/zip/B3.zip";
-        QTest::newRow("pdf") << id("P1") << std::optional<QString>() << Type(FileTypeCode::pdf)
-                             << "books/pdf/P1" << "books/pdf/P1.pdf" << "books/pdf/P1.pdf";
-        QTest::newRow("comics") << id("C1") << std::optional<QString>() << Type(FileTypeCode::comics)
-                                << "books/pdf/C1" << "books/pdf/C1.pdf" << "books/pdf/C1.pdf";
-        QTest::newRow("pdf reading book") << id("R1") << std::optional<QString>() << Type(FileTypeCode::pdfReadingBook)
-                                          << "books/pdf/R1" << "books/pdf/R1.pdf" << "books/zip/R1.zip";
-        QTest::newRow("story comic episode") << id("B9") << id("E1") << Type(FileTypeCode::storyComic)
-                                             << "books/image/E1" << "books/pdf/E1" << "books/zip/E1.zip";
-        QTest::newRow("story webtoon episode") << id("B9") << id("E2") << Type(FileTypeCode::storyWebtoon)
-                                               << "books/image/E2" << "books/pdf/E2" << "books/zip/E2.zip";
-        QTest::newRow("epub episode") << id("B9") << id("E3") << Type(FileTypeCode::epub)
-                                      << "books/epub/E3" << "books/pdf/E3" << "books/zip/E3.zip";
+                                    << "books/epub/B3"
+                                    << "books/pdf/B3"
+                                    << "books/zip/B3.zip";
+        QTest::newRow("pdf") << id("P1") << std::optional<QString>() << Type(FileTypeCode::pdf) << "books/pdf/P1"
+                             << "books/pdf/P1.pdf"
+                             << "books/pdf/P1.pdf";
+        QTest::newRow("comics") << id("C1") << std::optional<QString>() << Type(FileTypeCode::comics) << "books/pdf/C1"
+                                << "books/pdf/C1.pdf"
+                                << "books/pdf/C1.pdf";
+        QTest::newRow("pdf reading book")
+            << id("R1") << std::optional<QString>() << Type(FileTypeCode::pdfReadingBook) << "books/pdf/R1"
+            << "books/pdf/R1.pdf"
+            << "books/zip/R1.zip";
+        QTest::newRow("story comic episode")
+            << id("B9") << id("E1") << Type(FileTypeCode::storyComic) << "books/image/E1"
+            << "books/pdf/E1"
+            << "books/zip/E1.zip";
+        QTest::newRow("story webtoon episode")
+            << id("B9") << id("E2") << Type(FileTypeCode::storyWebtoon) << "books/image/E2"
+            << "books/pdf/E2"
+            << "books/zip/E2.zip";
+        QTest::newRow("epub episode") << id("B9") << id("E3") << Type(FileTypeCode::epub) << "books/epub/E3"
+                                      << "books/pdf/E3"
+                                      << "books/zip/E3.zip";
     }
 
     void pathsFollowTypeAndId()
@@ -205,16 +219,16 @@ private Q_SLOTS:
         const QStringList others{"books/epub/OTHER/a.xhtml", "books/pdf/OTHER.pdf"};
         QTest::newRow("epub folder and stray pdf path")
             << Type(FileTypeCode::epub) << QStringList{"books/epub/B/OEBPS/a.xhtml", "books/pdf/B"} + others
-            << QStringList{"books/", "books/epub/", "books/epub/OTHER/", "books/epub/OTHER/a.xhtml", "books/pdf/",
-                           "books/pdf/OTHER.pdf"};
+            << QStringList{"books/",     "books/epub/",        "books/epub/OTHER/", "books/epub/OTHER/a.xhtml",
+                           "books/pdf/", "books/pdf/OTHER.pdf"};
         QTest::newRow("pdf reading book file and folder")
             << Type(FileTypeCode::pdfReadingBook) << QStringList{"books/pdf/B.pdf", "books/pdf/B/B.pdf"} + others
-            << QStringList{"books/", "books/epub/", "books/epub/OTHER/", "books/epub/OTHER/a.xhtml", "books/pdf/",
-                           "books/pdf/OTHER.pdf"};
+            << QStringList{"books/",     "books/epub/",        "books/epub/OTHER/", "books/epub/OTHER/a.xhtml",
+                           "books/pdf/", "books/pdf/OTHER.pdf"};
         QTest::newRow("nothing there yet")
             << Type(FileTypeCode::pdf) << others
-            << QStringList{"books/", "books/epub/", "books/epub/OTHER/", "books/epub/OTHER/a.xhtml", "books/pdf/",
-                           "books/pdf/OTHER.pdf"};
+            << QStringList{"books/",     "books/epub/",        "books/epub/OTHER/", "books/epub/OTHER/a.xhtml",
+                           "books/pdf/", "books/pdf/OTHER.pdf"};
     }
 
     void initBookDirEmptiesOnlyTheItemsPlace()
@@ -334,9 +348,9 @@ private Q_SLOTS:
         QTest::addColumn<Type>("type");
         QTest::addColumn<QStringList>("after");
 
-        const QStringList all{"books/", "books/epub/", "books/epub/B/", "books/epub/B/a.xhtml", "books/pdf/",
-                              "books/pdf/B.pdf", "books/pdf/B/", "books/pdf/B/B.pdf", "cover_images/",
-                              "cover_images/B.png"};
+        const QStringList all{"books/",        "books/epub/",       "books/epub/B/", "books/epub/B/a.xhtml",
+                              "books/pdf/",    "books/pdf/B.pdf",   "books/pdf/B/",  "books/pdf/B/B.pdf",
+                              "cover_images/", "cover_images/B.png"};
         const auto without = [&all](const QStringList &gone) {
             QStringList left = all;
             for (const QString &entry : gone)
@@ -347,12 +361,12 @@ private Q_SLOTS:
         QTest::newRow("epub") << Type(FileTypeCode::epub) << without(epubGone);
         QTest::newRow("missing type") << Type() << without(epubGone);
         QTest::newRow("story comic uses the epub folder") << Type(FileTypeCode::storyComic) << without(epubGone);
-        QTest::newRow("pdf reading book") << Type(FileTypeCode::pdfReadingBook)
-                                          << without({"books/pdf/B/", "books/pdf/B/B.pdf"});
-        QTest::newRow("pdf with its cover") << Type(FileTypeCode::pdf)
-                                            << without({"books/pdf/B.pdf", "cover_images/B.png"});
-        QTest::newRow("comics with its cover") << Type(FileTypeCode::comics)
-                                               << without({"books/pdf/B.pdf", "cover_images/B.png"});
+        QTest::newRow("pdf reading book")
+            << Type(FileTypeCode::pdfReadingBook) << without({"books/pdf/B/", "books/pdf/B/B.pdf"});
+        QTest::newRow("pdf with its cover")
+            << Type(FileTypeCode::pdf) << without({"books/pdf/B.pdf", "cover_images/B.png"});
+        QTest::newRow("comics with its cover")
+            << Type(FileTypeCode::comics) << without({"books/pdf/B.pdf", "cover_images/B.png"});
     }
 
     void deleteBookRemovesByType()
@@ -362,8 +376,7 @@ private Q_SLOTS:
         test::TempAppDir dir;
         plant(dir.path(), {"books/epub/B/a.xhtml", "books/pdf/B.pdf", "books/pdf/B/B.pdf", "cover_images/B.png"});
         RecordingRows rows;
-        rows.row = StoredBookRow{.bookId = u"B"_qs, .fileTypeCode = type,
-                                 .contentThumbUrl = u"https://cdn/B.png"_qs};
+        rows.row = StoredBookRow{.bookId = u"B"_qs, .fileTypeCode = type, .contentThumbUrl = u"https://cdn/B.png"_qs};
 
         test::awaitTask(BookStorage::deleteBook(u"B"_qs, rows));
         QCOMPARE(rows.deleted, QStringList{u"B"_qs});
@@ -476,14 +489,14 @@ private Q_SLOTS:
             << QStringList{"abc.pdf", "abc/page.png"} << QStringList{"123.pdf", "123/", "123/page.png"};
         QTest::newRow("nested names of the package")
             << QStringList{"abc.pdf", "abc.ncg", "abc/abc_files/abc.ncg", "abc/abc_files/x.png"}
-            << QStringList{"123.ncg", "123.pdf", "123/", "123/123_files/", "123/123_files/123.ncg",
-                           "123/123_files/x.png"};
-        QTest::newRow("stem with the viewer extension") << QStringList{"abc.ncg.pdf", "abc/"}
-                                                        << QStringList{"123.ncg.pdf", "123/"};
-        QTest::newRow("no pdf entry moves nothing") << QStringList{"abc.epub", "abc/"}
-                                                    << QStringList{"abc.epub", "abc/"};
-        QTest::newRow("unrelated names stay") << QStringList{"abc.pdf", "cover.jpg"}
-                                              << QStringList{"123.pdf", "cover.jpg"};
+            << QStringList{
+                   "123.ncg", "123.pdf", "123/", "123/123_files/", "123/123_files/123.ncg", "123/123_files/x.png"};
+        QTest::newRow("stem with the viewer extension")
+            << QStringList{"abc.ncg.pdf", "abc/"} << QStringList{"123.ncg.pdf", "123/"};
+        QTest::newRow("no pdf entry moves nothing")
+            << QStringList{"abc.epub", "abc/"} << QStringList{"abc.epub", "abc/"};
+        QTest::newRow("unrelated names stay")
+            << QStringList{"abc.pdf", "cover.jpg"} << QStringList{"123.pdf", "cover.jpg"};
     }
 
     void updateFileNameGivesTheBookId()
@@ -504,10 +517,10 @@ private Q_SLOTS:
         test::TempAppDir dir;
         plant(dir.path(), {"books/pdf/123/books.pdf", "books/pdf/123/books/p.png", "books/epub/X/a.xhtml"});
         BookStorage::updateFileName({.bookId = u"123"_qs, .fileTypeCode = FileTypeCode::pdfReadingBook});
-        QCOMPARE(treeOf(dir.path()),
-                 (QStringList{"books/", "books/epub/", "books/epub/X/", "books/epub/X/a.xhtml", "books/pdf/",
-                              "books/pdf/123/", "books/pdf/123/123.pdf", "books/pdf/123/123/",
-                              "books/pdf/123/123/p.png"}));
+        QCOMPARE(
+            treeOf(dir.path()),
+            (QStringList{"books/", "books/epub/", "books/epub/X/", "books/epub/X/a.xhtml", "books/pdf/",
+                         "books/pdf/123/", "books/pdf/123/123.pdf", "books/pdf/123/123/", "books/pdf/123/123/p.png"}));
     }
 };
 

@@ -20,7 +20,8 @@ class TestReportingClient : public QObject
 private:
     std::unique_ptr<ReportingClient> recordingClient(ReportingOptions options)
     {
-        return std::make_unique<ReportingClient>(std::move(options), std::make_unique<test::CapturingTransport>(m_captured));
+        return std::make_unique<ReportingClient>(std::move(options),
+                                                 std::make_unique<test::CapturingTransport>(m_captured));
     }
 
     std::shared_ptr<QList<Envelope>> m_captured = std::make_shared<QList<Envelope>>();
@@ -34,14 +35,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("dsn");
         QTest::addColumn<QString>("endpoint"); // empty: refused
         QTest::addColumn<QString>("key");
-        QTest::newRow("plain") << "https://abc@reports.example.com/42" << "https://reports.example.com/api/42/envelope/" << "abc";
-        QTest::newRow("port and path") << "http://k@127.0.0.1:9000/base/7" << "http://127.0.0.1:9000/base/api/7/envelope/" << "k";
-        QTest::newRow("secret ignored") << "https://pub:secret@h.example/3/" << "https://h.example/api/3/envelope/" << "pub";
-        QTest::newRow("empty") << "" << "" << "";
-        QTest::newRow("placeholder word") << "none" << "" << "";
-        QTest::newRow("no key") << "https://h.example/3" << "" << "";
-        QTest::newRow("no project") << "https://k@h.example/" << "" << "";
-        QTest::newRow("other scheme") << "ftp://k@h.example/3" << "" << "";
+        QTest::newRow("plain") << "https://abc@reports.example.com/42"
+                               << "https://reports.example.com/api/42/envelope/"
+                               << "abc";
+        QTest::newRow("port and path") << "http://k@127.0.0.1:9000/base/7"
+                                       << "http://127.0.0.1:9000/base/api/7/envelope/"
+                                       << "k";
+        QTest::newRow("secret ignored") << "https://pub:secret@h.example/3/"
+                                        << "https://h.example/api/3/envelope/"
+                                        << "pub";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+        QTest::newRow("placeholder word") << "none"
+                                          << ""
+                                          << "";
+        QTest::newRow("no key") << "https://h.example/3"
+                                << ""
+                                << "";
+        QTest::newRow("no project") << "https://k@h.example/"
+                                    << ""
+                                    << "";
+        QTest::newRow("other scheme") << "ftp://k@h.example/3"
+                                      << ""
+                                      << "";
     }
     void dsnEndpoint()
     {
@@ -61,10 +78,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("type");
-        QTest::newRow("prefix") << "_AssertionError: 'x' is not true" << "_AssertionError";
-        QTest::newRow("bare identifier") << "StateError" << "StateError";
-        QTest::newRow("sentence") << "connection refused by host" << "Error";
-        QTest::newRow("empty") << "" << "Error";
+        QTest::newRow("prefix") << "_AssertionError: 'x' is not true"
+                                << "_AssertionError";
+        QTest::newRow("bare identifier") << "StateError"
+                                         << "StateError";
+        QTest::newRow("sentence") << "connection refused by host"
+                                  << "Error";
+        QTest::newRow("empty") << ""
+                               << "Error";
     }
     void exceptionTypeNames()
     {
@@ -79,8 +100,9 @@ private Q_SLOTS:
         test::HttpReceiver receiver;
         receiver.reply(QStringLiteral("POST"), QStringLiteral("/api/42/envelope/"), {200, "{}"});
         const QString dsn = QStringLiteral("http://pubkey@127.0.0.1:%1/42").arg(receiver.port());
-        auto client = ReportingClient::forDsn(dsn, {.environment = QStringLiteral("stage"), .release = QStringLiteral("tindral@1.0.0")},
-                                              QStringLiteral("tindral/1.0.0"));
+        auto client = ReportingClient::forDsn(
+            dsn, {.environment = QStringLiteral("stage"), .release = QStringLiteral("tindral@1.0.0")},
+            QStringLiteral("tindral/1.0.0"));
         QVERIFY(client);
         client->setUser(QStringLiteral("AAEC"));
         client->setExtra(QStringLiteral("screen"), QStringLiteral("/splash"));
@@ -88,14 +110,16 @@ private Q_SLOTS:
         client->addBreadcrumb(QStringLiteral("navigation"), QStringLiteral("/splash -> /auth"));
 
         client->captureMessage(QStringLiteral("hello"));
-        client->captureException(QStringLiteral("FormatException: bad"), QStringLiteral("#0 main"),
-                                 [](CrashScope &scope) { scope.setExtra(QStringLiteral("book_id"), QStringLiteral("77")); });
+        client->captureException(
+            QStringLiteral("FormatException: bad"), QStringLiteral("#0 main"),
+            [](CrashScope &scope) { scope.setExtra(QStringLiteral("book_id"), QStringLiteral("77")); });
         QTRY_COMPARE_WITH_TIMEOUT(receiver.count(QStringLiteral("/api/42/envelope/")), 2, 3000);
 
         QList<Envelope> received;
         for (const test::ReceivedRequest &request : receiver.requests()) {
             QCOMPARE(request.method, QStringLiteral("POST"));
-            QVERIFY(request.headers.value(QStringLiteral("x-sentry-auth")).contains(QStringLiteral("sentry_key=pubkey")));
+            QVERIFY(
+                request.headers.value(QStringLiteral("x-sentry-auth")).contains(QStringLiteral("sentry_key=pubkey")));
             received.append(parseEnvelope(request.body));
         }
         std::sort(received.begin(), received.end(), [](const Envelope &a, const Envelope &b) {
@@ -104,16 +128,27 @@ private Q_SLOTS:
         const QJsonObject message = received.at(0).payload;
         QCOMPARE(received.at(0).itemHeader.value(QStringLiteral("type")).toString(), QStringLiteral("event"));
         QCOMPARE(received.at(0).header.value(QStringLiteral("event_id")), message.value(QStringLiteral("event_id")));
-        QCOMPARE(message.value(QStringLiteral("message")).toObject().value(QStringLiteral("formatted")).toString(), QStringLiteral("hello"));
+        QCOMPARE(message.value(QStringLiteral("message")).toObject().value(QStringLiteral("formatted")).toString(),
+                 QStringLiteral("hello"));
         QCOMPARE(message.value(QStringLiteral("environment")).toString(), QStringLiteral("stage"));
         QCOMPARE(message.value(QStringLiteral("release")).toString(), QStringLiteral("tindral@1.0.0"));
-        QCOMPARE(message.value(QStringLiteral("user")).toObject().value(QStringLiteral("id")).toString(), QStringLiteral("AAEC"));
-        QCOMPARE(message.value(QStringLiteral("extra")).toObject().value(QStringLiteral("screen")).toString(), QStringLiteral("/splash"));
-        QCOMPARE(message.value(QStringLiteral("tags")).toObject().value(QStringLiteral("os")).toString(), QStringLiteral("linux"));
-        QCOMPARE(message.value(QStringLiteral("breadcrumbs")).toObject().value(QStringLiteral("values")).toArray().size(), 1);
+        QCOMPARE(message.value(QStringLiteral("user")).toObject().value(QStringLiteral("id")).toString(),
+                 QStringLiteral("AAEC"));
+        QCOMPARE(message.value(QStringLiteral("extra")).toObject().value(QStringLiteral("screen")).toString(),
+                 QStringLiteral("/splash"));
+        QCOMPARE(message.value(QStringLiteral("tags")).toObject().value(QStringLiteral("os")).toString(),
+                 QStringLiteral("linux"));
+        QCOMPARE(
+            message.value(QStringLiteral("breadcrumbs")).toObject().value(QStringLiteral("values")).toArray().size(),
+            1);
 
         const QJsonObject exception = received.at(1).payload;
-        const QJsonObject value = exception.value(QStringLiteral("exception")).toObject().value(QStringLiteral("values")).toArray().at(0).toObject();
+        const QJsonObject value = exception.value(QStringLiteral("exception"))
+                                      .toObject()
+                                      .value(QStringLiteral("values"))
+                                      .toArray()
+                                      .at(0)
+                                      .toObject();
         QCOMPARE(value.value(QStringLiteral("type")).toString(), QStringLiteral("FormatException"));
         QCOMPARE(value.value(QStringLiteral("value")).toString(), QStringLiteral("FormatException: bad"));
         QVERIFY(QJsonDocument(value).toJson().contains("#0 main"));
@@ -126,7 +161,8 @@ private Q_SLOTS:
     void captureScopeStaysWithItsEvent()
     {
         auto client = recordingClient({});
-        client->captureException(QStringLiteral("E"), {}, [](CrashScope &scope) { scope.setTag(QStringLiteral("t"), QStringLiteral("1")); });
+        client->captureException(QStringLiteral("E"), {},
+                                 [](CrashScope &scope) { scope.setTag(QStringLiteral("t"), QStringLiteral("1")); });
         client->captureMessage(QStringLiteral("after"));
         QCOMPARE(m_sent.size(), 2);
         QVERIFY(m_sent.at(0).payload.value(QStringLiteral("tags")).toObject().contains(QStringLiteral("t")));
@@ -157,7 +193,12 @@ private Q_SLOTS:
         client->captureMessage(QStringLiteral("original"));
         QCOMPARE(m_sent.size(), delivered);
         if (delivered)
-            QCOMPARE(m_sent.at(0).payload.value(QStringLiteral("message")).toObject().value(QStringLiteral("formatted")).toString(), message);
+            QCOMPARE(m_sent.at(0)
+                         .payload.value(QStringLiteral("message"))
+                         .toObject()
+                         .value(QStringLiteral("formatted"))
+                         .toString(),
+                     message);
     }
 
     // Transactions are sampled by the draw against the rate; a span of an unsampled one records nothing.
@@ -181,13 +222,16 @@ private Q_SLOTS:
         client->setRandomSource([draw] { return draw; });
         client->setUser(QStringLiteral("U"));
 
-        auto transaction = client->startTransaction(QStringLiteral("webview_navigation_session"), QStringLiteral("webview.session"));
+        auto transaction
+            = client->startTransaction(QStringLiteral("webview_navigation_session"), QStringLiteral("webview.session"));
         QCOMPARE(transaction->isSampled(), sampled);
         transaction->setData(QStringLiteral("session_type"), QStringLiteral("webview"));
-        auto span = transaction->startChild(QStringLiteral("webview.navigation"), QStringLiteral("https://w.example/a"));
+        auto span
+            = transaction->startChild(QStringLiteral("webview.navigation"), QStringLiteral("https://w.example/a"));
         QCOMPARE(span->isSampled(), sampled);
         span->setData(QStringLiteral("navigation_type"), QStringLiteral("webview"));
-        auto unfinished = transaction->startChild(QStringLiteral("webview.navigation"), QStringLiteral("never finished"));
+        auto unfinished
+            = transaction->startChild(QStringLiteral("webview.navigation"), QStringLiteral("never finished"));
         span->finish();
         transaction->finish();
         transaction->finish();
@@ -198,10 +242,13 @@ private Q_SLOTS:
         const QJsonObject payload = m_sent.at(0).payload;
         QCOMPARE(m_sent.at(0).itemHeader.value(QStringLiteral("type")).toString(), QStringLiteral("transaction"));
         QCOMPARE(payload.value(QStringLiteral("transaction")).toString(), QStringLiteral("webview_navigation_session"));
-        QCOMPARE(payload.value(QStringLiteral("user")).toObject().value(QStringLiteral("id")).toString(), QStringLiteral("U"));
-        const QJsonObject trace = payload.value(QStringLiteral("contexts")).toObject().value(QStringLiteral("trace")).toObject();
+        QCOMPARE(payload.value(QStringLiteral("user")).toObject().value(QStringLiteral("id")).toString(),
+                 QStringLiteral("U"));
+        const QJsonObject trace
+            = payload.value(QStringLiteral("contexts")).toObject().value(QStringLiteral("trace")).toObject();
         QCOMPARE(trace.value(QStringLiteral("op")).toString(), QStringLiteral("webview.session"));
-        QCOMPARE(trace.value(QStringLiteral("data")).toObject().value(QStringLiteral("session_type")).toString(), QStringLiteral("webview"));
+        QCOMPARE(trace.value(QStringLiteral("data")).toObject().value(QStringLiteral("session_type")).toString(),
+                 QStringLiteral("webview"));
         const QJsonArray spans = payload.value(QStringLiteral("spans")).toArray();
         QCOMPARE(spans.size(), 1);
         const QJsonObject child = spans.at(0).toObject();
@@ -209,7 +256,8 @@ private Q_SLOTS:
         QCOMPARE(child.value(QStringLiteral("description")).toString(), QStringLiteral("https://w.example/a"));
         QCOMPARE(child.value(QStringLiteral("parent_span_id")), trace.value(QStringLiteral("span_id")));
         QCOMPARE(child.value(QStringLiteral("trace_id")), trace.value(QStringLiteral("trace_id")));
-        QCOMPARE(child.value(QStringLiteral("data")).toObject().value(QStringLiteral("navigation_type")).toString(), QStringLiteral("webview"));
+        QCOMPARE(child.value(QStringLiteral("data")).toObject().value(QStringLiteral("navigation_type")).toString(),
+                 QStringLiteral("webview"));
     }
 
     // The logging facade may report from worker threads; delivery still happens on the client's thread.

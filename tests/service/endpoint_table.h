@@ -48,24 +48,21 @@ struct Endpoint
 {
     FakeHost host = FakeHost::apis;
     QByteArray method;
-    QString path;                 // as sent, percent-encoding kept
-    QueryItems query;             // decoded, in order
-    QString session;              // the marker the method sets: "true", "false", or "" for none
-    QByteArray trackingId;        // the Tracking-Id on the wire; "" when none is sent
-    HeaderItems headers;          // further headers on the wire
+    QString path; // as sent, percent-encoding kept
+    QueryItems query; // decoded, in order
+    QString session; // the marker the method sets: "true", "false", or "" for none
+    QByteArray trackingId; // the Tracking-Id on the wire; "" when none is sent
+    HeaderItems headers; // further headers on the wire
     QList<QByteArray> absentHeaders;
-    QByteArray body;              // exact text; "" for no body
-    QueryItems form;              // multipart text fields, when the body is a form
+    QByteArray body; // exact text; "" for no body
+    QueryItems form; // multipart text fields, when the body is a form
     FakeReply reply;
     std::function<QString(Container &, const FakeService &)> call;
     QString decoded;
 };
 
 // The parts of a decoded model that show it was read, joined by " | ".
-inline QString parts(const QStringList &values)
-{
-    return values.join(QStringLiteral(" | "));
-}
+inline QString parts(const QStringList &values) { return values.join(QStringLiteral(" | ")); }
 
 // An untyped reply as compact JSON text (objects and arrays) or as its value's text.
 inline QString compact(const QJsonValue &value)
@@ -78,15 +75,9 @@ inline QString compact(const QJsonValue &value)
 }
 
 // The host arguments of the areas whose methods take one.
-inline QString apiHost(const FakeService &s)
-{
-    return s.baseUrl(FakeHost::api);
-}
+inline QString apiHost(const FakeService &s) { return s.baseUrl(FakeHost::api); }
 
-inline QString apisHost(const FakeService &s)
-{
-    return s.baseUrl(FakeHost::apis);
-}
+inline QString apisHost(const FakeService &s) { return s.baseUrl(FakeHost::apis); }
 
 // The device the member and member-info areas describe this computer as.
 inline PCDeviceModel thisComputer()

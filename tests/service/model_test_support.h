@@ -33,7 +33,8 @@ inline QString subsetMismatch(const QJsonObject &actual, const QJsonObject &expe
         const QJsonValue got = actual.value(it.key());
         if (it.value().isNull()) {
             if (!got.isUndefined())
-                return QStringLiteral("%1 should be absent, is %2").arg(it.key(), QString::fromUtf8(QJsonDocument(QJsonArray{got}).toJson(QJsonDocument::Compact)));
+                return QStringLiteral("%1 should be absent, is %2")
+                    .arg(it.key(), QString::fromUtf8(QJsonDocument(QJsonArray{got}).toJson(QJsonDocument::Compact)));
         } else if (got != it.value()) {
             return QStringLiteral("%1: expected %2, got %3")
                 .arg(it.key(), QString::fromUtf8(QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact)),

@@ -16,7 +16,10 @@ struct Clock
 // Uses the clock while it goes, so it must be destroyed first.
 struct Scheduler
 {
-    explicit Scheduler(Clock &c) : clock(c) {}
+    explicit Scheduler(Clock &c)
+        : clock(c)
+    {
+    }
     ~Scheduler() { g_events << QStringLiteral("~Scheduler"); }
     Clock &clock;
 };
@@ -28,7 +31,10 @@ struct Greeter
 };
 struct FakeGreeter final : Greeter
 {
-    explicit FakeGreeter(QString name) : name(std::move(name)) {}
+    explicit FakeGreeter(QString name)
+        : name(std::move(name))
+    {
+    }
     ~FakeGreeter() override { g_events << QStringLiteral("~") + name; }
     QString greet() override { return name; }
     QString name;
@@ -38,7 +44,11 @@ struct FakeGreeter final : Greeter
 template<>
 struct tindral::Provider<Clock>
 {
-    static std::unique_ptr<Clock> create(Container &) { g_events << QStringLiteral("Clock"); return std::make_unique<Clock>(); }
+    static std::unique_ptr<Clock> create(Container &)
+    {
+        g_events << QStringLiteral("Clock");
+        return std::make_unique<Clock>();
+    }
 };
 
 template<>
@@ -63,7 +73,8 @@ private Q_SLOTS:
             QCOMPARE(&scheduler.clock, &container.read<Clock>());
             QCOMPARE(g_events, QStringList{QStringLiteral("Clock")});
         }
-        QCOMPARE(g_events, (QStringList{QStringLiteral("Clock"), QStringLiteral("~Scheduler"), QStringLiteral("~Clock")}));
+        QCOMPARE(g_events,
+                 (QStringList{QStringLiteral("Clock"), QStringLiteral("~Scheduler"), QStringLiteral("~Clock")}));
     }
 
     // A registered reference is handed out as is and left to its owner; a put instance belongs

@@ -23,32 +23,33 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<Failure>("failure");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("date text") << "bookmark" << QByteArray(R"({"sync_time":"2024-03-01 09:30:00"})") << Failure::none
-                                   << QByteArray(R"({"sync_time":1709253000})");
+        QTest::newRow("date text") << "bookmark" << QByteArray(R"({"sync_time":"2024-03-01 09:30:00"})")
+                                   << Failure::none << QByteArray(R"({"sync_time":1709253000})");
         QTest::newRow("number unchanged") << "highlight" << QByteArray(R"({"updated_at":1709253000})") << Failure::none
                                           << QByteArray(R"({"updated_at":1709253000})");
-        QTest::newRow("fraction truncated") << "history" << QByteArray(R"({"updated_at":1709253000.75})") << Failure::none
-                                            << QByteArray(R"({"updated_at":1709253000})");
-        QTest::newRow("number as text fails") << "bookmark" << QByteArray(R"({"sync_time":"1709253000"})")
-                                              << Failure::typeError << QByteArray("{}");
-        QTest::newRow("other date form fails") << "history" << QByteArray(R"({"updated_at":"2024/03/01"})")
-                                               << Failure::typeError << QByteArray("{}");
+        QTest::newRow("fraction truncated") << "history" << QByteArray(R"({"updated_at":1709253000.75})")
+                                            << Failure::none << QByteArray(R"({"updated_at":1709253000})");
+        QTest::newRow("number as text fails")
+            << "bookmark" << QByteArray(R"({"sync_time":"1709253000"})") << Failure::typeError << QByteArray("{}");
+        QTest::newRow("other date form fails")
+            << "history" << QByteArray(R"({"updated_at":"2024/03/01"})") << Failure::typeError << QByteArray("{}");
         QTest::newRow("delete N") << "bookmark" << QByteArray(R"({"delete_yn":"N"})") << Failure::none
                                   << QByteArray(R"({"delete_yn":"N"})");
-        QTest::newRow("delete absent written null") << "highlight" << QByteArray(R"({"location":"p1"})") << Failure::none
-                                                    << QByteArray(R"({"delete_yn":null,"memo":null,"is_pushed":null})");
-        QTest::newRow("delete lower case") << "bookmark" << QByteArray(R"({"delete_yn":"y"})") << Failure::none
-                                           << QByteArray(R"({"delete_yn":null})");
-        QTest::newRow("history delete flag") << "history" << QByteArray(R"({"delete_yn":true})") << Failure::none
-                                             << QByteArray(R"({"delete_yn":true})");
-        QTest::newRow("history delete Y fails") << "history" << QByteArray(R"({"delete_yn":"Y"})")
-                                                << Failure::typeError << QByteArray("{}");
+        QTest::newRow("delete absent written null")
+            << "highlight" << QByteArray(R"({"location":"p1"})") << Failure::none
+            << QByteArray(R"({"delete_yn":null,"memo":null,"is_pushed":null})");
+        QTest::newRow("delete lower case")
+            << "bookmark" << QByteArray(R"({"delete_yn":"y"})") << Failure::none << QByteArray(R"({"delete_yn":null})");
+        QTest::newRow("history delete flag")
+            << "history" << QByteArray(R"({"delete_yn":true})") << Failure::none << QByteArray(R"({"delete_yn":true})");
+        QTest::newRow("history delete Y fails")
+            << "history" << QByteArray(R"({"delete_yn":"Y"})") << Failure::typeError << QByteArray("{}");
         QTest::newRow("history percent text") << "history" << QByteArray(R"({"location_percent":"12.5%"})")
                                               << Failure::none << QByteArray(R"({"location_percent":"12.5"})");
-        QTest::newRow("history whole percent") << "history" << QByteArray(R"({"location_percent":40})")
-                                               << Failure::none << QByteArray(R"({"location_percent":"40.0"})");
-        QTest::newRow("empty memo sent as null") << "highlight" << QByteArray(R"({"memo":""})") << Failure::none
-                                                 << QByteArray(R"({"memo":null})");
+        QTest::newRow("history whole percent") << "history" << QByteArray(R"({"location_percent":40})") << Failure::none
+                                               << QByteArray(R"({"location_percent":"40.0"})");
+        QTest::newRow("empty memo sent as null")
+            << "highlight" << QByteArray(R"({"memo":""})") << Failure::none << QByteArray(R"({"memo":null})");
         QTest::newRow("memo kept") << "highlight" << QByteArray(R"({"memo":"다시 읽기"})") << Failure::none
                                    << QByteArray(R"({"memo":"다시 읽기"})");
     }
@@ -95,7 +96,8 @@ private Q_SLOTS:
                               "updated_at", "is_pushed"}));
         QCOMPARE(EpisodeHistoryModel().toJson().keys(),
                  QStringList({"episode_uuid", "location_percent", "location", "sync_time", "delete_yn", "updated_at"}));
-        QCOMPARE(EpisodeHistoryModel().toJson().value(QStringLiteral("location_percent")), QJsonValue(QJsonValue::Null));
+        QCOMPARE(EpisodeHistoryModel().toJson().value(QStringLiteral("location_percent")),
+                 QJsonValue(QJsonValue::Null));
     }
 
     void emptyMemoIsCleared()
@@ -111,7 +113,8 @@ private Q_SLOTS:
 
     void copyWithMarksPushed()
     {
-        const auto bookmark = EpisodeBookmarkModel::fromJson(object(R"json({"episode_uuid":"u1","location":"epubcfi(/6/4)",
+        const auto bookmark
+            = EpisodeBookmarkModel::fromJson(object(R"json({"episode_uuid":"u1","location":"epubcfi(/6/4)",
             "preview":"첫 문장","chapter":"1","sync_time":10,"delete_yn":"N","updated_at":20,"is_pushed":false})json"));
         QJsonObject expected = bookmark.toJson();
         expected.insert(QStringLiteral("is_pushed"), true);
@@ -120,7 +123,8 @@ private Q_SLOTS:
         expected.insert(QStringLiteral("sync_time"), 30);
         QCOMPARE(bookmark.copyWith({.deleteYn = true, .syncTime = 30}).toJson().toObject(), expected);
 
-        const auto highlight = EpisodeHighlightModel::fromJson(object(R"({"episode_uuid":"u1","location":"a","color":"yellow","is_pushed":false})"));
+        const auto highlight = EpisodeHighlightModel::fromJson(
+            object(R"({"episode_uuid":"u1","location":"a","color":"yellow","is_pushed":false})"));
         const auto moved = highlight.copyWith({.location = QStringLiteral("b")});
         QCOMPARE(moved.location, QStringLiteral("b"));
         QCOMPARE(moved.color, QStringLiteral("yellow"));
@@ -132,10 +136,12 @@ private Q_SLOTS:
         auto highlight = EpisodeHighlightModel::fromJson(object(R"({"episode_uuid":"u1","preview":"문장","memo":"m",
             "color":"pink","location":"l1","sync_time":1,"updated_at":2,"delete_yn":"N","is_pushed":true})"));
         const Companion own = highlight.toCompanion();
-        QCOMPARE(own.columns(), QStringList({"episode_uuid", "preview", "delete_yn", "memo", "sync_time", "color",
-                                             "location", "updated_at", "is_pushed"}));
+        QCOMPARE(own.columns(),
+                 QStringList({"episode_uuid", "preview", "delete_yn", "memo", "sync_time", "color", "location",
+                              "updated_at", "is_pushed"}));
         QCOMPARE(own.value(QStringLiteral("is_pushed")), ColumnValue(qint64(1)));
-        const Companion updated = highlight.toCompanion({.colorUpdated = QStringLiteral("blue"), .isPushedUpdated = false});
+        const Companion updated
+            = highlight.toCompanion({.colorUpdated = QStringLiteral("blue"), .isPushedUpdated = false});
         QCOMPARE(updated.value(QStringLiteral("is_pushed")), ColumnValue(qint64(0)));
         QCOMPARE(updated.value(QStringLiteral("color")), ColumnValue(QStringLiteral("blue")));
         QCOMPARE(EpisodeHighlightModel::fromRow(rowFrom(own)).toJson(), highlight.toJson());
@@ -143,8 +149,9 @@ private Q_SLOTS:
         EpisodeBookmarkModel bookmark;
         bookmark.episodeUuid = QStringLiteral("u1");
         const Companion bookmarkRow = bookmark.toCompanion({.syncTimeUpdated = 99});
-        QCOMPARE(bookmarkRow.columns(), QStringList({"episode_uuid", "location", "preview", "chapter", "sync_time",
-                                                     "delete_yn", "updated_at", "is_pushed"}));
+        QCOMPARE(bookmarkRow.columns(),
+                 QStringList({"episode_uuid", "location", "preview", "chapter", "sync_time", "delete_yn", "updated_at",
+                              "is_pushed"}));
         QCOMPARE(bookmarkRow.value(QStringLiteral("sync_time")), ColumnValue(qint64(99)));
         QCOMPARE(bookmarkRow.value(QStringLiteral("location")), ColumnValue());
 

@@ -25,17 +25,15 @@ const QByteArray kEpisodeSummary = R"({
 })";
 
 // The fields every written form of that summary shares, after the decoded kinds.
-const QByteArray kSummaryBookAndFields =
-    R"("book":{"file_type_code":893,"book_id":"300100","book_seq":"300100","content_name":"마지막 독자의 기록",)"
-    R"("author":"은하솔","is_series":true},"sort_number":12,"episode_label":"12화","title":"무너진 탑에서",)"
-    R"("isbn":"9791100000012","free_yn":"N","image_url":"ep12.jpg","file_url":"ep12.zip","episode_type_code":"EP01",)"
-    R"("expire_at":"2025-01-31","read_at":"2024-12-01","expire_d_day":7,)";
-const QByteArray kSummaryIds = R"({"episode_uuid":"8f0c2a1e-5b7d-4c1a-9e3f-2d6b8a4c1f00","book_id":"300100","file_size":1048576,)";
+const QByteArray kSummaryBookAndFields
+    = R"("book":{"file_type_code":893,"book_id":"300100","book_seq":"300100","content_name":"마지막 독자의 기록",)"
+      R"("author":"은하솔","is_series":true},"sort_number":12,"episode_label":"12화","title":"무너진 탑에서",)"
+      R"("isbn":"9791100000012","free_yn":"N","image_url":"ep12.jpg","file_url":"ep12.zip","episode_type_code":"EP01",)"
+      R"("expire_at":"2025-01-31","read_at":"2024-12-01","expire_d_day":7,)";
+const QByteArray kSummaryIds
+    = R"({"episode_uuid":"8f0c2a1e-5b7d-4c1a-9e3f-2d6b8a4c1f00","book_id":"300100","file_size":1048576,)";
 
-EpisodeModel summary()
-{
-    return EpisodeModel::fromJson(object(kEpisodeSummary));
-}
+EpisodeModel summary() { return EpisodeModel::fromJson(object(kEpisodeSummary)); }
 
 } // namespace
 
@@ -60,18 +58,19 @@ private Q_SLOTS:
             << QByteArray(R"({"episode_type_code":"B"})");
         QTest::newRow("file size text") << QByteArray(R"({"file_size":"1024"})") << Failure::none
                                         << QByteArray(R"({"file_size":1024})");
-        QTest::newRow("file size fraction text") << QByteArray(R"({"file_size":"10.5"})") << Failure::none
-                                                 << QByteArray(R"({"file_size":null})");
-        QTest::newRow("file size number truncated") << QByteArray(R"({"file_size":10.5})") << Failure::none
-                                                    << QByteArray(R"({"file_size":10})");
-        QTest::newRow("read percent text fails") << QByteArray(R"({"read_percent":"40"})") << Failure::typeError
-                                                 << QByteArray("{}");
-        QTest::newRow("book not an object") << QByteArray(R"({"book":"300100"})") << Failure::typeError
-                                            << QByteArray("{}");
-        QTest::newRow("unknown file type") << QByteArray(R"({"file_type_code":289})") << Failure::argumentError
-                                           << QByteArray("{}");
-        QTest::newRow("summary") << kEpisodeSummary << Failure::none
-                                 << QByteArray(R"({"file_type_code":893,"sort_number":12,"series_type":2,"is_episode":false})");
+        QTest::newRow("file size fraction text")
+            << QByteArray(R"({"file_size":"10.5"})") << Failure::none << QByteArray(R"({"file_size":null})");
+        QTest::newRow("file size number truncated")
+            << QByteArray(R"({"file_size":10.5})") << Failure::none << QByteArray(R"({"file_size":10})");
+        QTest::newRow("read percent text fails")
+            << QByteArray(R"({"read_percent":"40"})") << Failure::typeError << QByteArray("{}");
+        QTest::newRow("book not an object")
+            << QByteArray(R"({"book":"300100"})") << Failure::typeError << QByteArray("{}");
+        QTest::newRow("unknown file type")
+            << QByteArray(R"({"file_type_code":289})") << Failure::argumentError << QByteArray("{}");
+        QTest::newRow("summary")
+            << kEpisodeSummary << Failure::none
+            << QByteArray(R"({"file_type_code":893,"sort_number":12,"series_type":2,"is_episode":false})");
     }
     void reader()
     {
@@ -90,7 +89,7 @@ private Q_SLOTS:
     {
         const EpisodeModel episode = summary();
         const QByteArray plain = kSummaryIds + R"("file_type_code":893,"series_type":2,"is_episode":false,)"
-                                 + kSummaryBookAndFields + R"("read_percent":40})";
+            + kSummaryBookAndFields + R"("read_percent":40})";
         QCOMPARE(episode.toJson().toText(), plain);
         QCOMPARE(episode.toJson(QStringLiteral("은하솔")).toText(), plain.chopped(1) + R"(,"author":"은하솔"})");
     }
@@ -118,8 +117,9 @@ private Q_SLOTS:
         QCOMPARE(copy.loadPercentage, changes.loadPercentage ? changes.loadPercentage : source.loadPercentage);
         QCOMPARE(copy.readPercent, changes.readPercent ? changes.readPercent : source.readPercent);
         // Everything else of the summary is kept; the decoded kinds are not.
-        QCOMPARE(copy.toJson().toText(), kSummaryIds + kSummaryBookAndFields + R"("read_percent":)"
-                                             + QByteArray::number(changes.readPercent.value_or(40)) + "}");
+        QCOMPARE(copy.toJson().toText(),
+                 kSummaryIds + kSummaryBookAndFields + R"("read_percent":)"
+                     + QByteArray::number(changes.readPercent.value_or(40)) + "}");
     }
 
     void fillMissingFrom_data()
@@ -128,10 +128,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("bare request gets everything")
             << QByteArray(R"({"episode_uuid":"8f0c2a1e-5b7d-4c1a-9e3f-2d6b8a4c1f00"})")
-            << QByteArray(R"({"book_id":"300100","title":"무너진 탑에서","file_url":"ep12.zip","file_size":1048576,"read_percent":40})");
+            << QByteArray(
+                   R"({"book_id":"300100","title":"무너진 탑에서","file_url":"ep12.zip","file_size":1048576,"read_percent":40})");
         QTest::newRow("set fields stay")
             << QByteArray(R"({"episode_uuid":"x","title":"내 제목","read_percent":5,"book_id":"9"})")
-            << QByteArray(R"({"episode_uuid":"x","title":"내 제목","read_percent":5,"book_id":"9","isbn":"9791100000012"})");
+            << QByteArray(
+                   R"({"episode_uuid":"x","title":"내 제목","read_percent":5,"book_id":"9","isbn":"9791100000012"})");
     }
     void fillMissingFrom()
     {
@@ -176,8 +178,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("read");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("file size text") << QByteArray(R"({"episode_uuid":"u1","file_size":"2048","book_seq":"300100","title":"1화"})")
-                                        << QByteArray(R"({"episode_uuid":"u1","file_size":2048,"book_id":"300100","title":"1화"})");
+        QTest::newRow("file size text")
+            << QByteArray(R"({"episode_uuid":"u1","file_size":"2048","book_seq":"300100","title":"1화"})")
+            << QByteArray(R"({"episode_uuid":"u1","file_size":2048,"book_id":"300100","title":"1화"})");
         QTest::newRow("file size absent") << QByteArray(R"({"episode_uuid":"u2","book_seq":"300100"})")
                                           << QByteArray(R"({"file_size":null,"book_id":"300100"})");
         QTest::newRow("file size not whole") << QByteArray(R"({"episode_uuid":"u3","file_size":"2.5MB"})")
@@ -199,15 +202,17 @@ private Q_SLOTS:
     {
         const EpisodeModel episode = summary();
         const Companion row = episode.toCompanion();
-        QCOMPARE(row.columns(), QStringList({"book_id", "episode_uuid", "sort_number", "episode_label", "title", "isbn",
-                                             "free_yn", "image_url", "file_url", "file_size", "read_percent",
-                                             "expire_at", "read_at", "episode_type_code", "expire_d_day"}));
+        QCOMPARE(row.columns(),
+                 QStringList({"book_id", "episode_uuid", "sort_number", "episode_label", "title", "isbn", "free_yn",
+                              "image_url", "file_url", "file_size", "read_percent", "expire_at", "read_at",
+                              "episode_type_code", "expire_d_day"}));
         const EpisodeModel back = EpisodeModel::fromRow(rowFrom(row));
-        QCOMPARE(back.toJson().toText(),
-                 kSummaryIds
-                     + R"("sort_number":12,"episode_label":"12화","title":"무너진 탑에서","isbn":"9791100000012","free_yn":"N",)"
-                       R"("image_url":"ep12.jpg","file_url":"ep12.zip","episode_type_code":"EP01","expire_at":"2025-01-31",)"
-                       R"("read_at":"2024-12-01","expire_d_day":7,"read_percent":40})");
+        QCOMPARE(
+            back.toJson().toText(),
+            kSummaryIds
+                + R"("sort_number":12,"episode_label":"12화","title":"무너진 탑에서","isbn":"9791100000012","free_yn":"N",)"
+                  R"("image_url":"ep12.jpg","file_url":"ep12.zip","episode_type_code":"EP01","expire_at":"2025-01-31",)"
+                  R"("read_at":"2024-12-01","expire_d_day":7,"read_percent":40})");
         QVERIFY(!back.book && !back.fileTypeCode);
 
         EpisodeModel noUuid = episode;
@@ -250,11 +255,13 @@ private Q_SLOTS:
                                     << "read" << Failure::none;
         QTest::newRow("read state numeric size") << QByteArray(R"({"file_size":2048})") << "read" << Failure::typeError;
         QTest::newRow("reading uuids") << QByteArray(R"({"episode_uuid":["u1","u2"]})") << "reading" << Failure::none;
-        QTest::newRow("reading uuid number") << QByteArray(R"({"episode_uuid":["u1",2]})") << "reading" << Failure::typeError;
+        QTest::newRow("reading uuid number")
+            << QByteArray(R"({"episode_uuid":["u1",2]})") << "reading" << Failure::typeError;
         QTest::newRow("episode page") << QByteArray(R"({"count":120,"next":"p2","final_yn":"N","total_count":120,
             "results":[{"episode_uuid":"u1","file_size":300.9,"episode_read":{"read_percent":100,"last_read_yn":"Y"},"is_download":true}]})")
                                       << "list" << Failure::none;
-        QTest::newRow("episode page bad read") << QByteArray(R"({"results":[{"episode_read":[]}]})") << "list" << Failure::typeError;
+        QTest::newRow("episode page bad read")
+            << QByteArray(R"({"results":[{"episode_read":[]}]})") << "list" << Failure::typeError;
         QTest::newRow("episode page no results") << QByteArray(R"({"count":0})") << "list" << Failure::none;
     }
     void readModels()

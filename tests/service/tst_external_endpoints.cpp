@@ -17,14 +17,18 @@ private Q_SLOTS:
         QTest::addColumn<Endpoint>("row");
 
         // The partner log drops whatever the reply holds.
-        QTest::newRow("postAppSessionLog") << Endpoint{
-            .method = "POST", .path = "/v1/external/kovanet/log/app-session/", .session = "true", .body = R"({"session_seconds":1830})",
-            .reply = FakeReply::rawJson(R"([1, {"any": "thing"}])"),
-            .call = [](Container &c, const FakeService &) {
-                awaitTask(externalRepositoryProvider(c).postAppSessionLog(VanetLogModel{1830}));
-                return QStringLiteral("done");
-            },
-            .decoded = "done"};
+        QTest::newRow("postAppSessionLog")
+            << Endpoint{.method = "POST",
+                        .path = "/v1/external/kovanet/log/app-session/",
+                        .session = "true",
+                        .body = R"({"session_seconds":1830})",
+                        .reply = FakeReply::rawJson(R"([1, {"any": "thing"}])"),
+                        .call =
+                            [](Container &c, const FakeService &) {
+                                awaitTask(externalRepositoryProvider(c).postAppSessionLog(VanetLogModel{1830}));
+                                return QStringLiteral("done");
+                            },
+                        .decoded = "done"};
     }
     void endpointsSendAndDecode()
     {

@@ -49,30 +49,54 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tracking");
 
         const QString v = QStringLiteral("1.250610.1");
-        QTest::newRow("marked GET with a session") << QByteArray("GET") << "/v3/library/info/" << "true" << "S-1" << kNone << kNone << -1
-                                                 << "S-1" << kNone << kNone << "Y" << kNone;
+        QTest::newRow("marked GET with a session")
+            << QByteArray("GET") << "/v3/library/info/"
+            << "true"
+            << "S-1" << kNone << kNone << -1 << "S-1" << kNone << kNone << "Y" << kNone;
         QTest::newRow("Session false passes unchanged, no session needed")
-            << QByteArray("POST") << "/v3/content/deep" << "false" << kNone << kNone << kNone << -1 << kNone << "false" << kNone << kNone << kNone;
-        QTest::newRow("unmarked call carries no session") << QByteArray("GET") << "/v1/device/list" << kNone << "S-1" << kNone << kNone << 1
-                                                        << kNone << kNone << kNone << "Y" << kNone;
+            << QByteArray("POST") << "/v3/content/deep"
+            << "false" << kNone << kNone << kNone << -1 << kNone << "false" << kNone << kNone << kNone;
+        QTest::newRow("unmarked call carries no session")
+            << QByteArray("GET") << "/v1/device/list" << kNone << "S-1" << kNone << kNone << 1 << kNone << kNone
+            << kNone << "Y" << kNone;
         QTest::newRow("contents GET: version and adult flag")
-            << QByteArray("GET") << "/contents/viewer/episode/next/u1/" << "true" << "S-1" << kNone << kNone << 1 << "S-1" << kNone << v << "Y" << kNone;
+            << QByteArray("GET") << "/contents/viewer/episode/next/u1/"
+            << "true"
+            << "S-1" << kNone << kNone << 1 << "S-1" << kNone << v << "Y" << kNone;
         QTest::newRow("contents POST: version only")
-            << QByteArray("POST") << "/contents/viewer/episode/history/" << "true" << "S-1" << kNone << kNone << 1 << "S-1" << kNone << v << kNone << kNone;
+            << QByteArray("POST") << "/contents/viewer/episode/history/"
+            << "true"
+            << "S-1" << kNone << kNone << 1 << "S-1" << kNone << v << kNone << kNone;
         QTest::newRow("contents as a later segment: no version")
-            << QByteArray("GET") << "/v3/contents/" << "true" << "S-1" << kNone << kNone << 1 << "S-1" << kNone << kNone << "Y" << kNone;
-        QTest::newRow("adult flag false") << QByteArray("GET") << "/v3/x/" << "true" << "S-1" << kNone << kNone << 0 << "S-1" << kNone << kNone << "N" << kNone;
-        QTest::newRow("adult flag true") << QByteArray("GET") << "/v3/x/" << "true" << "S-1" << kNone << kNone << 1 << "S-1" << kNone << kNone << "Y" << kNone;
-        QTest::newRow("DELETE has no adult flag") << QByteArray("DELETE") << "/v3/member/logout/" << "true" << "S-1" << kNone << kNone << 0
-                                                << "S-1" << kNone << kNone << kNone << kNone;
-        QTest::newRow("tracking marker with a stored id") << QByteArray("POST") << "/" << "true" << "S-1" << "true" << "T-9" << -1
-                                                        << "S-1" << kNone << kNone << kNone << "T-9";
-        QTest::newRow("tracking marker without a stored id") << QByteArray("POST") << "/" << "false" << kNone << "true" << kNone << -1
-                                                           << kNone << "false" << kNone << kNone << kNone;
-        QTest::newRow("tracking false passes unchanged") << QByteArray("POST") << "/" << "false" << kNone << "false" << "T-9" << -1
-                                                       << kNone << "false" << kNone << kNone << "false";
+            << QByteArray("GET") << "/v3/contents/"
+            << "true"
+            << "S-1" << kNone << kNone << 1 << "S-1" << kNone << kNone << "Y" << kNone;
+        QTest::newRow("adult flag false") << QByteArray("GET") << "/v3/x/"
+                                          << "true"
+                                          << "S-1" << kNone << kNone << 0 << "S-1" << kNone << kNone << "N" << kNone;
+        QTest::newRow("adult flag true") << QByteArray("GET") << "/v3/x/"
+                                         << "true"
+                                         << "S-1" << kNone << kNone << 1 << "S-1" << kNone << kNone << "Y" << kNone;
+        QTest::newRow("DELETE has no adult flag")
+            << QByteArray("DELETE") << "/v3/member/logout/"
+            << "true"
+            << "S-1" << kNone << kNone << 0 << "S-1" << kNone << kNone << kNone << kNone;
+        QTest::newRow("tracking marker with a stored id") << QByteArray("POST") << "/"
+                                                          << "true"
+                                                          << "S-1"
+                                                          << "true"
+                                                          << "T-9" << -1 << "S-1" << kNone << kNone << kNone << "T-9";
+        QTest::newRow("tracking marker without a stored id")
+            << QByteArray("POST") << "/"
+            << "false" << kNone << "true" << kNone << -1 << kNone << "false" << kNone << kNone << kNone;
+        QTest::newRow("tracking false passes unchanged")
+            << QByteArray("POST") << "/"
+            << "false" << kNone << "false"
+            << "T-9" << -1 << kNone << "false" << kNone << kNone << "false";
         QTest::newRow("tracking id with a line break is not sent")
-            << QByteArray("POST") << "/" << "false" << kNone << "true" << "T-9\r\nX-Evil: 1" << -1 << kNone << "false" << kNone << kNone << kNone;
+            << QByteArray("POST") << "/"
+            << "false" << kNone << "true"
+            << "T-9\r\nX-Evil: 1" << -1 << kNone << "false" << kNone << kNone << kNone;
     }
     void headerRules()
     {
@@ -91,9 +115,9 @@ private Q_SLOTS:
             h.prefs.adultValid = adult == 1;
         h.service.on(FakeHost::apis, method, path, FakeReply::json(QJsonObject{{QStringLiteral("ok"), true}}));
 
-        RestRequest request = method == "GET"    ? RestRequest::get(path.toUtf8().constData())
-                              : method == "POST" ? RestRequest::post(path.toUtf8().constData())
-                                                 : RestRequest::del(path.toUtf8().constData());
+        RestRequest request = method == "GET" ? RestRequest::get(path.toUtf8().constData())
+            : method == "POST"                ? RestRequest::post(path.toUtf8().constData())
+                                              : RestRequest::del(path.toUtf8().constData());
         request.header("Session", optionalText(sessionMarker)).header("Tracking-Id", optionalText(trackingMarker));
         const QJsonValue reply = awaitTask(makeRepository<ProbeClient>(h.container).untyped(request));
         QCOMPARE(reply.toObject().value(QStringLiteral("ok")), QJsonValue(true));
@@ -124,8 +148,9 @@ private Q_SLOTS:
         h.prefs.sessionId = optionalText(storedSession);
         h.service.on(FakeHost::apis, "GET", QStringLiteral("/v3/library/info/"), FakeReply::json(QJsonObject{}));
 
-        const auto failure = httpFailureOf(makeRepository<ProbeClient>(h.container)
-                                               .untyped(RestRequest::get("/v3/library/info/").query("library_seq", "7").session()));
+        const auto failure
+            = httpFailureOf(makeRepository<ProbeClient>(h.container)
+                                .untyped(RestRequest::get("/v3/library/info/").query("library_seq", "7").session()));
         QVERIFY(failure);
         QCOMPARE(failure->kind(), HttpErrorKind::badCertificate);
         const QString uri = h.service.baseUrl(FakeHost::apis) + QStringLiteral("/v3/library/info/?library_seq=7");
@@ -143,7 +168,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("expires");
-        QTest::newRow("numeric code") << 401 << QByteArray(R"({"errors": {"code": 700, "message": "expired"}})") << true;
+        QTest::newRow("numeric code") << 401 << QByteArray(R"({"errors": {"code": 700, "message": "expired"}})")
+                                      << true;
         QTest::newRow("text code") << 400 << QByteArray(R"({"errors": {"code": "700"}})") << true;
         // Retried three times: the interceptor asks four times, the overlay shows one notice.
         QTest::newRow("on a retried status") << 500 << QByteArray(R"({"errors": {"code": 700}})") << true;
@@ -163,7 +189,8 @@ private Q_SLOTS:
         const FakeReply reply = body.startsWith('{') ? FakeReply::rawJson(body, status) : FakeReply::text(body, status);
         h.service.on(FakeHost::apis, "GET", QStringLiteral("/v1/member/status/"), reply);
 
-        const auto failure = httpFailureOf(makeRepository<ProbeClient>(h.container).untyped(RestRequest::get("/v1/member/status/").session()));
+        const auto failure = httpFailureOf(
+            makeRepository<ProbeClient>(h.container).untyped(RestRequest::get("/v1/member/status/").session()));
         QVERIFY(failure);
         QCOMPARE(failure->statusCode(), std::optional<int>(status));
         QCOMPARE(h.overlay.shown, expires ? 1 : 0);
@@ -196,11 +223,12 @@ private Q_SLOTS:
         RecordingCrashReporter crashes;
         HttpHarness h;
         h.prefs.sessionId = QStringLiteral("S-1");
-        h.service.on(FakeHost::apis, "GET", QStringLiteral("/v3/library/bookread/reading/"), FakeReply::json(QJsonObject{}, 503));
+        h.service.on(FakeHost::apis, "GET", QStringLiteral("/v3/library/bookread/reading/"),
+                     FakeReply::json(QJsonObject{}, 503));
         QCOMPARE(h.networkState().state(), NetworkState::connected);
 
-        const auto failure = httpFailureOf(
-            makeRepository<ProbeClient>(h.container).untyped(RestRequest::get("/v3/library/bookread/reading/").session()));
+        const auto failure = httpFailureOf(makeRepository<ProbeClient>(h.container)
+                                               .untyped(RestRequest::get("/v3/library/bookread/reading/").session()));
         QVERIFY(failure);
         QCOMPARE(failure->kind(), HttpErrorKind::badResponse);
         QCOMPARE(failure->statusCode(), std::optional<int>(503));
@@ -239,15 +267,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("expected");
-        const HttpBody json = HttpBody::json(R"({"email":"a@b.kr","book_id":"b1","nested":[{"session_id":"s"}],"note":"mail me at a@b.kr"})");
-        QTest::newRow("JSON body") << redactedBody(json)
-                                   << R"({"book_id":"b1","email":"***","nested":[{"session_id":"***"}],"note":"mail me at ***"})";
+        const HttpBody json = HttpBody::json(
+            R"({"email":"a@b.kr","book_id":"b1","nested":[{"session_id":"s"}],"note":"mail me at a@b.kr"})");
+        QTest::newRow("JSON body") << redactedBody(
+            json) << R"({"book_id":"b1","email":"***","nested":[{"session_id":"***"}],"note":"mail me at ***"})";
         QTest::newRow("text body") << redactedBody(HttpBody::text("email=a@b.kr&code=1")) << "<19 bytes of text>";
-        QTest::newRow("form") << redactedBody(HttpBody::formData(HttpFormData({{QStringLiteral("uuid"), QStringLiteral("u-1")},
-                                                                               {QStringLiteral("osDiv"), QStringLiteral("F")}})))
+        QTest::newRow("form") << redactedBody(HttpBody::formData(HttpFormData(
+            {{QStringLiteral("uuid"), QStringLiteral("u-1")}, {QStringLiteral("osDiv"), QStringLiteral("F")}})))
                               << "[uuid: ***, osDiv: F]";
         QTest::newRow("no body") << redactedBody({}) << "null";
-        QTest::newRow("device ids") << redactedBody(HttpBody::json(R"({"udid":"d-1","device_type":"pc","DEVICE_UDID":"d-1"})"))
+        QTest::newRow("device ids") << redactedBody(
+            HttpBody::json(R"({"udid":"d-1","device_type":"pc","DEVICE_UDID":"d-1"})"))
                                     << R"({"DEVICE_UDID":"***","device_type":"pc","udid":"***"})";
         HttpBody signOn = HttpBody::json(R"({"key":"k-1","value":"sso-address"})");
         signOn.secret = true;
@@ -255,7 +285,8 @@ private Q_SLOTS:
         QTest::newRow("query") << redactedUrl(QUrl(QStringLiteral("http://h/p?session_id=s1&page=2&next=x")))
                                << "http://h/p?session_id=***&page=2&next=x";
         QTest::newRow("JSON in a query value")
-            << redactedUrl(QUrl::fromEncoded("http://h/v2/log/crash?datas=%7B%22mem_seq%22%3A%221%22%2C%22email%22%3A%22a%40b.kr%22%7D"))
+            << redactedUrl(QUrl::fromEncoded(
+                   "http://h/v2/log/crash?datas=%7B%22mem_seq%22%3A%221%22%2C%22email%22%3A%22a%40b.kr%22%7D"))
             << "http://h/v2/log/crash?datas=%7B%22email%22:%22***%22,%22mem_seq%22:%221%22%7D";
         HttpHeaders headers;
         headers.set("session-id", "s1");
@@ -282,22 +313,29 @@ private Q_SLOTS:
         h.prefs.sessionId = session;
         h.service.on(FakeHost::apis, "POST", QStringLiteral("/v1/b2b/auth_email/check/"),
                      FakeReply::rawJson(R"({"errors": {"code": 400, "message": "wrong code"}})", 400));
-        h.service.on(FakeHost::apis, "POST", QStringLiteral("/v1/memberinfo/pc_viewer_device"), FakeReply::json(QJsonObject{}, 500));
-        h.service.on(FakeHost::apis, "POST", QStringLiteral("/v3/member/session/refresh/"), FakeReply::json(QJsonObject{}, 502));
+        h.service.on(FakeHost::apis, "POST", QStringLiteral("/v1/memberinfo/pc_viewer_device"),
+                     FakeReply::json(QJsonObject{}, 500));
+        h.service.on(FakeHost::apis, "POST", QStringLiteral("/v3/member/session/refresh/"),
+                     FakeReply::json(QJsonObject{}, 502));
 
         const ProbeClient client = makeRepository<ProbeClient>(h.container);
-        QVERIFY(httpFailureOf(client.untyped(RestRequest::post("/v1/b2b/auth_email/check/")
-                                                 .json(QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("auth_code"), code}})
-                                                 .session())));
+        QVERIFY(httpFailureOf(
+            client.untyped(RestRequest::post("/v1/b2b/auth_email/check/")
+                               .json(QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("auth_code"), code}})
+                               .session())));
         QVERIFY(httpFailureOf(client.text(RestRequest::post("/v1/memberinfo/pc_viewer_device")
-                                              .form(HttpFormData({{QStringLiteral("uuid"), uuid}, {QStringLiteral("chanCode"), QStringLiteral("38")}}))
+                                              .form(HttpFormData({{QStringLiteral("uuid"), uuid},
+                                                                  {QStringLiteral("chanCode"), QStringLiteral("38")}}))
                                               .session())));
-        QVERIFY(httpFailureOf(client.untyped(RestRequest::post("/v3/member/session/refresh/")
-                                                 .json(QJsonObject{{QStringLiteral("device"), QJsonObject{{QStringLiteral("uuid"), uuid}}},
-                                                                   {QStringLiteral("note"), QStringLiteral("contact ") + email}})
-                                                 .session())));
+        QVERIFY(httpFailureOf(client.untyped(
+            RestRequest::post("/v3/member/session/refresh/")
+                .json(QJsonObject{{QStringLiteral("device"), QJsonObject{{QStringLiteral("uuid"), uuid}}},
+                                  {QStringLiteral("note"), QStringLiteral("contact ") + email}})
+                .session())));
         // The secrets did reach the service.
-        QCOMPARE(h.service.lastRequest(FakeHost::apis, QStringLiteral("/v1/b2b/auth_email/check/")).header("session-id"), session.toUtf8());
+        QCOMPARE(
+            h.service.lastRequest(FakeHost::apis, QStringLiteral("/v1/b2b/auth_email/check/")).header("session-id"),
+            session.toUtf8());
 
         QVERIFY(!console.lines().isEmpty());
         QVERIFY(console.contains(QStringLiteral("- Request Data:")));

@@ -54,12 +54,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("succeeds");
         QTest::addColumn<Waits>("waits");
 
-        for (const int status : {408, 429, 440, 460, 499, 500, 502, 503, 504, 520, 521, 522, 523, 524, 525, 527, 598, 599})
+        for (const int status :
+             {408, 429, 440, 460, 499, 500, 502, 503, 504, 520, 521, 522, 523, 524, 525, 527, 598, 599})
             QTest::addRow("%d then 200", status) << QList<int>{status, 200} << 2 << true << Waits{seconds(1)};
         for (const int status : {400, 401, 403, 404, 409, 422, 501, 505, 526})
             QTest::addRow("%d is final", status) << QList<int>{status} << 1 << false << Waits{};
-        QTest::newRow("three failures then 200") << QList<int>{500, 502, 504, 200} << 4 << true << Waits{seconds(1), seconds(2), seconds(3)};
-        QTest::newRow("four failures give up") << QList<int>{500} << 4 << false << Waits{seconds(1), seconds(2), seconds(3)};
+        QTest::newRow("three failures then 200")
+            << QList<int>{500, 502, 504, 200} << 4 << true << Waits{seconds(1), seconds(2), seconds(3)};
+        QTest::newRow("four failures give up")
+            << QList<int>{500} << 4 << false << Waits{seconds(1), seconds(2), seconds(3)};
         QTest::newRow("a final status ends the retries") << QList<int>{503, 404} << 2 << false << Waits{seconds(1)};
     }
     void retriesTheRetryableStatuses()
@@ -72,7 +75,8 @@ private Q_SLOTS:
         h.service.on(FakeHost::apis, "POST", kPath, repliesOf(statuses));
 
         const ProbeClient client = makeRepository<ProbeClient>(h.container);
-        const auto failure = httpFailureOf(client.untyped(RestRequest::post("/v3/viewer/pdf/last_page/").json(QJsonObject{}).session()));
+        const auto failure = httpFailureOf(
+            client.untyped(RestRequest::post("/v3/viewer/pdf/last_page/").json(QJsonObject{}).session()));
         QCOMPARE(!failure.has_value(), succeeds);
         if (failure)
             QCOMPARE(failure->statusCode(), std::optional<int>(statuses.last()));
@@ -93,7 +97,8 @@ private Q_SLOTS:
         const quint16 port = closedPort();
         QVERIFY(port != 0);
         const ProbeClient client = makeRepository<ProbeClient>(h.container);
-        const auto failure = httpFailureOf(client.untyped(RestRequest::get("/v1/x/").host(QStringLiteral("http://127.0.0.1:%1").arg(port))));
+        const auto failure = httpFailureOf(
+            client.untyped(RestRequest::get("/v1/x/").host(QStringLiteral("http://127.0.0.1:%1").arg(port))));
         QVERIFY(failure);
         QCOMPARE(failure->kind(), HttpErrorKind::connectionError);
         QCOMPARE(h.delays->waits, (Waits{seconds(1), seconds(2), seconds(3)}));
@@ -140,7 +145,8 @@ private Q_SLOTS:
 
         QElapsedTimer elapsed;
         elapsed.start();
-        const auto failure = httpFailureOf(makeRepository<ProbeClient>(h.container).untyped(RestRequest::get("/v1/stalled/")));
+        const auto failure
+            = httpFailureOf(makeRepository<ProbeClient>(h.container).untyped(RestRequest::get("/v1/stalled/")));
         QVERIFY(failure);
         QCOMPARE(failure->kind(), HttpErrorKind::receiveTimeout);
         // A time-out is retried like any network failure.
@@ -154,7 +160,8 @@ private Q_SLOTS:
     {
         HttpHarness h;
         h.service.on(FakeHost::apis, "GET", QStringLiteral("/v1/broken/"), FakeReply::rawJson("{\"a\": "));
-        const auto failure = httpFailureOf(makeRepository<ProbeClient>(h.container).untyped(RestRequest::get("/v1/broken/")));
+        const auto failure
+            = httpFailureOf(makeRepository<ProbeClient>(h.container).untyped(RestRequest::get("/v1/broken/")));
         QVERIFY(failure);
         QCOMPARE(failure->causeKind(), HttpErrorCause::format);
         QVERIFY(h.delays->waits.isEmpty());
@@ -177,7 +184,8 @@ private Q_SLOTS:
         QFETCH(int, sent);
         HttpHarness h;
         const QString path = QStringLiteral("/v1/cancel/");
-        h.service.on(FakeHost::apis, "GET", path, when == QLatin1String("inFlight") ? FakeReply::stalled() : FakeReply::json(QJsonObject{}, 503));
+        h.service.on(FakeHost::apis, "GET", path,
+                     when == QLatin1String("inFlight") ? FakeReply::stalled() : FakeReply::json(QJsonObject{}, 503));
         auto token = std::make_shared<CancelToken>();
         if (when == QLatin1String("before"))
             token->cancel();
@@ -186,7 +194,8 @@ private Q_SLOTS:
         if (when == QLatin1String("inFlight"))
             QTimer::singleShot(100, token.get(), [token = token.get()] { token->cancel(); });
 
-        const auto failure = httpFailureOf(makeRepository<ProbeClient>(h.container).untyped(RestRequest::get("/v1/cancel/").cancelToken(token)));
+        const auto failure = httpFailureOf(
+            makeRepository<ProbeClient>(h.container).untyped(RestRequest::get("/v1/cancel/").cancelToken(token)));
         QVERIFY(failure);
         QTEST(failure->kind(), "kind");
         QTEST(h.delays->waits, "waits");
@@ -198,10 +207,13 @@ private Q_SLOTS:
         HttpHarness h;
         const QString path = QStringLiteral("/v1/memberinfo/pc_viewer_device");
         h.service.on(FakeHost::api, "POST", path, {FakeReply::text("busy", 503), FakeReply::text("OK")});
-        const HttpFormData form({{QStringLiteral("chanCode"), QStringLiteral("38")}, {QStringLiteral("osDiv"), QStringLiteral("F")}});
+        const HttpFormData form(
+            {{QStringLiteral("chanCode"), QStringLiteral("38")}, {QStringLiteral("osDiv"), QStringLiteral("F")}});
 
         const QString reply = awaitTask(makeRepository<ProbeClient>(h.container)
-                                            .text(RestRequest::post("/v1/memberinfo/pc_viewer_device").host(h.service.baseUrl(FakeHost::api)).form(form)));
+                                            .text(RestRequest::post("/v1/memberinfo/pc_viewer_device")
+                                                      .host(h.service.baseUrl(FakeHost::api))
+                                                      .form(form)));
         QCOMPARE(reply, QStringLiteral("OK"));
         const QList<RecordedRequest> sent = h.service.requests(FakeHost::api, path);
         QCOMPARE(sent.size(), 2);
@@ -216,7 +228,8 @@ private Q_SLOTS:
         HttpHarness h;
         LoopbackProxy proxy;
         const QString path = QStringLiteral("/v3/library/info/");
-        h.service.on(FakeHost::apis, "GET", path, FakeReply::json(QJsonObject{{QStringLiteral("via"), QStringLiteral("service")}}));
+        h.service.on(FakeHost::apis, "GET", path,
+                     FakeReply::json(QJsonObject{{QStringLiteral("via"), QStringLiteral("service")}}));
         ProxyServerState &proxyState = h.container.read<ProxyServerState>();
         const std::shared_ptr<HttpClient> direct = dioProvider(h.container);
 
@@ -224,7 +237,8 @@ private Q_SLOTS:
         const std::shared_ptr<HttpClient> proxied = dioProvider(h.container);
         QVERIFY(proxied != direct);
         QCOMPARE(proxied->proxy().type(), QNetworkProxy::HttpProxy);
-        const QJsonValue reply = awaitTask(makeRepository<ProbeClient>(h.container).untyped(RestRequest::get("/v3/library/info/")));
+        const QJsonValue reply
+            = awaitTask(makeRepository<ProbeClient>(h.container).untyped(RestRequest::get("/v3/library/info/")));
         QCOMPARE(reply.toObject().value(QStringLiteral("via")), QJsonValue(QStringLiteral("service")));
         QCOMPARE(proxy.targets(), QStringList{h.service.baseUrl(FakeHost::apis) + path});
 
@@ -242,9 +256,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("host");
         QTest::addColumn<int>("port");
-        QTest::newRow("host and port") << "proxy.local:8080" << "proxy.local" << 8080;
-        QTest::newRow("address") << "10.0.0.2:3128" << "10.0.0.2" << 3128;
-        QTest::newRow("bracketed IPv6") << "[::1]:8888" << "::1" << 8888;
+        QTest::newRow("host and port") << "proxy.local:8080"
+                                       << "proxy.local" << 8080;
+        QTest::newRow("address") << "10.0.0.2:3128"
+                                 << "10.0.0.2" << 3128;
+        QTest::newRow("bracketed IPv6") << "[::1]:8888"
+                                        << "::1" << 8888;
         QTest::newRow("no port") << "proxy.local" << QString() << 0;
         QTest::newRow("port out of range") << "proxy.local:70000" << QString() << 0;
         QTest::newRow("no host") << ":8080" << QString() << 0;

@@ -9,15 +9,9 @@ using namespace tindral;
 using namespace tindral::json;
 
 namespace {
-QJsonValue parseValue(const QByteArray &text)
-{
-    return QJsonDocument::fromJson("[" + text + "]").array().at(0);
-}
+QJsonValue parseValue(const QByteArray &text) { return QJsonDocument::fromJson("[" + text + "]").array().at(0); }
 
-QJsonObject parseObject(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
+QJsonObject parseObject(const QByteArray &text) { return QJsonDocument::fromJson(text).object(); }
 
 using OptBool = std::optional<bool>;
 using OptDouble = std::optional<double>;
@@ -162,7 +156,10 @@ private Q_SLOTS:
     void responseEnvelope()
     {
         int readerCalls = 0;
-        auto reader = [&](const QJsonValue &v) { ++readerCalls; return v.toString(); };
+        auto reader = [&](const QJsonValue &v) {
+            ++readerCalls;
+            return v.toString();
+        };
         auto withData = BaseResponseModel<QString>::fromJson(
             parseObject(R"({"RESP_CD": 200.0, "RESP_MSG": "ok", "RESP_DATA": "x"})"), reader);
         QCOMPARE(withData.respCd, std::optional<qint64>(200));
@@ -181,7 +178,8 @@ private Q_SLOTS:
     void listEnvelope()
     {
         auto page = BaseListModel<qint64>::fromJson(
-            parseObject(R"({"count": 3, "next": null, "results": [1, 2.9, 3], "total_highlight_count": 4})"), intElement);
+            parseObject(R"({"count": 3, "next": null, "results": [1, 2.9, 3], "total_highlight_count": 4})"),
+            intElement);
         QVERIFY(page.isLastPage());
         QCOMPARE(page.results, std::optional<QList<qint64>>(QList<qint64>{1, 2, 3}));
         QCOMPARE(page.totalHighlightCount, std::optional<qint64>(4));

@@ -10,7 +10,8 @@ using namespace tindral::test;
 
 namespace {
 
-const char *const kCrashText = R"({"message":"download failed","mem_seq":"501","book_id":"1001","os":"tindral-mac","version":"1.4.0","error":"timeout","stack_trace":""})";
+const char *const kCrashText
+    = R"({"message":"download failed","mem_seq":"501","book_id":"1001","os":"tindral-mac","version":"1.4.0","error":"timeout","stack_trace":""})";
 
 } // namespace
 
@@ -25,17 +26,24 @@ private Q_SLOTS:
 
         // The whole crash report travels in the query; the POST has no body.
         QTest::newRow("postCrashLog") << Endpoint{
-            .host = FakeHost::api, .method = "POST", .path = "/v2/log/crash", .query = {{"datas", kCrashText}}, .session = "true",
-            .headers = {{"Content-Length", "0"}}, .reply = FakeReply::rawJson(R"({"RESP_CD": 200})"),
-            .call = [](Container &c, const FakeService &) {
-                CrashBodyModel crash;
-                crash.message = QStringLiteral("download failed");
-                crash.memSeq = QStringLiteral("501");
-                crash.bookId = QStringLiteral("1001");
-                crash.version = QStringLiteral("1.4.0");
-                crash.error = QStringLiteral("timeout");
-                return compact(awaitTask(logRepositoryProvider(c).postCrashLog(QString::fromUtf8(crash.toJson().toText()))));
-            },
+            .host = FakeHost::api,
+            .method = "POST",
+            .path = "/v2/log/crash",
+            .query = {{"datas", kCrashText}},
+            .session = "true",
+            .headers = {{"Content-Length", "0"}},
+            .reply = FakeReply::rawJson(R"({"RESP_CD": 200})"),
+            .call =
+                [](Container &c, const FakeService &) {
+                    CrashBodyModel crash;
+                    crash.message = QStringLiteral("download failed");
+                    crash.memSeq = QStringLiteral("501");
+                    crash.bookId = QStringLiteral("1001");
+                    crash.version = QStringLiteral("1.4.0");
+                    crash.error = QStringLiteral("timeout");
+                    return compact(
+                        awaitTask(logRepositoryProvider(c).postCrashLog(QString::fromUtf8(crash.toJson().toText()))));
+                },
             .decoded = R"({"RESP_CD":200})"};
     }
     void endpointsSendAndDecode()
@@ -51,7 +59,9 @@ private Q_SLOTS:
         QTest::addColumn<Endpoint>("row");
         QTest::addColumn<bool>("sent");
         QTest::newRow("crash report") << Endpoint{
-            .host = FakeHost::api, .method = "POST", .path = "/v2/log/crash",
+            .host = FakeHost::api,
+            .method = "POST",
+            .path = "/v2/log/crash",
             .call = [](Container &c, const FakeService &) {
                 (void)awaitTask(logRepositoryProvider(c).postCrashLog(QStringLiteral("{}")));
                 return QString();

@@ -26,12 +26,14 @@ private Q_SLOTS:
             "REG_DATE":"2024-02-01","CURRRENT_DEVICE_YN":"Y"},{"UDID":"d2","DEVICE_TYPE":"mobile","CURRRENT_DEVICE_YN":"N"}]})"));
         QCOMPARE(list.deviceCount, 2);
         QCOMPARE(list.devices->at(1).currrentDeviceYn, false);
-        QCOMPARE(DeviceListModel::empty().toJson().toObject(), object(R"({"DELETE_LIMIT":0,"DEVICE_COUNT":0,"DEVICES":[]})"));
+        QCOMPARE(DeviceListModel::empty().toJson().toObject(),
+                 object(R"({"DELETE_LIMIT":0,"DEVICE_COUNT":0,"DEVICES":[]})"));
     }
 
     void deviceIdsStayOutOfLogLines()
     {
-        const DeviceModel device = DeviceModel::fromJson(object(R"({"UDID":"6F1D2C3B-AAAA-4BBB-8CCC-0123456789AB","DEVICE_NAME":"내 노트북"})"));
+        const DeviceModel device = DeviceModel::fromJson(
+            object(R"({"UDID":"6F1D2C3B-AAAA-4BBB-8CCC-0123456789AB","DEVICE_NAME":"내 노트북"})"));
         QVERIFY(!device.toString().contains(QStringLiteral("6F1D2C3B")));
         QVERIFY(device.toString().contains(QStringLiteral("deviceName: 내 노트북")));
         WindowSystemInfoModel info;
@@ -44,17 +46,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("withUuid");
         QTest::addColumn<bool>("withCompany");
         QTest::addColumn<QStringList>("keys");
-        QTest::newRow("registration without uuid") << false << false
-                                                   << QStringList({"chan_code", "os_div", "os_ver", "app_ver", "model_name"});
+        QTest::newRow("registration without uuid")
+            << false << false << QStringList({"chan_code", "os_div", "os_ver", "app_ver", "model_name"});
         QTest::newRow("session refresh") << true << true
-                                         << QStringList({"chan_code", "os_div", "os_ver", "app_ver", "uuid", "model_name", "device_company"});
+                                         << QStringList({"chan_code", "os_div", "os_ver", "app_ver", "uuid",
+                                                         "model_name", "device_company"});
     }
     void pcDeviceRecord()
     {
         QFETCH(bool, withUuid);
         QFETCH(bool, withCompany);
         QFETCH(QStringList, keys);
-        PCDeviceModel device{.chanCode = QStringLiteral("38"), .osDiv = QStringLiteral("F"), .appVer = QStringLiteral("1.4.2"),
+        PCDeviceModel device{.chanCode = QStringLiteral("38"),
+                             .osDiv = QStringLiteral("F"),
+                             .appVer = QStringLiteral("1.4.2"),
                              .modelName = QStringLiteral("Quillbook5,1")};
         if (withUuid)
             device.uuid = QStringLiteral("6F1D2C3B-AAAA-4BBB-8CCC-0123456789AB");
@@ -73,10 +78,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<QString>("memo");
         QTest::addColumn<OptBool>("preReader");
-        QTest::newRow("memo absent, N") << QByteArray(R"({"library_seq":900,"is_pre_reader":"N"})") << "" << OptBool(false);
-        QTest::newRow("memo null, true") << QByteArray(R"({"library_memo":null,"is_pre_reader":true})") << "" << OptBool(true);
-        QTest::newRow("memo text, lower n") << QByteArray(R"({"library_memo":"올해는 50권","is_pre_reader":"n"})")
-                                            << "올해는 50권" << OptBool();
+        QTest::newRow("memo absent, N") << QByteArray(R"({"library_seq":900,"is_pre_reader":"N"})") << ""
+                                        << OptBool(false);
+        QTest::newRow("memo null, true") << QByteArray(R"({"library_memo":null,"is_pre_reader":true})") << ""
+                                         << OptBool(true);
+        QTest::newRow("memo text, lower n")
+            << QByteArray(R"({"library_memo":"올해는 50권","is_pre_reader":"n"})") << "올해는 50권" << OptBool();
     }
     void libraryInfo()
     {
@@ -110,31 +117,40 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("category reply") << QByteArray(R"({"category_seq":5,"category_name":"c1","category_order":2,"category_book_count":0})")
-                                        << QByteArray(R"({"bookshelf_seq":5,"bookshelf_name":"c1","bookshelf_order":2,"bookshelf_book_count":0,"is_showed":true})");
+        QTest::newRow("category reply")
+            << QByteArray(R"({"category_seq":5,"category_name":"c1","category_order":2,"category_book_count":0})")
+            << QByteArray(
+                   R"({"bookshelf_seq":5,"bookshelf_name":"c1","bookshelf_order":2,"bookshelf_book_count":0,"is_showed":true})");
         QTest::newRow("shelf keys win") << QByteArray(R"({"category_seq":5,"bookshelf_seq":6,"is_showed":false})")
                                         << QByteArray(R"({"bookshelf_seq":6,"is_showed":false})");
         QTest::newRow("shelf reply") << QByteArray(R"({"bookshelf_seq":6,"bookshelf_type_code":1})")
                                      << QByteArray(R"({"bookshelf_seq":6,"is_showed":null})");
-        QTest::newRow("every id becomes a book") << QByteArray(R"({"books":["b1","b2"]})")
-                                                 << QByteArray(R"({"books":[{"book_id":"b1","book_seq":"b1"},{"book_id":"b2","book_seq":"b2"}]})");
-        QTest::newRow("ids and books mixed") << QByteArray(R"({"books":[{"book_id":"b0","content_name":"T"},"b1"]})")
-                                             << QByteArray(R"({"books":[{"book_id":"b0","book_seq":"b0","content_name":"T"},{"book_id":"b1","book_seq":"b1"}]})");
+        QTest::newRow("every id becomes a book")
+            << QByteArray(R"({"books":["b1","b2"]})")
+            << QByteArray(R"({"books":[{"book_id":"b1","book_seq":"b1"},{"book_id":"b2","book_seq":"b2"}]})");
+        QTest::newRow("ids and books mixed")
+            << QByteArray(R"({"books":[{"book_id":"b0","content_name":"T"},"b1"]})")
+            << QByteArray(
+                   R"({"books":[{"book_id":"b0","book_seq":"b0","content_name":"T"},{"book_id":"b1","book_seq":"b1"}]})");
         QTest::newRow("book objects") << QByteArray(R"({"books":[{"book_id":"b0","content_seq":7}]})")
-                                      << QByteArray(R"({"books":[{"book_id":"b0","book_seq":"b0","content_seq":"7"}]})");
+                                      << QByteArray(
+                                             R"({"books":[{"book_id":"b0","book_seq":"b0","content_seq":"7"}]})");
     }
     void shelves()
     {
         QFETCH(QByteArray, payload);
         QFETCH(QByteArray, expected);
-        const QString mismatch = subsetMismatch(LibraryBookShelfModel::fromJson(object(payload)).toJson(), object(expected));
+        const QString mismatch
+            = subsetMismatch(LibraryBookShelfModel::fromJson(object(payload)).toJson(), object(expected));
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     void shelfWithBadBooksFails()
     {
-        QCOMPARE(failureOf([] { (void)LibraryBookShelfModel::fromJson(object(R"({"books":["b1",3]})")); }), Failure::typeError);
-        QCOMPARE(failureOf([] { (void)LibraryBookShelfModel::fromJson(object(R"({"books":"b1"})")); }), Failure::typeError);
+        QCOMPARE(failureOf([] { (void)LibraryBookShelfModel::fromJson(object(R"({"books":["b1",3]})")); }),
+                 Failure::typeError);
+        QCOMPARE(failureOf([] { (void)LibraryBookShelfModel::fromJson(object(R"({"books":"b1"})")); }),
+                 Failure::typeError);
     }
 
     void bodies()
@@ -155,9 +171,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("withCode");
         QTest::addColumn<QStringList>("keys");
         QTest::newRow("without code") << false
-                                      << QStringList({"message", "mem_seq", "book_id", "os", "version", "error", "stack_trace"});
+                                      << QStringList({"message", "mem_seq", "book_id", "os", "version", "error",
+                                                      "stack_trace"});
         QTest::newRow("with code") << true
-                                   << QStringList({"message", "status_code", "mem_seq", "book_id", "os", "version", "error", "stack_trace"});
+                                   << QStringList({"message", "status_code", "mem_seq", "book_id", "os", "version",
+                                                   "error", "stack_trace"});
     }
     void crashBody()
     {
@@ -181,26 +199,32 @@ private Q_SLOTS:
         QCOMPARE(premium.premiumYn, true);
         QCOMPARE(premium.isAdult, true);
         QVERIFY(!premium.memMinor);
-        QCOMPARE(premium.toJson().toText(),
-                 QByteArray(R"({"premium_yn":"Y","free_payment_yn":"N","is_adult":"Y","premium_grade":2,"is_b2b":"N"})"));
-        QCOMPARE(failureOf([] { (void)MemberPremiumModel::fromJson(object(R"({"premium_grade":"2"})")); }), Failure::typeError);
+        QCOMPARE(
+            premium.toJson().toText(),
+            QByteArray(R"({"premium_yn":"Y","free_payment_yn":"N","is_adult":"Y","premium_grade":2,"is_b2b":"N"})"));
+        QCOMPARE(failureOf([] { (void)MemberPremiumModel::fromJson(object(R"({"premium_grade":"2"})")); }),
+                 Failure::typeError);
     }
 
     void sessionAndIds()
     {
-        const auto session = SessionModel::fromJson(object(R"({"data":{"session_id":"s-1"},"host":"api","time":1714521600.5})"));
+        const auto session
+            = SessionModel::fromJson(object(R"({"data":{"session_id":"s-1"},"host":"api","time":1714521600.5})"));
         QCOMPARE(session.data->sessionId, QStringLiteral("s-1"));
         QCOMPARE(session.time, 1714521600);
         QCOMPARE(failureOf([] { (void)SessionModel::fromJson(object(R"({"data":"s-1"})")); }), Failure::typeError);
 
         const auto ids = MemberInfoModel::fromJson(object(R"({"member_seq":1234567,"library_seq":900})"));
-        QCOMPARE(MemberInfoModel::fromRow(RowValues({{"member_seq", qint64(1234567)}, {"library_seq", qint64(900)}})).toJson(),
+        QCOMPARE(MemberInfoModel::fromRow(RowValues({{"member_seq", qint64(1234567)}, {"library_seq", qint64(900)}}))
+                     .toJson(),
                  ids.toJson());
         QCOMPARE(MemberStatusModel::fromJson(object(R"({"free_payment_yn":"Y"})")).toJson().toObject(),
                  object(R"({"free_payment_yn":"Y"})"));
-        const auto review = ReviewPointModel::fromJson(object(R"({"review_seq":1,"content_seq":"4567","content_point":4.0,"read_yn":"Y"})"));
+        const auto review = ReviewPointModel::fromJson(
+            object(R"({"review_seq":1,"content_seq":"4567","content_point":4.0,"read_yn":"Y"})"));
         QCOMPARE(review.contentPoint, 4);
-        QCOMPARE(failureOf([] { (void)ReviewPointModel::fromJson(object(R"({"content_seq":4567})")); }), Failure::typeError);
+        QCOMPARE(failureOf([] { (void)ReviewPointModel::fromJson(object(R"({"content_seq":4567})")); }),
+                 Failure::typeError);
     }
 
     void windowSystemInfoEquality()
@@ -212,8 +236,9 @@ private Q_SLOTS:
         b.modelName = QStringLiteral("Quillbook7,2");
         QVERIFY(a != b);
         a.osVersion = QStringLiteral("14.4");
-        QCOMPARE(a.toJson().keys(),
-                 QStringList({"is_initialized", "model_name", "uuid", "is_samsung_pop", "model_name_raw", "manufacture"}));
+        QCOMPARE(
+            a.toJson().keys(),
+            QStringList({"is_initialized", "model_name", "uuid", "is_samsung_pop", "model_name_raw", "manufacture"}));
         QCOMPARE(a.toJson().value(QStringLiteral("is_samsung_pop")), QJsonValue(true));
     }
 };

@@ -31,9 +31,10 @@ private Q_SLOTS:
                  QByteArray("{\"zeta\":false,\"alpha\":{\"z\":1,\"a\":\"\\\"인용\\\"\\n\"},"
                             "\"list\":[{\"z\":1,\"a\":\"\\\"인용\\\"\\n\"},{}]}"));
         const QJsonObject innerObject{{QStringLiteral("z"), 1}, {QStringLiteral("a"), QStringLiteral("\"인용\"\n")}};
-        QCOMPARE(outer.toObject(), (QJsonObject{{QStringLiteral("zeta"), false},
-                                                {QStringLiteral("alpha"), innerObject},
-                                                {QStringLiteral("list"), QJsonArray{innerObject, QJsonObject()}}}));
+        QCOMPARE(outer.toObject(),
+                 (QJsonObject{{QStringLiteral("zeta"), false},
+                              {QStringLiteral("alpha"), innerObject},
+                              {QStringLiteral("list"), QJsonArray{innerObject, QJsonObject()}}}));
         QCOMPARE(outer.value(QStringLiteral("alpha")).toObject().value(QStringLiteral("z")), QJsonValue(1));
 
         // Equal on content whatever the order; not equal once a value differs.
@@ -91,8 +92,9 @@ private Q_SLOTS:
         QFETCH(ColumnValue, stored);
         QFETCH(QString, asText);
         QFETCH(int, asFlag);
-        const RowValues joined({{QStringLiteral("book.v"), stored}, {QStringLiteral("v"), ColumnValue(QStringLiteral("other"))}},
-                               QStringLiteral("book"));
+        const RowValues joined(
+            {{QStringLiteral("book.v"), stored}, {QStringLiteral("v"), ColumnValue(QStringLiteral("other"))}},
+            QStringLiteral("book"));
         QCOMPARE(joined.text(QStringLiteral("v")).value_or(QStringLiteral("null")), asText);
         const std::optional<bool> flag = joined.flag(QStringLiteral("v"));
         QCOMPARE(flag ? int(*flag) : -1, asFlag);

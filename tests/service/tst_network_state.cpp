@@ -79,14 +79,22 @@ private Q_SLOTS:
         QTest::addColumn<bool>("loggedIn");
         QTest::addColumn<NetworkState>("to");
         QTest::addColumn<QStringList>("refreshes");
-        const QStringList all{QStringLiteral("libraryLastBookReadRead"), QStringLiteral("getLibraryInfo"), QStringLiteral("getMemberInfo")};
-        QTest::newRow("connected, offline") << NetworkState::connected << kOffline << true << NetworkState::disconnected << QStringList{};
-        QTest::newRow("connected, online: no refresh") << NetworkState::connected << kEthernet << true << NetworkState::connected << QStringList{};
-        QTest::newRow("disconnected, online: refresh") << NetworkState::disconnected << kWifi << true << NetworkState::connected << all;
-        QTest::newRow("disconnected, offline") << NetworkState::disconnected << ConnectivityResult{} << true << NetworkState::disconnected << QStringList{};
-        QTest::newRow("unavailable, online: refresh") << NetworkState::serviceUnavailable << kWifi << true << NetworkState::connected << all;
-        QTest::newRow("unavailable, offline") << NetworkState::serviceUnavailable << kOffline << true << NetworkState::disconnected << QStringList{};
-        QTest::newRow("logged out, online: no refresh") << NetworkState::disconnected << kWifi << false << NetworkState::connected << QStringList{};
+        const QStringList all{QStringLiteral("libraryLastBookReadRead"), QStringLiteral("getLibraryInfo"),
+                              QStringLiteral("getMemberInfo")};
+        QTest::newRow("connected, offline")
+            << NetworkState::connected << kOffline << true << NetworkState::disconnected << QStringList{};
+        QTest::newRow("connected, online: no refresh")
+            << NetworkState::connected << kEthernet << true << NetworkState::connected << QStringList{};
+        QTest::newRow("disconnected, online: refresh")
+            << NetworkState::disconnected << kWifi << true << NetworkState::connected << all;
+        QTest::newRow("disconnected, offline") << NetworkState::disconnected << ConnectivityResult{} << true
+                                               << NetworkState::disconnected << QStringList{};
+        QTest::newRow("unavailable, online: refresh")
+            << NetworkState::serviceUnavailable << kWifi << true << NetworkState::connected << all;
+        QTest::newRow("unavailable, offline")
+            << NetworkState::serviceUnavailable << kOffline << true << NetworkState::disconnected << QStringList{};
+        QTest::newRow("logged out, online: no refresh")
+            << NetworkState::disconnected << kWifi << false << NetworkState::connected << QStringList{};
     }
     void transitions()
     {

@@ -79,7 +79,8 @@ private Q_SLOTS:
         const qint64 midnight = QDateTime(QDate(2024, 3, 5), QTime(0, 0)).toMSecsSinceEpoch();
         const QString file = dir.filePath(QStringLiteral("log/%1.txt").arg(midnight));
         QCOMPARE(readLines(file),
-                 QStringList{QStringLiteral("2024-03-05T15:30:00.123456: [2024-03-05T15:30:00.123456] [INFO] hello 파고라")});
+                 QStringList{
+                     QStringLiteral("2024-03-05T15:30:00.123456: [2024-03-05T15:30:00.123456] [INFO] hello 파고라")});
         QVERIFY(reporter.events.isEmpty());
     }
 
@@ -89,8 +90,10 @@ private Q_SLOTS:
         test::ConsoleCapture console;
         test::RecordingCrashReporter reporter;
         bool scopeRan = false;
-        PagoraLog::error(QStringLiteral("x"), {.error = QStringLiteral("e"), .stackTrace = QStringLiteral("s"),
-                                               .withScope = [&](platform::CrashScope &) { scopeRan = true; }});
+        PagoraLog::error(QStringLiteral("x"),
+                         {.error = QStringLiteral("e"),
+                          .stackTrace = QStringLiteral("s"),
+                          .withScope = [&](platform::CrashScope &) { scopeRan = true; }});
 
         QCOMPARE(console.lines().size(), 3);
         QVERIFY(console.lines()[0].endsWith(QStringLiteral("[ERROR] x")));
@@ -149,7 +152,11 @@ private Q_SLOTS:
         const qint64 m = PagoraLog::todayMillis();
         QDir().mkpath(dir.filePath(QStringLiteral("log")));
         const QString log = dir.filePath(QStringLiteral("log"));
-        struct Entry { QString name; bool kept; };
+        struct Entry
+        {
+            QString name;
+            bool kept;
+        };
         const QList<Entry> entries{
             {QString::number(m) + ".txt", true},
             {QString::number(m - kDayMillis) + ".txt", true},

@@ -59,23 +59,33 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("argument");
         QTest::addColumn<QString>("path");
-        QTest::newRow("slash") << "a/b" << "/v3/viewer/next/a%2Fb/";
-        QTest::newRow("climbing out") << "../../v1/member/logout" << "/v3/viewer/next/..%2F..%2Fv1%2Fmember%2Flogout/";
-        QTest::newRow("query inside") << "x?y=1&z" << "/v3/viewer/next/x%3Fy%3D1%26z/";
-        QTest::newRow("fragment") << "#top" << "/v3/viewer/next/%23top/";
-        QTest::newRow("percent") << "50%2F" << "/v3/viewer/next/50%252F/";
-        QTest::newRow("backslash and space") << "a\\b c" << "/v3/viewer/next/a%5Cb%20c/";
+        QTest::newRow("slash") << "a/b"
+                               << "/v3/viewer/next/a%2Fb/";
+        QTest::newRow("climbing out") << "../../v1/member/logout"
+                                      << "/v3/viewer/next/..%2F..%2Fv1%2Fmember%2Flogout/";
+        QTest::newRow("query inside") << "x?y=1&z"
+                                      << "/v3/viewer/next/x%3Fy%3D1%26z/";
+        QTest::newRow("fragment") << "#top"
+                                  << "/v3/viewer/next/%23top/";
+        QTest::newRow("percent") << "50%2F"
+                                 << "/v3/viewer/next/50%252F/";
+        QTest::newRow("backslash and space") << "a\\b c"
+                                             << "/v3/viewer/next/a%5Cb%20c/";
         QTest::newRow("korean") << QStringLiteral("한글") << "/v3/viewer/next/%ED%95%9C%EA%B8%80/";
-        QTest::newRow("dots inside a name") << "a..b" << "/v3/viewer/next/a..b/";
-        QTest::newRow("empty") << "" << "/v3/viewer/next//";
+        QTest::newRow("dots inside a name") << "a..b"
+                                            << "/v3/viewer/next/a..b/";
+        QTest::newRow("empty") << ""
+                               << "/v3/viewer/next//";
     }
     void pathArgumentsStayInsideTheirSegment()
     {
         QFETCH(QString, argument);
         QFETCH(QString, path);
         HttpHarness h;
-        h.service.on(FakeHost::apis, "GET", path, FakeReply::json(QJsonObject{{QStringLiteral("name"), QStringLiteral("hit")}}));
-        const Sample sample = awaitTask(makeRepository<ProbeClient>(h.container).model<Sample>(RestRequest::get("/v3/viewer/next/{}/", argument)));
+        h.service.on(FakeHost::apis, "GET", path,
+                     FakeReply::json(QJsonObject{{QStringLiteral("name"), QStringLiteral("hit")}}));
+        const Sample sample = awaitTask(
+            makeRepository<ProbeClient>(h.container).model<Sample>(RestRequest::get("/v3/viewer/next/{}/", argument)));
         QCOMPARE(sample.name, QStringLiteral("hit"));
         QCOMPARE(h.service.lastRequest(FakeHost::apis, path).path, path);
     }
@@ -101,8 +111,8 @@ private Q_SLOTS:
         const QString path = QStringLiteral("/v3/viewer/log/episode/ping/u%2F1/background/");
         h.service.on(FakeHost::apis, "POST", path, FakeReply::json(QJsonObject{}));
         awaitTask(makeRepository<ProbeClient>(h.container)
-                      .nothing(RestRequest::post("/v3/viewer/log/{}/{}/{}/background/", QStringLiteral("episode"), QStringLiteral("ping"),
-                                                 QStringLiteral("u/1"))
+                      .nothing(RestRequest::post("/v3/viewer/log/{}/{}/{}/background/", QStringLiteral("episode"),
+                                                 QStringLiteral("ping"), QStringLiteral("u/1"))
                                    .json(QJsonObject{})));
         QCOMPARE(h.service.lastRequest(FakeHost::apis, path).body, QByteArray("{}"));
     }
@@ -139,7 +149,8 @@ private Q_SLOTS:
         QTest::newRow("model") << "object" << QByteArray(R"({"book_id":"b1"})") << QByteArray("application/json");
         QTest::newRow("empty list") << "emptyArray" << QByteArray("[]") << QByteArray("application/json");
         QTest::newRow("list") << "array" << QByteArray(R"([{"a":1},{"a":2}])") << QByteArray("application/json");
-        QTest::newRow("text, unchanged") << "text" << QByteArray(R"({"div":"pvc", "x" : 1})") << QByteArray("application/json");
+        QTest::newRow("text, unchanged") << "text" << QByteArray(R"({"div":"pvc", "x" : 1})")
+                                         << QByteArray("application/json");
         QTest::newRow("no body") << "none" << QByteArray() << QByteArray();
     }
     void bodiesAreSentAsBuilt()
@@ -171,9 +182,12 @@ private Q_SLOTS:
     void repliesAreReadIntoModels()
     {
         HttpHarness h;
-        h.service.on(FakeHost::apis, "GET", QStringLiteral("/model/"), FakeReply::rawJson(R"({"name": "n", "count": 3.9})"));
-        h.service.on(FakeHost::apis, "GET", QStringLiteral("/list/"), FakeReply::rawJson(R"([{"name": "a"}, {"name": "b"}])"));
-        h.service.on(FakeHost::apis, "GET", QStringLiteral("/wrapper/"), FakeReply::rawJson(R"({"RESP_CD": 0, "RESP_DATA": {"name": "w"}})"));
+        h.service.on(FakeHost::apis, "GET", QStringLiteral("/model/"),
+                     FakeReply::rawJson(R"({"name": "n", "count": 3.9})"));
+        h.service.on(FakeHost::apis, "GET", QStringLiteral("/list/"),
+                     FakeReply::rawJson(R"([{"name": "a"}, {"name": "b"}])"));
+        h.service.on(FakeHost::apis, "GET", QStringLiteral("/wrapper/"),
+                     FakeReply::rawJson(R"({"RESP_CD": 0, "RESP_DATA": {"name": "w"}})"));
         h.service.on(FakeHost::apis, "GET", QStringLiteral("/text/"), FakeReply::text("OK 확인"));
         h.service.on(FakeHost::apis, "GET", QStringLiteral("/scalar/"), FakeReply::rawJson("42"));
         const ProbeClient client = makeRepository<ProbeClient>(h.container);
@@ -198,7 +212,8 @@ private Q_SLOTS:
         h.service.on(FakeHost::apis, "GET", QStringLiteral("/empty/"), FakeReply::empty());
         h.service.on(FakeHost::apis, "GET", QStringLiteral("/null/"), FakeReply::rawJson("null"));
         h.service.on(FakeHost::apis, "GET", QStringLiteral("/array/"), FakeReply::rawJson("[1]"));
-        h.service.on(FakeHost::apis, "GET", QStringLiteral("/wrong-field/"), FakeReply::rawJson(R"({"count": "many"})"));
+        h.service.on(FakeHost::apis, "GET", QStringLiteral("/wrong-field/"),
+                     FakeReply::rawJson(R"({"count": "many"})"));
         const ProbeClient client = makeRepository<ProbeClient>(h.container);
 
         QVERIFY(failsWith<RestReplyError>(client.model<Sample>(RestRequest::get("/empty/"))));
@@ -216,11 +231,16 @@ private Q_SLOTS:
         QTest::addColumn<FakeReply>("reply");
         QTest::addColumn<int>("status");
         QTest::addColumn<QJsonValue>("body");
-        QTest::newRow("JSON error body") << FakeReply::rawJson(R"({"errors": {"code": 10, "message": "없음"}})", 404) << 404
-                                         << QJsonValue(QJsonObject{{QStringLiteral("errors"),
-                                                                    QJsonObject{{QStringLiteral("code"), 10}, {QStringLiteral("message"), QStringLiteral("없음")}}}});
-        QTest::newRow("text error body") << FakeReply::text("denied", 403) << 403 << QJsonValue(QStringLiteral("denied"));
-        QTest::newRow("malformed JSON error body") << FakeReply::rawJson("<html>", 400) << 400 << QJsonValue(QStringLiteral("<html>"));
+        QTest::newRow("JSON error body") << FakeReply::rawJson(R"({"errors": {"code": 10, "message": "없음"}})", 404)
+                                         << 404
+                                         << QJsonValue(QJsonObject{
+                                                {QStringLiteral("errors"),
+                                                 QJsonObject{{QStringLiteral("code"), 10},
+                                                             {QStringLiteral("message"), QStringLiteral("없음")}}}});
+        QTest::newRow("text error body") << FakeReply::text("denied", 403) << 403
+                                         << QJsonValue(QStringLiteral("denied"));
+        QTest::newRow("malformed JSON error body")
+            << FakeReply::rawJson("<html>", 400) << 400 << QJsonValue(QStringLiteral("<html>"));
         QTest::newRow("no body") << FakeReply::empty(409) << 409 << QJsonValue(QJsonValue::Undefined);
     }
     void failuresCarryStatusAndBody()
@@ -228,7 +248,9 @@ private Q_SLOTS:
         QFETCH(FakeReply, reply);
         HttpHarness h;
         h.service.on(FakeHost::apis, "GET", QStringLiteral("/v3/viewer/download/b1/"), reply);
-        const auto failure = httpFailureOf(makeRepository<ProbeClient>(h.container).model<Sample>(RestRequest::get("/v3/viewer/download/{}/", QStringLiteral("b1"))));
+        const auto failure
+            = httpFailureOf(makeRepository<ProbeClient>(h.container)
+                                .model<Sample>(RestRequest::get("/v3/viewer/download/{}/", QStringLiteral("b1"))));
         QVERIFY(failure);
         QCOMPARE(failure->kind(), HttpErrorKind::badResponse);
         QTEST(failure->statusCode().value_or(0), "status");
@@ -239,21 +261,27 @@ private Q_SLOTS:
     {
         HttpHarness h;
         const QString path = QStringLiteral("/v3/viewer/b1");
-        h.service.on(FakeHost::api, "GET", path, FakeReply::rawJson(R"({"RESP_CD": 200, "RESP_DATA": {"name": "book"}})"));
+        h.service.on(FakeHost::api, "GET", path,
+                     FakeReply::rawJson(R"({"RESP_CD": 200, "RESP_DATA": {"name": "book"}})"));
         const ProbeClient client = makeRepository<ProbeClient>(h.container);
         QCOMPARE(client.baseUrl(), h.service.baseUrl(FakeHost::apis));
         const auto reader = [](const QJsonObject &json) {
-            return BaseResponseModel<Sample>::fromJson(json, [](const QJsonValue &v) { return Sample::fromJson(v.toObject()); });
+            return BaseResponseModel<Sample>::fromJson(
+                json, [](const QJsonValue &v) { return Sample::fromJson(v.toObject()); });
         };
         const auto task = [&]() -> QCoro::Task<BaseResponseModel<Sample>> {
             co_return co_await restdetail::fetchObject<BaseResponseModel<Sample>>(
-                client.http(), RestRequest::get("/v3/viewer/{}", QStringLiteral("b1")).host(h.service.baseUrl(FakeHost::api)).query(QStringLiteral("sync_time"), 0),
+                client.http(),
+                RestRequest::get("/v3/viewer/{}", QStringLiteral("b1"))
+                    .host(h.service.baseUrl(FakeHost::api))
+                    .query(QStringLiteral("sync_time"), 0),
                 client.baseUrl(), reader);
         };
         const BaseResponseModel<Sample> model = awaitTask(task());
         QCOMPARE(model.respCd, qint64(200));
         QCOMPARE(model.respData->name, QStringLiteral("book"));
-        QCOMPARE(h.service.lastRequest(FakeHost::api, path).queryValue(QStringLiteral("sync_time")), QStringLiteral("0"));
+        QCOMPARE(h.service.lastRequest(FakeHost::api, path).queryValue(QStringLiteral("sync_time")),
+                 QStringLiteral("0"));
         QVERIFY(h.service.requests(FakeHost::apis, path).isEmpty());
     }
 

@@ -17,12 +17,16 @@ private Q_SLOTS:
         QTest::addColumn<Endpoint>("row");
 
         QTest::newRow("getReviewPoint") << Endpoint{
-            .method = "GET", .path = "/v3/review/point/1001/", .session = "true",
-            .reply = FakeReply::rawJson(R"({"review_seq": 5, "content_seq": "1001", "content_point": 4, "read_yn": "Y"})"),
-            .call = [](Container &c, const FakeService &) {
-                const auto m = awaitTask(reviewRepositoryProvider(c).getReviewPoint(QStringLiteral("1001")));
-                return parts({textOf(m.reviewSeq), textOf(m.contentPoint), textOf(m.readYn)});
-            },
+            .method = "GET",
+            .path = "/v3/review/point/1001/",
+            .session = "true",
+            .reply
+            = FakeReply::rawJson(R"({"review_seq": 5, "content_seq": "1001", "content_point": 4, "read_yn": "Y"})"),
+            .call =
+                [](Container &c, const FakeService &) {
+                    const auto m = awaitTask(reviewRepositoryProvider(c).getReviewPoint(QStringLiteral("1001")));
+                    return parts({textOf(m.reviewSeq), textOf(m.contentPoint), textOf(m.readYn)});
+                },
             .decoded = "5 | 4 | Y"};
     }
     void endpointsSendAndDecode()

@@ -56,12 +56,14 @@ private Q_SLOTS:
 
     void manifestsWriteWhatTheyRead()
     {
-        const auto readers = TindralReaderVersionModel::fromJson(object(R"({"release":{"epub":{"name":"e.zip","version":"5"}}})"));
+        const auto readers
+            = TindralReaderVersionModel::fromJson(object(R"({"release":{"epub":{"name":"e.zip","version":"5"}}})"));
         QCOMPARE(readers.toJson().toText(), QByteArray(R"({"release":{"epub":{"name":"e.zip","version":"5"}}})"));
         const auto scripts = TindralJsVersionModel::fromJson(object(kScriptManifest));
         QCOMPARE(scripts.release->epubjs->size, 482133);
         QCOMPARE(scripts.forEnvironment(QStringLiteral("stage"))->epubjs->size, 482140);
-        QCOMPARE(scripts.forEnvironment(QStringLiteral("production"))->scriptsFor(true)->name, QStringLiteral("comic.min.js"));
+        QCOMPARE(scripts.forEnvironment(QStringLiteral("production"))->scriptsFor(true)->name,
+                 QStringLiteral("comic.min.js"));
         QVERIFY(!scripts.forEnvironment(QStringLiteral("stage"))->scriptsFor(true));
         QCOMPARE(scripts.toJson().keys(), QStringList({"release", "stage"}));
     }
@@ -75,8 +77,8 @@ private Q_SLOTS:
                                              "min":{"windows":"1.3.0","macos":"1.4.0","test":"1.4.1"}})")
                               << Failure::none << "1.4.0";
         QTest::newRow("no min") << QByteArray(R"({"versions":{}})") << Failure::none << "";
-        QTest::newRow("text version entry") << QByteArray(R"({"versions":{"1.4.2":"1.4.2"},"min":{"macos":"1.4.0"}})")
-                                            << Failure::typeError << "";
+        QTest::newRow("text version entry")
+            << QByteArray(R"({"versions":{"1.4.2":"1.4.2"},"min":{"macos":"1.4.0"}})") << Failure::typeError << "";
         QTest::newRow("versions a list") << QByteArray(R"({"versions":[]})") << Failure::typeError << "";
     }
     void desktopManifest()
@@ -101,20 +103,29 @@ private Q_SLOTS:
                                         << QByteArray(R"({"book_seq":["200012345"]})");
         QTest::newRow("single episode uuid") << QByteArray(R"({"episode_uuid":"u1","is_episode":"y"})") << Failure::none
                                              << QByteArray(R"({"episode_uuid":["u1"],"is_episode":true})");
-        QTest::newRow("numeric book id fails") << QByteArray(R"({"book_seq":200012345})") << Failure::typeError << QByteArray();
-        QTest::newRow("numeric id in list fails") << QByteArray(R"({"book_seq":["1",2]})") << Failure::typeError << QByteArray();
-        QTest::newRow("series Y") << QByteArray(R"({"is_series":"Y"})") << Failure::none << QByteArray(R"({"is_series":true})");
-        QTest::newRow("series N") << QByteArray(R"({"is_series":"N"})") << Failure::none << QByteArray(R"({"is_series":false})");
-        QTest::newRow("series true text") << QByteArray(R"({"is_series":"true"})") << Failure::none << QByteArray(R"({"is_series":false})");
-        QTest::newRow("series empty text") << QByteArray(R"({"is_series":""})") << Failure::none << QByteArray(R"({"is_series":false})");
-        QTest::newRow("series flag") << QByteArray(R"({"is_series":true})") << Failure::none << QByteArray(R"({"is_series":true})");
+        QTest::newRow("numeric book id fails")
+            << QByteArray(R"({"book_seq":200012345})") << Failure::typeError << QByteArray();
+        QTest::newRow("numeric id in list fails")
+            << QByteArray(R"({"book_seq":["1",2]})") << Failure::typeError << QByteArray();
+        QTest::newRow("series Y") << QByteArray(R"({"is_series":"Y"})") << Failure::none
+                                  << QByteArray(R"({"is_series":true})");
+        QTest::newRow("series N") << QByteArray(R"({"is_series":"N"})") << Failure::none
+                                  << QByteArray(R"({"is_series":false})");
+        QTest::newRow("series true text")
+            << QByteArray(R"({"is_series":"true"})") << Failure::none << QByteArray(R"({"is_series":false})");
+        QTest::newRow("series empty text")
+            << QByteArray(R"({"is_series":""})") << Failure::none << QByteArray(R"({"is_series":false})");
+        QTest::newRow("series flag") << QByteArray(R"({"is_series":true})") << Failure::none
+                                     << QByteArray(R"({"is_series":true})");
         QTest::newRow("series number fails") << QByteArray(R"({"is_series":1})") << Failure::typeError << QByteArray();
-        QTest::newRow("books entries") << QByteArray(R"({"books":[{"book_seq":"1","is_series":"y","file_type_code":901,"is_episode":"N"}]})")
-                                       << Failure::none
-                                       << QByteArray(R"({"books":[{"book_seq":"1","is_series":true,"file_type_code":901,"is_episode":false}]})");
-        QTest::newRow("paging and body") << QByteArray(R"({"page":1.0,"size":30,"sort":"-created_at","body":{"amount":9900,"goods":"월정액"}})")
-                                         << Failure::none
-                                         << QByteArray(R"({"sort":"-created_at","page":1,"size":30,"body":{"amount":9900,"goods":"월정액"}})");
+        QTest::newRow("books entries")
+            << QByteArray(R"({"books":[{"book_seq":"1","is_series":"y","file_type_code":901,"is_episode":"N"}]})")
+            << Failure::none
+            << QByteArray(R"({"books":[{"book_seq":"1","is_series":true,"file_type_code":901,"is_episode":false}]})");
+        QTest::newRow("paging and body")
+            << QByteArray(R"({"page":1.0,"size":30,"sort":"-created_at","body":{"amount":9900,"goods":"월정액"}})")
+            << Failure::none
+            << QByteArray(R"({"sort":"-created_at","page":1,"size":30,"body":{"amount":9900,"goods":"월정액"}})");
         QTest::newRow("page text fails") << QByteArray(R"({"page":"1"})") << Failure::typeError << QByteArray();
         QTest::newRow("body text fails") << QByteArray(R"({"body":"{}"})") << Failure::typeError << QByteArray();
     }
@@ -135,7 +146,8 @@ private Q_SLOTS:
             "parameter":{"book_seq":"200012345","is_series":"N","type":"epub"}})"));
         QCOMPARE(withParameter.function, QStringLiteral("openBook"));
         QCOMPARE(withParameter.parameter->bookSeq, QList<QString>({"200012345"}));
-        QVERIFY(withParameter.toString().startsWith(QStringLiteral("WebMessageModel{function: openBook, parameter: MessageModel{id: null, bookSeq: [200012345]")));
+        QVERIFY(withParameter.toString().startsWith(QStringLiteral(
+            "WebMessageModel{function: openBook, parameter: MessageModel{id: null, bookSeq: [200012345]")));
 
         for (const char *payload : {R"({"function":"logout"})", R"({"function":"logout","parameter":null})"}) {
             const auto message = WebMessageModel::fromJson(object(payload));
@@ -143,8 +155,9 @@ private Q_SLOTS:
             QVERIFY(!message.parameter);
             QCOMPARE(message.toJson().toText(), QByteArray(R"({"function":"logout"})"));
         }
-        QCOMPARE(failureOf([] { (void)WebMessageModel::fromJson(object(R"({"function":"openBook","parameter":"x"})")); }),
-                 Failure::typeError);
+        QCOMPARE(
+            failureOf([] { (void)WebMessageModel::fromJson(object(R"({"function":"openBook","parameter":"x"})")); }),
+            Failure::typeError);
         const auto book = MsgBooksModel::fromJson(object(R"({"book_seq":"1","is_episode":"Y"})"));
         QCOMPARE(book.toString(), QStringLiteral(R"({"book_seq":"1","is_episode":true})"));
     }
@@ -155,15 +168,19 @@ private Q_SLOTS:
         act.clientDate = 1714521600123;
         act.event = QStringLiteral("click");
         act.memSeq = QStringLiteral("1234567");
-        act.query = QueryModel{QStringLiteral("viewer_pcv_epub"), std::nullopt, QStringLiteral("bookmark"), QJsonValue(QStringLiteral("Y")),
+        act.query = QueryModel{QStringLiteral("viewer_pcv_epub"), std::nullopt,
+                               QStringLiteral("bookmark"),        QJsonValue(QStringLiteral("Y")),
                                QJsonValue(QJsonValue::Undefined), QStringLiteral("북마크")};
-        QCOMPARE(act.toJson().toText(),
-                 QByteArray(R"({"client_date":1714521600123,"div":"pcv","event":"click","mem_seq":"1234567","os":"mac",)"
-                            R"("query":{"section_type":"viewer_pcv_epub","content_type":"bookmark","content_value":"Y","content_name":"북마크"}})"));
+        QCOMPARE(
+            act.toJson().toText(),
+            QByteArray(
+                R"({"client_date":1714521600123,"div":"pcv","event":"click","mem_seq":"1234567","os":"mac",)"
+                R"("query":{"section_type":"viewer_pcv_epub","content_type":"bookmark","content_value":"Y","content_name":"북마크"}})"));
         act.url = QStringLiteral("epub_reader");
         QCOMPARE(act.toJson().keys(), QStringList({"client_date", "div", "event", "mem_seq", "os", "url", "query"}));
-        QCOMPARE(act.query.toString(), QStringLiteral("section_type: viewer_pcv_epub, section_name: null, content_type: bookmark, "
-                                                      "content_name: 북마크, content_value: Y, content_value2: null"));
+        QCOMPARE(act.query.toString(),
+                 QStringLiteral("section_type: viewer_pcv_epub, section_name: null, content_type: bookmark, "
+                                "content_name: 북마크, content_value: Y, content_value2: null"));
 
         UserActMapModel connect;
         connect.clientDate = 1714521600123;
@@ -172,7 +189,8 @@ private Q_SLOTS:
         QCOMPARE(connect.toJson().keys(), QStringList({"client_date", "div", "event", "mem_seq", "os", "url"}));
         QCOMPARE(connect.toJson().value(QStringLiteral("url")), QJsonValue(QString()));
         connect.query = object(R"({"page":"home"})");
-        QCOMPARE(connect.toJson().keys(), QStringList({"client_date", "div", "event", "mem_seq", "os", "query", "url"}));
+        QCOMPARE(connect.toJson().keys(),
+                 QStringList({"client_date", "div", "event", "mem_seq", "os", "query", "url"}));
 
         QCOMPARE(VanetLogModel{95}.toJson().toText(), QByteArray(R"({"session_seconds":95})"));
     }

@@ -25,10 +25,7 @@ private Q_SLOTS:
         m_appDir = std::make_unique<TempAppDir>();
         qunsetenv(ServiceHosts::kHostsFileVariable);
     }
-    void cleanup()
-    {
-        m_appDir.reset();
-    }
+    void cleanup() { m_appDir.reset(); }
 
     void environmentsHaveTheirOwnHosts()
     {
@@ -36,7 +33,8 @@ private Q_SLOTS:
         const ServiceHostSet stage = ServiceHosts::forEnvironment(QStringLiteral("stage"));
         const ServiceHostSet development = ServiceHosts::forEnvironment(QStringLiteral("development"));
         QVERIFY(production.apiHost != production.apisHost);
-        QVERIFY(stage.apiHost != production.apiHost && development.apiHost != production.apiHost && stage.apiHost != development.apiHost);
+        QVERIFY(stage.apiHost != production.apiHost && development.apiHost != production.apiHost
+                && stage.apiHost != development.apiHost);
         QCOMPARE(stage.userActApiHost, production.userActApiHost + QStringLiteral("/dev"));
         QCOMPARE(development.userActApiHost, production.userActApiHost + QStringLiteral("/dev"));
         QCOMPARE(ServiceHosts::forEnvironment(QStringLiteral("unknown")), production);
@@ -59,8 +57,9 @@ private Q_SLOTS:
             {QStringLiteral("installHost"), QStringLiteral("http://127.0.0.1:24005")},
         };
         const HostsFileOverride hosts(QJsonDocument(file).toJson());
-        const ServiceHostSet expected{QStringLiteral("http://127.0.0.1:24001"), QStringLiteral("http://127.0.0.1:24002/prefix"),
-                                      QStringLiteral("http://127.0.0.1:24003"), QStringLiteral("http://127.0.0.1:24004/dev")};
+        const ServiceHostSet expected{
+            QStringLiteral("http://127.0.0.1:24001"), QStringLiteral("http://127.0.0.1:24002/prefix"),
+            QStringLiteral("http://127.0.0.1:24003"), QStringLiteral("http://127.0.0.1:24004/dev")};
         for (const char *env : {"production", "stage", "development"})
             QCOMPARE(ServiceHosts::forEnvironment(QLatin1String(env)), expected);
         QCOMPARE(ServiceHosts::installHost(), QStringLiteral("http://127.0.0.1:24005"));
@@ -72,13 +71,15 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("apiReplaced");
         QTest::addColumn<QString>("logged"); // "-": no hosts-file line; empty: not checked
-        QTest::newRow("only apiHost") << QJsonDocument(QJsonObject{{QStringLiteral("apiHost"), QStringLiteral("http://127.0.0.1:1")}}).toJson()
-                                      << true << "-";
+        QTest::newRow("only apiHost")
+            << QJsonDocument(QJsonObject{{QStringLiteral("apiHost"), QStringLiteral("http://127.0.0.1:1")}}).toJson()
+            << true << "-";
         QTest::newRow("not JSON") << QByteArray("apiHost=http://127.0.0.1:1") << false << "is not a JSON object";
         QTest::newRow("a list") << QJsonDocument(QJsonArray{QStringLiteral("http://127.0.0.1:1")}).toJson() << false
                                 << "is not a JSON object";
-        QTest::newRow("not a web URL") << QJsonDocument(QJsonObject{{QStringLiteral("apiHost"), QStringLiteral("file:///etc/passwd")}}).toJson()
-                                       << false << "Hosts file: apiHost is not an http(s) base URL, ignored";
+        QTest::newRow("not a web URL")
+            << QJsonDocument(QJsonObject{{QStringLiteral("apiHost"), QStringLiteral("file:///etc/passwd")}}).toJson()
+            << false << "Hosts file: apiHost is not an http(s) base URL, ignored";
         QTest::newRow("not text") << QByteArray(R"({"apiHost": 24001})") << false << QString();
     }
     void aPartialOrBrokenHostsFileKeepsTheBuiltInHosts()
@@ -107,12 +108,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("internal");
         QTest::addColumn<QString>("stored"); // empty: nothing stored
         QTest::addColumn<QString>("chosen");
-        QTest::newRow("outside, stage stored") << false << "stage" << "production";
-        QTest::newRow("outside, development stored") << false << "development" << "production";
-        QTest::newRow("inside, nothing stored") << true << "" << "production";
-        QTest::newRow("inside, production") << true << "production" << "production";
-        QTest::newRow("inside, stage") << true << "stage" << "stage";
-        QTest::newRow("inside, development") << true << "development" << "development";
+        QTest::newRow("outside, stage stored") << false << "stage"
+                                               << "production";
+        QTest::newRow("outside, development stored") << false << "development"
+                                                     << "production";
+        QTest::newRow("inside, nothing stored") << true << ""
+                                                << "production";
+        QTest::newRow("inside, production") << true << "production"
+                                            << "production";
+        QTest::newRow("inside, stage") << true << "stage"
+                                       << "stage";
+        QTest::newRow("inside, development") << true << "development"
+                                             << "development";
     }
     void flavorInitializeChoosesTheEnvironment()
     {
@@ -151,12 +158,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("after");
         QTest::addColumn<bool>("logged");
         const QString internal = ServiceHosts::internalNetworkAddresses().first();
-        QTest::newRow("internal address") << FakeReply::json(QJsonObject{{QStringLiteral("request_ip"), internal}}) << false << true << false;
-        QTest::newRow("second internal address")
-            << FakeReply::json(QJsonObject{{QStringLiteral("request_ip"), ServiceHosts::internalNetworkAddresses().last()}}) << false << true << false;
-        QTest::newRow("outside address") << FakeReply::json(QJsonObject{{QStringLiteral("request_ip"), QStringLiteral("8.8.8.8")}}) << true << false << false;
-        QTest::newRow("prefix of an address") << FakeReply::json(QJsonObject{{QStringLiteral("request_ip"), internal + QStringLiteral("0")}}) << true << false << false;
-        QTest::newRow("no request_ip") << FakeReply::json(QJsonObject{{QStringLiteral("ip"), internal}}) << true << false << false;
+        QTest::newRow("internal address")
+            << FakeReply::json(QJsonObject{{QStringLiteral("request_ip"), internal}}) << false << true << false;
+        QTest::newRow("second internal address") << FakeReply::json(
+            QJsonObject{{QStringLiteral("request_ip"), ServiceHosts::internalNetworkAddresses().last()}})
+                                                 << false << true << false;
+        QTest::newRow("outside address") << FakeReply::json(
+            QJsonObject{{QStringLiteral("request_ip"), QStringLiteral("8.8.8.8")}})
+                                         << true << false << false;
+        QTest::newRow("prefix of an address")
+            << FakeReply::json(QJsonObject{{QStringLiteral("request_ip"), internal + QStringLiteral("0")}}) << true
+            << false << false;
+        QTest::newRow("no request_ip") << FakeReply::json(QJsonObject{{QStringLiteral("ip"), internal}}) << true
+                                       << false << false;
         QTest::newRow("not an object") << FakeReply::json(QJsonArray{internal}) << true << false << false;
         QTest::newRow("server error keeps the flag") << FakeReply::json(QJsonObject{}, 500) << true << true << true;
     }

@@ -13,7 +13,10 @@ using namespace tindral;
 namespace {
 struct RecordingCrashLog final : CrashLogSender
 {
-    struct Call { QString bookId, message, stateCode, error, stackTrace; };
+    struct Call
+    {
+        QString bookId, message, stateCode, error, stackTrace;
+    };
     QList<Call> calls;
     void sendCrashLog(const QString &bookId, const QString &message, const QString &stateCode, const QString &error,
                       const QString &stackTrace) override
@@ -70,7 +73,8 @@ const QMap<QString, Lookup> &lookupTable()
         {"enumName(AppUpdateStatus)", [](int v) { return enumName(AppUpdateStatus(v)); }},
         {"stepText(AppUpdateStatus)", [](int v) { return stepText(AppUpdateStatus(v)); }},
         {"message(AppUpdateStatus)", [](int v) { return orNone(message(AppUpdateStatus(v))); }},
-        {"isDownloadStep(AppUpdateStatus)", [](int v) { return QVariant(isDownloadStep(AppUpdateStatus(v))).toString(); }},
+        {"isDownloadStep(AppUpdateStatus)",
+         [](int v) { return QVariant(isDownloadStep(AppUpdateStatus(v))).toString(); }},
         {"enumName(TTSSpeaker)", [](int v) { return enumName(TTSSpeaker(v)); }},
         {"ttsSpeakerFromIndex", [](int v) { return indexOrNone(ttsSpeakerFromIndex(v)); }},
     };
@@ -86,20 +90,59 @@ void addRows(const char *lookup, const QStringList &perValue, const QString &out
         QTest::addRow("%s %d (outside)", lookup, v) << QString::fromLatin1(lookup) << v << outside;
 }
 
-const QStringList kFileTypeNames{"none", "epub", "pdf", "pdfReadingBook", "epubReadingBook", "chatBook", "docent",
-                                 "comics", "webtoon", "epubAudioBook", "mp3AudioBook", "docentBook", "objetArtBook",
-                                 "objetMovieBook", "storyComic", "storyWebtoon"};
-const QStringList kWebMessageNames{
-    "getBookDownloadInfoList", "getBookDownloadInfo", "bookListDownload", "openBook", "barcodeScan", "deleteBookFile",
-    "webviewVisibility", "getBookDownloadCount", "logout", "share", "getSeriesDownloadCount", "getEpisodeDownloadCount",
-    "newWindow", "payment", "youtubePlayed", "download", "reading", "bookDownload", "bookDetailBack", "webviewClose",
-    "myshelf", "closeingLibrary", "themeSetting", "getUserData", "ma", "episodeDownload", "getEpisodeDownloadInfoList",
-    "getFirstOpenTab"};
-const QStringList kAppUpdateNames{
-    "idle", "checkVersion", "newVersion", "webView2DownloadCheck", "webView2Download", "webView2UnZip",
-    "epubReaderDownload", "epubReaderUnZip", "spinoffReaderDownload", "spinoffReaderUnZip", "pdfReaderDownloadCheck",
-    "pdfReaderDownload", "pdfReaderUnZip", "storyReaderDownload", "storyReaderUnZip", "webtoonReaderDownload",
-    "webtoonReaderUnZip", "voiceDownloadCheck", "voiceUnZip", "autoLogin", "latestVersion"};
+const QStringList kFileTypeNames{"none",         "epub",       "pdf",          "pdfReadingBook", "epubReadingBook",
+                                 "chatBook",     "docent",     "comics",       "webtoon",        "epubAudioBook",
+                                 "mp3AudioBook", "docentBook", "objetArtBook", "objetMovieBook", "storyComic",
+                                 "storyWebtoon"};
+const QStringList kWebMessageNames{"getBookDownloadInfoList",
+                                   "getBookDownloadInfo",
+                                   "bookListDownload",
+                                   "openBook",
+                                   "barcodeScan",
+                                   "deleteBookFile",
+                                   "webviewVisibility",
+                                   "getBookDownloadCount",
+                                   "logout",
+                                   "share",
+                                   "getSeriesDownloadCount",
+                                   "getEpisodeDownloadCount",
+                                   "newWindow",
+                                   "payment",
+                                   "youtubePlayed",
+                                   "download",
+                                   "reading",
+                                   "bookDownload",
+                                   "bookDetailBack",
+                                   "webviewClose",
+                                   "myshelf",
+                                   "closeingLibrary",
+                                   "themeSetting",
+                                   "getUserData",
+                                   "ma",
+                                   "episodeDownload",
+                                   "getEpisodeDownloadInfoList",
+                                   "getFirstOpenTab"};
+const QStringList kAppUpdateNames{"idle",
+                                  "checkVersion",
+                                  "newVersion",
+                                  "webView2DownloadCheck",
+                                  "webView2Download",
+                                  "webView2UnZip",
+                                  "epubReaderDownload",
+                                  "epubReaderUnZip",
+                                  "spinoffReaderDownload",
+                                  "spinoffReaderUnZip",
+                                  "pdfReaderDownloadCheck",
+                                  "pdfReaderDownload",
+                                  "pdfReaderUnZip",
+                                  "storyReaderDownload",
+                                  "storyReaderUnZip",
+                                  "webtoonReaderDownload",
+                                  "webtoonReaderUnZip",
+                                  "voiceDownloadCheck",
+                                  "voiceUnZip",
+                                  "autoLogin",
+                                  "latestVersion"};
 
 QString steps(const char *firstLine, int step)
 {
@@ -140,20 +183,23 @@ private Q_SLOTS:
         addRows("fileTypeCodeFromIndex", indexes, kNone);
 
         addRows("enumName(BookDownloadState)", {"waiting", "downloading", "pause", "error", "done"}, QString());
-        addRows("label(BookDownloadState)", {"", "다운로드 중", "일시정지", "다운로드 실패", "다운로드 완료"}, QString());
+        addRows("label(BookDownloadState)", {"", "다운로드 중", "일시정지", "다운로드 실패", "다운로드 완료"},
+                QString());
 
         addRows("enumName(DarkModeType)", {"light", "dark", "system"}, QString());
         addRows("storedText(DarkModeType)", {"light", "dark", "system"}, QString());
-        addRows("title(DarkModeType)", {"라이트 모드", "다크 모드", "시스템 설정에 따름"}, QStringLiteral("시스템 설정에 따름"));
+        addRows("title(DarkModeType)", {"라이트 모드", "다크 모드", "시스템 설정에 따름"},
+                QStringLiteral("시스템 설정에 따름"));
         const QStringList descriptions{"기본적으로 제공되는 흰 배경의 화면입니다.",
                                        "검은 배경으로 눈의 피로도를 줄여주는 모드입니다.",
                                        "시스템 디스플레이 설정에 따라\n라이트/다크 모드로 자동 전환됩니다."};
         addRows("description(DarkModeType)", descriptions, descriptions.last());
 
         addRows("message(EpisodeOpenStatus)",
-                {"", "에피소드 정보를 가져오는데 실패하였습니다.", "다운로드 중인 파일이 있습니다.\n완료후에 다시 시도해주세요",
-                 "등록되지 않은 기기입니다.",
-                 "다운로드 권한을 확인하는데 \n잠시 문제가 생겼습니다.\n잠시 후 다시 시도해주세요.문제가 지속되면 고객센터로 문의 부탁드립니다.",
+                {"", "에피소드 정보를 가져오는데 실패하였습니다.",
+                 "다운로드 중인 파일이 있습니다.\n완료후에 다시 시도해주세요", "등록되지 않은 기기입니다.",
+                 "다운로드 권한을 확인하는데 \n잠시 문제가 생겼습니다.\n잠시 후 다시 시도해주세요.문제가 지속되면 "
+                 "고객센터로 문의 부탁드립니다.",
                  "이미 다운로드 완료된 도서입니다."},
                 QString());
 
@@ -165,16 +211,18 @@ private Q_SLOTS:
         for (const QString &page : pages)
             urls << kWebHost + page;
         addRows("url(GnbTab)", urls, kWebHost + QStringLiteral("/"));
-        const QStringList icons{"assets/images/icon-today-24_2-yellow.png", "assets/images/icon-webtoon-24_2-yellow.png",
-                                "assets/images/icon-feed-24_2-yellow.png", "assets/images/icon-search_v2-24_2-yellow.png",
+        const QStringList icons{"assets/images/icon-today-24_2-yellow.png",
+                                "assets/images/icon-webtoon-24_2-yellow.png", "assets/images/icon-feed-24_2-yellow.png",
+                                "assets/images/icon-search_v2-24_2-yellow.png",
                                 "assets/images/icon-shelf-24_2-yellow.png"};
         addRows("selectedIcon(GnbTab)", icons, icons.first());
 
-        addRows("label(ShelfBookFilter)", {"전체", "전자책", "오디오북", "챗북", "다운로드한 책", "읽은 책", "종료예정"},
-                QStringLiteral("전체"));
+        addRows("label(ShelfBookFilter)",
+                {"전체", "전자책", "오디오북", "챗북", "다운로드한 책", "읽은 책", "종료예정"}, QStringLiteral("전체"));
         addRows("sortKey(ShelfBookSort)", {"-created_at", "-read_at", "title", "author", "publisher", "-published_at"},
                 QStringLiteral("-created_at"));
-        addRows("label(ShelfBookSort)", {"최근 담은 순", "최근 본 순", "책 제목 순", "저자명 순", "출판사 순", "최근 발행 순"},
+        addRows("label(ShelfBookSort)",
+                {"최근 담은 순", "최근 본 순", "책 제목 순", "저자명 순", "출판사 순", "최근 발행 순"},
                 QStringLiteral("최근 담은 순"));
 
         addRows("enumName(WebMessageType)", kWebMessageNames, QString());
@@ -184,21 +232,54 @@ private Q_SLOTS:
         const char *fetch = "뷰어 사용을 위한 프로그램을 다운로드중입니다.";
         const QString idle = steps("앱을 초기화 하는 중입니다.", 1);
         addRows("stepText(AppUpdateStatus)",
-                {idle, steps("업데이트 버전을 확인하고 있습니다.", 2), steps("새로운 버전이 확인되어 다운로드를 진행합니다.", 2),
-                 steps(check, 3), steps(fetch, 3), steps(fetch, 3), steps(fetch, 5), steps(fetch, 5), steps(fetch, 5),
-                 steps(fetch, 5), steps(check, 4), steps(fetch, 4), steps(fetch, 4), steps(fetch, 6), steps(fetch, 6),
-                 steps(fetch, 7), steps(fetch, 7), steps(check, 8), steps(fetch, 8),
-                 steps("자동 로그인 여부를 확인하는 중입니다.", 9), steps("앱을 시작하는 중입니다.", 10)},
+                {idle,
+                 steps("업데이트 버전을 확인하고 있습니다.", 2),
+                 steps("새로운 버전이 확인되어 다운로드를 진행합니다.", 2),
+                 steps(check, 3),
+                 steps(fetch, 3),
+                 steps(fetch, 3),
+                 steps(fetch, 5),
+                 steps(fetch, 5),
+                 steps(fetch, 5),
+                 steps(fetch, 5),
+                 steps(check, 4),
+                 steps(fetch, 4),
+                 steps(fetch, 4),
+                 steps(fetch, 6),
+                 steps(fetch, 6),
+                 steps(fetch, 7),
+                 steps(fetch, 7),
+                 steps(check, 8),
+                 steps(fetch, 8),
+                 steps("자동 로그인 여부를 확인하는 중입니다.", 9),
+                 steps("앱을 시작하는 중입니다.", 10)},
                 idle);
         addRows("message(AppUpdateStatus)",
-                {kNone, kNone, kNone, kNone, "웹뷰 다운로드 중...", "웹뷰 압축해제 중...", "이펍 리더 다운로드 중...",
-                 "이펍 리더 압축해제 중...", "Spinoff 리더 다운로드 중...", "Spinoff 리더 압축해제 중...", kNone,
-                 "PDF 리더 다운로드 중...", "PDF 리더 압축해제 중...", "스토리 리더 다운로드 중...", "스토리 리더 압축해제 중...",
-                 kNone, "웹툰 리더 압축해제 중...", kNone, kNone, kNone, kNone},
+                {kNone,
+                 kNone,
+                 kNone,
+                 kNone,
+                 "웹뷰 다운로드 중...",
+                 "웹뷰 압축해제 중...",
+                 "이펍 리더 다운로드 중...",
+                 "이펍 리더 압축해제 중...",
+                 "Spinoff 리더 다운로드 중...",
+                 "Spinoff 리더 압축해제 중...",
+                 kNone,
+                 "PDF 리더 다운로드 중...",
+                 "PDF 리더 압축해제 중...",
+                 "스토리 리더 다운로드 중...",
+                 "스토리 리더 압축해제 중...",
+                 kNone,
+                 "웹툰 리더 압축해제 중...",
+                 kNone,
+                 kNone,
+                 kNone,
+                 kNone},
                 kNone);
         addRows("isDownloadStep(AppUpdateStatus)",
-                {"false", "false", "false", "false", "true", "true", "true", "true", "true", "true", "false", "true",
-                 "true", "true", "true", "true", "true", "false", "true", "false", "false"},
+                {"false", "false", "false", "false", "true", "true", "true",  "true", "true",  "true", "false",
+                 "true",  "true",  "true",  "true",  "true", "true", "false", "true", "false", "false"},
                 QStringLiteral("false"));
 
         addRows("enumName(TTSSpeaker)", {"yujin", "sujin", "minjun", "maru", "richard", "sarah"}, QString());
@@ -308,7 +389,9 @@ private Q_SLOTS:
             {"-43", "이용 중인 구독권은 19금 및 판타지/무협/로맨스 등의\n장르 콘텐츠를 열람하실 수 없습니다"},
             {"-44", "19금 콘텐츠는 열람할 수 없습니다"},
             {"-45", "기업회원으로 이용하시는 경우, 출판사의\n요청으로 해당 콘텐츠 열람이 제한됩니다"},
-            {"-46", "보유하신 이용권으로는 이벤트 지정 도서만 이용이 가능합니다\n정기 구독을 통해 모든 도서를 무제한으로 열람하세요"},
+            {"-46",
+             "보유하신 이용권으로는 이벤트 지정 도서만 이용이 가능합니다\n정기 구독을 통해 모든 도서를 무제한으로 "
+             "열람하세요"},
             {"-50", "이메일 인증이 필요 합니다"},
             {"-51", "구독 권한 정지"},
             {"-99", "일시적인 오류가 발생했습니다"},

@@ -37,14 +37,18 @@ private Q_SLOTS:
         const FakeReply deepOk = FakeReply::json(QJsonObject{{QStringLiteral("result"), QStringLiteral("ok")}});
         QTest::newRow("signed in") << true << ssoOk << deepOk << true << true;
         QTest::newRow("deep-link reply without a body") << true << ssoOk << FakeReply::empty() << true << true;
-        QTest::newRow("sign-on reply is a list") << true << FakeReply::json(QJsonArray{kSignOnAddress}) << deepOk << false << false;
-        QTest::newRow("sign-on reply is text") << true << FakeReply::text(kSignOnAddress.toUtf8()) << deepOk << false << false;
+        QTest::newRow("sign-on reply is a list")
+            << true << FakeReply::json(QJsonArray{kSignOnAddress}) << deepOk << false << false;
+        QTest::newRow("sign-on reply is text")
+            << true << FakeReply::text(kSignOnAddress.toUtf8()) << deepOk << false << false;
         QTest::newRow("sign-on reply is empty") << true << FakeReply::empty() << deepOk << false << false;
-        QTest::newRow("no sign-on address") << true << FakeReply::json(QJsonObject{{QStringLiteral("next"), kProductPage}}) << deepOk << false << false;
-        QTest::newRow("sign-on address is not text") << true << FakeReply::json(QJsonObject{{QStringLiteral("sso_auth_url"), 42}}) << deepOk
-                                                     << false << false;
-        QTest::newRow("sign-on refused") << true << FakeReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("forbidden")}}, 403)
-                                         << deepOk << false << false;
+        QTest::newRow("no sign-on address")
+            << true << FakeReply::json(QJsonObject{{QStringLiteral("next"), kProductPage}}) << deepOk << false << false;
+        QTest::newRow("sign-on address is not text")
+            << true << FakeReply::json(QJsonObject{{QStringLiteral("sso_auth_url"), 42}}) << deepOk << false << false;
+        QTest::newRow("sign-on refused")
+            << true << FakeReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("forbidden")}}, 403)
+            << deepOk << false << false;
         QTest::newRow("deep link not stored") << true << ssoOk << FakeReply::empty(500) << false << true;
         QTest::newRow("signed out") << false << ssoOk << deepOk << false << false;
     }
@@ -85,9 +89,13 @@ private Q_SLOTS:
     {
         HttpHarness h;
         const ConsoleCapture console;
-        h.service.on(FakeHost::api, "POST", kDeepPath, FakeReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("bad")}}, 400));
+        h.service.on(FakeHost::api, "POST", kDeepPath,
+                     FakeReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("bad")}}, 400));
         QVERIFY(!awaitTask(NetworkUtil::getContentDeepUrl(h.container, kSignOnAddress)));
-        const QString key = QJsonDocument::fromJson(h.service.lastRequest(FakeHost::api, kDeepPath).body).object().value(QStringLiteral("key")).toString();
+        const QString key = QJsonDocument::fromJson(h.service.lastRequest(FakeHost::api, kDeepPath).body)
+                                .object()
+                                .value(QStringLiteral("key"))
+                                .toString();
         const QString logged = console.lines().join(QLatin1Char('\n'));
         QVERIFY(logged.contains(QStringLiteral("- Request Data: <")));
         QVERIFY(!logged.contains(QStringLiteral("a1b2")));

@@ -38,15 +38,20 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<Failure>("failure");
         QTest::addColumn<QByteArray>("written");
-        QTest::newRow("delete Y") << QByteArray(R"({"delete_yn":"Y"})") << Failure::none << QByteArray(R"({"delete_yn":"Y"})");
+        QTest::newRow("delete Y") << QByteArray(R"({"delete_yn":"Y"})") << Failure::none
+                                  << QByteArray(R"({"delete_yn":"Y"})");
         QTest::newRow("delete lower y") << QByteArray(R"({"delete_yn":"y"})") << Failure::none << QByteArray("{}");
         QTest::newRow("delete number") << QByteArray(R"({"delete_yn":1})") << Failure::none << QByteArray("{}");
-        QTest::newRow("delete false") << QByteArray(R"({"delete_yn":false})") << Failure::none << QByteArray(R"({"delete_yn":"N"})");
+        QTest::newRow("delete false") << QByteArray(R"({"delete_yn":false})") << Failure::none
+                                      << QByteArray(R"({"delete_yn":"N"})");
         QTest::newRow("fraction truncated") << QByteArray(R"({"updated_at":1714521000.9})") << Failure::none
                                             << QByteArray(R"({"updated_at":1714521000})");
-        QTest::newRow("time as text fails") << QByteArray(R"({"updated_at":"1714521000"})") << Failure::typeError << QByteArray();
-        QTest::newRow("only location") << QByteArray(R"({"location":"p12"})") << Failure::none << QByteArray(R"({"location":"p12"})");
-        QTest::newRow("pushed as text fails") << QByteArray(R"({"is_pushed":"Y"})") << Failure::typeError << QByteArray();
+        QTest::newRow("time as text fails")
+            << QByteArray(R"({"updated_at":"1714521000"})") << Failure::typeError << QByteArray();
+        QTest::newRow("only location") << QByteArray(R"({"location":"p12"})") << Failure::none
+                                       << QByteArray(R"({"location":"p12"})");
+        QTest::newRow("pushed as text fails")
+            << QByteArray(R"({"is_pushed":"Y"})") << Failure::typeError << QByteArray();
     }
     void bookmarkReader()
     {
@@ -64,16 +69,19 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<QByteArray>("written");
         QTest::addColumn<bool>("lacksLocation");
-        QTest::newRow("number location, percent text") << QByteArray(R"({"location":120,"location_percent":"45.5%"})")
-                                                       << QByteArray(R"({"location":"120","location_percent":"45.5"})") << false;
+        QTest::newRow("number location, percent text")
+            << QByteArray(R"({"location":120,"location_percent":"45.5%"})")
+            << QByteArray(R"({"location":"120","location_percent":"45.5"})") << false;
         QTest::newRow("percent not a number") << QByteArray(R"({"location":"p3","location_percent":"절반"})")
                                               << QByteArray(R"({"location":"p3"})") << false;
         QTest::newRow("whole percent") << QByteArray(R"({"location":"p3","location_percent":100})")
                                        << QByteArray(R"({"location":"p3","location_percent":"100.0"})") << false;
         // An absent location stays absent instead of becoming the text "null" that would be stored and pushed.
-        QTest::newRow("location absent") << QByteArray(R"({"book_id":"1"})") << QByteArray(R"({"book_id":"1"})") << true;
+        QTest::newRow("location absent") << QByteArray(R"({"book_id":"1"})") << QByteArray(R"({"book_id":"1"})")
+                                         << true;
         QTest::newRow("location null") << QByteArray(R"({"location":null})") << QByteArray("{}") << true;
-        QTest::newRow("older null text") << QByteArray(R"({"location":"null"})") << QByteArray(R"({"location":"null"})") << true;
+        QTest::newRow("older null text") << QByteArray(R"({"location":"null"})") << QByteArray(R"({"location":"null"})")
+                                         << true;
         QTest::newRow("delete flag Y") << QByteArray(R"({"location":"0","delete_yn":"Y"})")
                                        << QByteArray(R"({"location":"0","delete_yn":"Y"})") << false;
     }
@@ -94,7 +102,8 @@ private Q_SLOTS:
         History history;
         history.locationPercent = 37.5;
         QCOMPARE(history.toJson().toText(), QByteArray(R"({"location_percent":"37.5"})"));
-        const History zero = History::fromJson(object(R"({"book_id":"7","mem_seq":3,"sync_time":5})")).withZeroLocation();
+        const History zero
+            = History::fromJson(object(R"({"book_id":"7","mem_seq":3,"sync_time":5})")).withZeroLocation();
         QCOMPARE(zero.toJson().toObject(), object(R"({"book_id":"7","mem_seq":3,"sync_time":5,"location":"0.0"})"));
     }
 
@@ -157,7 +166,8 @@ private Q_SLOTS:
         Bookmark expected = local;
         expected.isPushed = true;
         QCOMPARE(local.copyWith(), expected);
-        const Bookmark stamped = Bookmark().copyWith({.bookId = QStringLiteral("7"), .deleteYn = false, .memSeq = 3, .syncTime = 99});
+        const Bookmark stamped
+            = Bookmark().copyWith({.bookId = QStringLiteral("7"), .deleteYn = false, .memSeq = 3, .syncTime = 99});
         QCOMPARE(stamped.toJson().toObject(),
                  object(R"({"delete_yn":"N","book_id":"7","mem_seq":3,"sync_time":99,"is_pushed":true})"));
 
@@ -174,8 +184,9 @@ private Q_SLOTS:
         const ViewerModel bundle = ViewerModel::fromJson(object(kSyncBundle));
         const Bookmark bookmark = bundle.bookmark->at(0);
         const Companion bookmarkRow = bookmark.toCompanion({.isPushedUpdated = false, .updatedAtUpdated = 1714600000});
-        QCOMPARE(bookmarkRow.columns(), QStringList({"location", "chapter", "preview", "delete_yn", "updated_at", "book_id",
-                                                     "mem_seq", "sync_time", "is_pushed"}));
+        QCOMPARE(bookmarkRow.columns(),
+                 QStringList({"location", "chapter", "preview", "delete_yn", "updated_at", "book_id", "mem_seq",
+                              "sync_time", "is_pushed"}));
         QCOMPARE(bookmarkRow.value(QStringLiteral("is_pushed")), ColumnValue(qint64(0)));
         QCOMPARE(bookmarkRow.value(QStringLiteral("updated_at")), ColumnValue(qint64(1714600000)));
         QCOMPARE(Bookmark::fromRow(rowFrom(bookmark.toCompanion())), bookmark);
@@ -191,8 +202,9 @@ private Q_SLOTS:
         QVERIFY(!back.text);
 
         const History history = bundle.history->at(0);
-        QCOMPARE(history.toCompanion().columns(), QStringList({"location", "updated_at", "book_id", "sync_time", "mem_seq",
-                                                               "location_percent", "delete_yn", "last_date_ms", "last_date"}));
+        QCOMPARE(history.toCompanion().columns(),
+                 QStringList({"location", "updated_at", "book_id", "sync_time", "mem_seq", "location_percent",
+                              "delete_yn", "last_date_ms", "last_date"}));
         QCOMPARE(History::fromRow(rowFrom(history.toCompanion())).toJson(), history.toJson());
 
         const Companion viewerRow = bundle.toCompanion();
@@ -207,12 +219,14 @@ private Q_SLOTS:
             "is_series":true,"series_last_sync":1714000000,"history":[],"series_history":[{"book_id":"200012346","location":"p40"}]})"));
         QCOMPARE(reply.seriesHistory->at(0).location, QStringLiteral("p40"));
         QVERIFY(reply.history->isEmpty());
-        QVERIFY(reply.toString().startsWith(QStringLiteral("ViewerHistoryModel{lastSync: 1714521600, history: [], isPdf: false")));
+        QVERIFY(reply.toString().startsWith(
+            QStringLiteral("ViewerHistoryModel{lastSync: 1714521600, history: [], isPdf: false")));
     }
 
     void pdfBookmarks()
     {
-        const auto upload = ViewerPdfBookmarkModel::fromJson(object(R"({"bookmarks":[{"bookmark_seq":31,"book_seq":"200012345",
+        const auto upload
+            = ViewerPdfBookmarkModel::fromJson(object(R"({"bookmarks":[{"bookmark_seq":31,"book_seq":"200012345",
             "mem_seq":1234567,"chapterindex":3,"positionbook":"0.4532","description":"3장","device_date":1714521000,
             "delete_yn":true,"updated":1714521000}]})"));
         const PdfBookmark bookmark = upload.bookmarks->at(0);
@@ -229,9 +243,10 @@ private Q_SLOTS:
         QCOMPARE(stamped.updated, 1714600000);
 
         const Companion row = bookmark.toCompanion({.isPushedUpdated = true});
-        QCOMPARE(row.columns(), QStringList({"bookmark_seq", "book_seq", "mem_seq", "library_seq", "chapterindex",
-                                             "positionbook", "positionchapter", "description", "chaptertitle",
-                                             "createddate", "device_date", "delete_yn", "updated", "is_pushed"}));
+        QCOMPARE(row.columns(),
+                 QStringList({"bookmark_seq", "book_seq", "mem_seq", "library_seq", "chapterindex", "positionbook",
+                              "positionchapter", "description", "chaptertitle", "createddate", "device_date",
+                              "delete_yn", "updated", "is_pushed"}));
         QCOMPARE(PdfBookmark::fromRow(rowFrom(row)).toJson(), expected.toJson());
     }
 
@@ -242,7 +257,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("hasLocation");
         QTest::newRow("no location") << QByteArray(R"({"updated":1714521000})") << Failure::none << false;
         QTest::newRow("null location") << QByteArray(R"({"location":null})") << Failure::none << false;
-        QTest::newRow("location object") << QByteArray(R"({"location":{"location":"12","location_percent":"30%"},"bookmark":[]})")
+        QTest::newRow("location object") << QByteArray(
+            R"({"location":{"location":"12","location_percent":"30%"},"bookmark":[]})")
                                          << Failure::none << true;
         QTest::newRow("location text fails") << QByteArray(R"({"location":"12"})") << Failure::typeError << false;
     }
@@ -259,8 +275,10 @@ private Q_SLOTS:
 
     void lastPageMillisecondsAreText()
     {
-        const ViewerPdfLastPageModel page{QStringLiteral("200012345"), QStringLiteral("12"), QStringLiteral("1714521200000")};
-        QCOMPARE(page.toJson().toText(), QByteArray(R"({"book_seq":"200012345","location":"12","last_date_ms":"1714521200000"})"));
+        const ViewerPdfLastPageModel page{QStringLiteral("200012345"), QStringLiteral("12"),
+                                          QStringLiteral("1714521200000")};
+        QCOMPARE(page.toJson().toText(),
+                 QByteArray(R"({"book_seq":"200012345","location":"12","last_date_ms":"1714521200000"})"));
         QCOMPARE(failureOf([] { (void)ViewerPdfLastPageModel::fromJson(object(R"({"last_date_ms":1714521200000})")); }),
                  Failure::typeError);
     }

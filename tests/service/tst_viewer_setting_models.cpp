@@ -20,16 +20,18 @@ const QByteArray kNextVolume = R"({"data":{"file_type_code":288,"is_series_rever
 const QByteArray kViewSettingWritten = "\"{\\\"fontSize\\\":18}\"";
 
 // What the next-volume writer gives for that reply: the absent next book is left out.
-const QByteArray kNextVolumeWritten = R"({"data":{"file_type_code":288,"is_series_reverse":false,"series_order":2,)"
-    R"("series_name":"구름섬 마법학교","main_book_seq":"200012300","main_book_id":"200012300",)"
-    R"("before_book":{"book_seq":"200012344","book_id":"200012344","order_num":1,"book_name":"잿빛 열쇠","author":"남궁새벽"}}})";
+const QByteArray kNextVolumeWritten
+    = R"({"data":{"file_type_code":288,"is_series_reverse":false,"series_order":2,)"
+      R"("series_name":"구름섬 마법학교","main_book_seq":"200012300","main_book_id":"200012300",)"
+      R"("before_book":{"book_seq":"200012344","book_id":"200012344","order_num":1,"book_name":"잿빛 열쇠","author":"남궁새벽"}}})";
 
 ViewerSettingModel epubSetting()
 {
     ViewerSettingModel setting;
     setting.bookId = QStringLiteral("200012345");
     setting.episodeUuid = QString();
-    setting.bookmark = QList<Bookmark>{Bookmark::fromJson(object(R"({"location":"p12","chapter":"3","delete_yn":"N"})"))};
+    setting.bookmark
+        = QList<Bookmark>{Bookmark::fromJson(object(R"({"location":"p12","chapter":"3","delete_yn":"N"})"))};
     setting.highlight = QList<Highlight>();
     setting.history = History::fromJson(object(R"({"location":"p12","location_percent":37.5})"));
     setting.viewSetting = QStringLiteral(R"({"fontSize":18})");
@@ -75,15 +77,20 @@ private Q_SLOTS:
     {
         const ViewerSettingModel setting = epubSetting();
         const json::OrderedObject written = setting.toJson();
-        QCOMPARE(written.keys(), QStringList({"bookId", "episodeUuid", "bookmark", "highlight", "history", "viewSetting",
-                                              "isAudio", "hideTaskbar", "bookName", "author", "viewPercent", "nextSeries",
-                                              "localPort", "isComic", "pageDirection"}));
+        QCOMPARE(written.keys(),
+                 QStringList({"bookId", "episodeUuid", "bookmark", "highlight", "history", "viewSetting", "isAudio",
+                              "hideTaskbar", "bookName", "author", "viewPercent", "nextSeries", "localPort", "isComic",
+                              "pageDirection"}));
         // Nested models keep their own snake-case keys.
-        QCOMPARE(written.toText(),
-                 R"({"bookId":"200012345","episodeUuid":"","bookmark":[{"location":"p12","chapter":"3","delete_yn":"N"}],)"
-                 R"("highlight":[],"history":{"location":"p12","location_percent":"37.5"},"viewSetting":)" + kViewSettingWritten + R"(,)"
-                 R"("isAudio":false,"hideTaskbar":true,"bookName":"닫힌 서고","author":"남궁새벽","viewPercent":"37.5",)"
-                 R"("nextSeries":)" + kNextVolumeWritten + R"(,"localPort":48123,"isComic":false,"pageDirection":"L"})");
+        QCOMPARE(
+            written.toText(),
+            R"({"bookId":"200012345","episodeUuid":"","bookmark":[{"location":"p12","chapter":"3","delete_yn":"N"}],)"
+            R"("highlight":[],"history":{"location":"p12","location_percent":"37.5"},"viewSetting":)"
+                + kViewSettingWritten
+                + R"(,)"
+                  R"("isAudio":false,"hideTaskbar":true,"bookName":"닫힌 서고","author":"남궁새벽","viewPercent":"37.5",)"
+                  R"("nextSeries":)"
+                + kNextVolumeWritten + R"(,"localPort":48123,"isComic":false,"pageDirection":"L"})");
     }
 
     void pdfAndEpisodeKeys()
@@ -97,7 +104,8 @@ private Q_SLOTS:
         episode.episodeBookmark = QList<EpisodeBookmarkModel>{EpisodeBookmarkModel()};
         episode.episodeHistory = EpisodeHistoryModel();
         episode.nextEpisode = EpisodeNextModel::fromJson(object(R"({"next":{"episode_uuid":"u13"}})"));
-        QCOMPARE(episode.toJson().keys(), QStringList({"episodeUuid", "episodeBookmark", "episodeHistory", "nextEpisode"}));
+        QCOMPARE(episode.toJson().keys(),
+                 QStringList({"episodeUuid", "episodeBookmark", "episodeHistory", "nextEpisode"}));
         QCOMPARE(episode.toJson().value(QStringLiteral("episodeHistory")).toObject().value(QStringLiteral("location")),
                  QJsonValue(QJsonValue::Null));
     }
@@ -146,18 +154,21 @@ private Q_SLOTS:
     {
         const ViewerSettingModel setting = epubSetting();
         const Companion row = setting.toCompanion(false);
-        QCOMPARE(row.columns(), QStringList({"book_id", "episode_uuid", "view_setting", "is_audio", "hide_taskbar",
-                                             "book_name", "author", "view_percent", "book_type", "audio_code",
-                                             "next_series", "debug", "local_port", "is_comic"}));
+        QCOMPARE(
+            row.columns(),
+            QStringList({"book_id", "episode_uuid", "view_setting", "is_audio", "hide_taskbar", "book_name", "author",
+                         "view_percent", "book_type", "audio_code", "next_series", "debug", "local_port", "is_comic"}));
         QCOMPARE(row.value(QStringLiteral("hide_taskbar")), ColumnValue(qint64(0)));
         QCOMPARE(setting.toCompanion().value(QStringLiteral("hide_taskbar")), ColumnValue(qint64(1)));
 
         // The annotations and the page direction are not stored with the settings.
         const ViewerSettingModel back = ViewerSettingModel::fromRow(rowFrom(setting.toCompanion()));
         QCOMPARE(back.toJson().toText(),
-                 R"({"bookId":"200012345","episodeUuid":"","viewSetting":)" + kViewSettingWritten + R"(,"isAudio":false,)"
-                 R"("hideTaskbar":true,"bookName":"닫힌 서고","author":"남궁새벽","viewPercent":"37.5",)"
-                 R"("nextSeries":)" + kNextVolumeWritten + R"(,"localPort":48123,"isComic":false})");
+                 R"({"bookId":"200012345","episodeUuid":"","viewSetting":)" + kViewSettingWritten
+                     + R"(,"isAudio":false,)"
+                       R"("hideTaskbar":true,"bookName":"닫힌 서고","author":"남궁새벽","viewPercent":"37.5",)"
+                       R"("nextSeries":)"
+                     + kNextVolumeWritten + R"(,"localPort":48123,"isComic":false})");
         QVERIFY(!back.bookmark && !back.history && !back.pageDirection);
     }
 
@@ -201,9 +212,10 @@ private Q_SLOTS:
         QTest::addColumn<Failure>("failure");
         QTest::addColumn<QByteArray>("written");
         QTest::newRow("epub type") << kNextVolume << Failure::none << kNextVolumeWritten;
-        QTest::newRow("unknown type") << QByteArray(R"({"data":{"file_type_code":999}})") << Failure::argumentError << QByteArray();
-        QTest::newRow("numeric book id") << QByteArray(R"({"data":{"after_book":{"book_id":200012346}}})") << Failure::typeError
-                                         << QByteArray();
+        QTest::newRow("unknown type") << QByteArray(R"({"data":{"file_type_code":999}})") << Failure::argumentError
+                                      << QByteArray();
+        QTest::newRow("numeric book id") << QByteArray(R"({"data":{"after_book":{"book_id":200012346}}})")
+                                         << Failure::typeError << QByteArray();
         QTest::newRow("no data") << QByteArray("{}") << Failure::none << QByteArray("{}");
     }
     void nextVolumeReply()
@@ -239,10 +251,11 @@ private Q_SLOTS:
             << QByteArray(R"({"file_id":"f1","download_url":"pkg.zip","expire":1714521600})");
         QTest::newRow("both urls") << QByteArray(R"({"download_url":"a.zip","resource_url":"b.zip"})")
                                    << QByteArray(R"({"download_url":"a.zip"})");
-        QTest::newRow("null download url") << QByteArray(R"({"download_url":null,"file_type_code":290})")
-                                           << QByteArray(R"({"file_type_code":290})");
-        QTest::newRow("test data") << QByteArray(R"({"packaging_id":"p1","unzip_root_url":"root","d_debug":{"test_device_id":"t1"}})")
-                                   << QByteArray(R"({"packaging_id":"p1","unzip_root_url":"root","d_debug":{"test_device_id":"t1"}})");
+        QTest::newRow("null download url")
+            << QByteArray(R"({"download_url":null,"file_type_code":290})") << QByteArray(R"({"file_type_code":290})");
+        QTest::newRow("test data")
+            << QByteArray(R"({"packaging_id":"p1","unzip_root_url":"root","d_debug":{"test_device_id":"t1"}})")
+            << QByteArray(R"({"packaging_id":"p1","unzip_root_url":"root","d_debug":{"test_device_id":"t1"}})");
     }
     void downloadInformation()
     {
@@ -256,13 +269,17 @@ private Q_SLOTS:
         ViewerLogModel ping;
         ping.transactionId = QStringLiteral("tx-20240501-1");
         QCOMPARE(ping.toJson().toText(), QByteArray(R"({"transaction_id":"tx-20240501-1"})"));
-        const ViewerLogModel reply = ViewerLogModel::fromJson(object(R"({"view_percent":12.7,"client_datetime":"1714521600",
+        const ViewerLogModel reply
+            = ViewerLogModel::fromJson(object(R"({"view_percent":12.7,"client_datetime":"1714521600",
             "location":"p3","transaction_id":"tx-1","duration_time":60})"));
         QCOMPARE(reply.viewPercent, 12);
-        QCOMPARE(reply.toJson().keys(), QStringList({"view_percent", "client_datetime", "location", "transaction_id", "duration_time"}));
-        QCOMPARE(failureOf([] { (void)ViewerLogModel::fromJson(object(R"({"client_datetime":1714521600})")); }), Failure::typeError);
+        QCOMPARE(reply.toJson().keys(),
+                 QStringList({"view_percent", "client_datetime", "location", "transaction_id", "duration_time"}));
+        QCOMPARE(failureOf([] { (void)ViewerLogModel::fromJson(object(R"({"client_datetime":1714521600})")); }),
+                 Failure::typeError);
 
-        const auto bookLog = ViewerReadingBookLogModel::fromJson(object(R"({"final_seq":88,"book_seq":"200012345","mode":"open"})"));
+        const auto bookLog
+            = ViewerReadingBookLogModel::fromJson(object(R"({"final_seq":88,"book_seq":"200012345","mode":"open"})"));
         QCOMPARE(bookLog.toJson().toObject(), object(R"({"final_seq":88,"book_seq":"200012345","mode":"open"})"));
     }
 
@@ -292,13 +309,16 @@ private Q_SLOTS:
         QCOMPARE(close.toJson().toObject(),
                  object(QStringLiteral(R"({"mem_seq":1234567,"view_time":1800,"view_percent":10,"book_type":1,
                      "library_seq":900,"read_at":"2024-05-01 10:00:00","book_seq":"%1","mode":"close","os_div":"F",
-                     "method":"readingbooklog","location":"p1"})").arg(bookSeq).toUtf8()));
+                     "method":"readingbooklog","location":"p1"})")
+                            .arg(bookSeq)
+                            .toUtf8()));
     }
 
     void ttsPlayer()
     {
         const TTSPlayerModel defaults = TTSPlayerModel::defaults();
-        QCOMPARE(defaults.toJson().toText(), QByteArray(R"({"speaker":"yujin","is_read_bracket":true,"speed":1,"is_loop":false})"));
+        QCOMPARE(defaults.toJson().toText(),
+                 QByteArray(R"({"speaker":"yujin","is_read_bracket":true,"speed":1,"is_loop":false})"));
         const TTSPlayerModel faster = defaults.copyWith({.speed = 1.5});
         QCOMPARE(faster.speed, 1.5);
         QCOMPARE(faster.speaker, defaults.speaker);
@@ -358,7 +378,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<Failure>("failure");
-        QTest::newRow("both texts") << QByteArray(R"json({"text":"골목 끝에는 별빛을 빠는 세탁소가 있다.","cfi":"epubcfi(/6/4!/4/2)"})json") << Failure::none;
+        QTest::newRow("both texts") << QByteArray(
+            R"json({"text":"골목 끝에는 별빛을 빠는 세탁소가 있다.","cfi":"epubcfi(/6/4!/4/2)"})json")
+                                    << Failure::none;
         QTest::newRow("empty cfi") << QByteArray(R"({"text":"문장","cfi":""})") << Failure::none;
         QTest::newRow("no cfi") << QByteArray(R"({"text":"문장"})") << Failure::typeError;
         QTest::newRow("null text") << QByteArray(R"({"text":null,"cfi":"c"})") << Failure::typeError;

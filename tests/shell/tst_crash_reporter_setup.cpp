@@ -27,9 +27,11 @@ EnvFile envWith(const QString &dsn)
 // A reporter as the start-up makes it: default rate, nothing sent.
 std::unique_ptr<platform::ReportingClient> startedReporter()
 {
-    const std::optional<CrashReporterSetup> setup =
-        configureSentryOptions(envWith(QStringLiteral("https://k@r.example/1")), QStringLiteral("production"), QStringLiteral("tindral@1.0.0+1"));
-    return setup ? platform::ReportingClient::forDsn(setup->dsn, setup->options, QStringLiteral("tindral/test")) : nullptr;
+    const std::optional<CrashReporterSetup> setup
+        = configureSentryOptions(envWith(QStringLiteral("https://k@r.example/1")), QStringLiteral("production"),
+                                 QStringLiteral("tindral@1.0.0+1"));
+    return setup ? platform::ReportingClient::forDsn(setup->dsn, setup->options, QStringLiteral("tindral/test"))
+                 : nullptr;
 }
 
 // Sees every network reply of the application go: through the event loop (a deferred delete) or
@@ -70,7 +72,8 @@ class TestCrashReporterSetup : public QObject
 private Q_SLOTS:
     void sampleRate_data()
     {
-        const QByteArray listed = "{\"mem_seq\": [\"zz\", \"" + encryptSentryId(QStringLiteral("123"), kKey).toLatin1() + "\"]}";
+        const QByteArray listed
+            = "{\"mem_seq\": [\"zz\", \"" + encryptSentryId(QStringLiteral("123"), kKey).toLatin1() + "\"]}";
         QTest::addColumn<QString>("memberSeq"); // empty: none stored
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
@@ -109,7 +112,8 @@ private Q_SLOTS:
     void listedRateLandsBeforeAnyoneSeesTheDocument()
     {
         using namespace std::chrono_literals;
-        const QByteArray listed = "{\"mem_seq\": [\"" + encryptSentryId(QStringLiteral("123"), kKey).toLatin1() + "\"]}";
+        const QByteArray listed
+            = "{\"mem_seq\": [\"" + encryptSentryId(QStringLiteral("123"), kKey).toLatin1() + "\"]}";
         test::ManualClock clock;
         int fetches = 0;
         // The first fetch (the reporter's) answers after the second (the router's).
@@ -120,7 +124,8 @@ private Q_SLOTS:
         });
         const std::unique_ptr<platform::ReportingClient> reporter = startedReporter();
         QVERIFY(reporter);
-        const QCoro::Task<void> applying = applyListedSampleRate(settings, reporter.get(), envWith({}), QStringLiteral("123"));
+        const QCoro::Task<void> applying
+            = applyListedSampleRate(settings, reporter.get(), envWith({}), QStringLiteral("123"));
 
         std::optional<double> rateSeen;
         const auto router = [&]() -> QCoro::Task<void> {
@@ -136,10 +141,7 @@ private Q_SLOTS:
         QCOMPARE(fetches, 2);
     }
 
-    void missingAddressTurnsReportingOff()
-    {
-        QVERIFY(!configureSentryOptions(envWith({}), std::nullopt, {}));
-    }
+    void missingAddressTurnsReportingOff() { QVERIFY(!configureSentryOptions(envWith({}), std::nullopt, {})); }
 
     void environmentDefaultsToDevelopment()
     {
@@ -201,7 +203,9 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, body);
         QFETCH(bool, enabled);
-        RemoteSettings settings([body]() -> QCoro::Task<RemoteSettings::Reply> { co_return RemoteSettings::Reply{200, body}; });
+        RemoteSettings settings([body]() -> QCoro::Task<RemoteSettings::Reply> {
+            co_return RemoteSettings::Reply{200, body};
+        });
         QCOMPARE(QCoro::waitFor(settings.isSentryTransactionEnabled()), enabled);
     }
 
@@ -232,7 +236,8 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(receiver.count(QStringLiteral("/api/9/envelope/")), sent ? 2 : 1);
         for (const auto &request : receiver.requests())
-            QCOMPARE(test::parseEnvelope(request.body).payload.value(QStringLiteral("environment")).toString(), QStringLiteral("stage"));
+            QCOMPARE(test::parseEnvelope(request.body).payload.value(QStringLiteral("environment")).toString(),
+                     QStringLiteral("stage"));
     }
 };
 

@@ -44,7 +44,8 @@ struct WindowFixture
         if (position)
             prefs.saveData(storage::prefkeys::mainWindowPosition, *position);
         controller = std::make_unique<MainWindowController>(
-            prefs, [] { return kTwoDisplays; }, [this](std::chrono::milliseconds duration) { return clock.wait(duration); });
+            prefs, [] { return kTwoDisplays; },
+            [this](std::chrono::milliseconds duration) { return clock.wait(duration); });
     }
 
     // No wait is left running on a clock that goes.
@@ -89,11 +90,15 @@ private Q_SLOTS:
         QTest::addColumn<QSizeF>("parsed");
         QTest::addColumn<QSizeF>("opening");
         QTest::newRow("nothing stored") << "" << QSizeF(900, 700) << QSizeF(900, 700);
-        QTest::newRow("fractional") << R"({"width": 1200.5, "height": 800})" << QSizeF(1200.5, 800) << QSizeF(1200.5, 800);
-        QTest::newRow("below the minimum") << R"({"width": 400.0, "height": 300.0})" << QSizeF(400, 300) << QSizeF(500, 600);
-        QTest::newRow("one side below") << R"({"width": 1000.0, "height": 300.0})" << QSizeF(1000, 300) << QSizeF(1000, 600);
+        QTest::newRow("fractional") << R"({"width": 1200.5, "height": 800})" << QSizeF(1200.5, 800)
+                                    << QSizeF(1200.5, 800);
+        QTest::newRow("below the minimum")
+            << R"({"width": 400.0, "height": 300.0})" << QSizeF(400, 300) << QSizeF(500, 600);
+        QTest::newRow("one side below") << R"({"width": 1000.0, "height": 300.0})" << QSizeF(1000, 300)
+                                        << QSizeF(1000, 600);
         QTest::newRow("not JSON") << "900x700" << QSizeF(900, 700) << QSizeF(900, 700);
-        QTest::newRow("number as text") << R"({"width": "1200", "height": 800})" << QSizeF(900, 700) << QSizeF(900, 700);
+        QTest::newRow("number as text") << R"({"width": "1200", "height": 800})" << QSizeF(900, 700)
+                                        << QSizeF(900, 700);
         QTest::newRow("missing height") << R"({"width": 1200})" << QSizeF(900, 700) << QSizeF(900, 700);
         QTest::newRow("negative") << R"({"width": -1200, "height": 800})" << QSizeF(900, 700) << QSizeF(900, 700);
         QTest::newRow("zero") << R"({"width": 0, "height": 0})" << QSizeF(900, 700) << QSizeF(900, 700);
@@ -128,7 +133,8 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         QFETCH(bool, valid);
         QFETCH(QPointF, position);
-        const std::optional<QPointF> parsed = parseWindowPosition(stored.isEmpty() ? std::nullopt : std::optional<QString>(stored));
+        const std::optional<QPointF> parsed
+            = parseWindowPosition(stored.isEmpty() ? std::nullopt : std::optional<QString>(stored));
         QCOMPARE(parsed.has_value(), valid);
         if (parsed)
             QCOMPARE(*parsed, position);
@@ -189,16 +195,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("position");
         QTest::addColumn<QSize>("expectedSize");
         QTest::addColumn<QPoint>("expectedPosition");
-        QTest::newRow("both stored") << R"({"width": 1024.0, "height": 768.0})" << R"({"x": 40.0, "y": 30.0})" << QSize(1024, 768) << QPoint(40, 30);
-        QTest::newRow("nothing stored") << "" << "" << QSize(900, 700) << placed;
-        QTest::newRow("bad size") << "garbage" << R"({"x": 40.0, "y": 30.0})" << QSize(900, 700) << QPoint(40, 30);
-        QTest::newRow("small size") << R"({"width": 300.0, "height": 200.0})" << "" << QSize(500, 600) << placed;
-        QTest::newRow("fractional size") << R"({"width": 1200.5, "height": 800.0})" << "" << QSize(1201, 800) << placed;
-        QTest::newRow("position on the second display") << "" << R"({"x": 3000.0, "y": 100.0})" << QSize(900, 700) << QPoint(3000, 100);
-        QTest::newRow("position partly left of the first") << "" << R"({"x": -10.0, "y": 50.0})" << QSize(900, 700) << QPoint(-10, 50);
-        QTest::newRow("position off the displays") << "" << R"({"x": -4000.0, "y": 30.0})" << QSize(900, 700) << placed;
-        QTest::newRow("title bar below the displays") << "" << R"({"x": 100.0, "y": 1070.0})" << QSize(900, 700) << placed;
-        QTest::newRow("bad position") << "" << R"({"x": null, "y": 30.0})" << QSize(900, 700) << placed;
+        QTest::newRow("both stored") << R"({"width": 1024.0, "height": 768.0})"
+                                     << R"({"x": 40.0, "y": 30.0})" << QSize(1024, 768) << QPoint(40, 30);
+        QTest::newRow("nothing stored") << ""
+                                        << "" << QSize(900, 700) << placed;
+        QTest::newRow("bad size") << "garbage"
+                                  << R"({"x": 40.0, "y": 30.0})" << QSize(900, 700) << QPoint(40, 30);
+        QTest::newRow("small size") << R"({"width": 300.0, "height": 200.0})"
+                                    << "" << QSize(500, 600) << placed;
+        QTest::newRow("fractional size") << R"({"width": 1200.5, "height": 800.0})"
+                                         << "" << QSize(1201, 800) << placed;
+        QTest::newRow("position on the second display")
+            << ""
+            << R"({"x": 3000.0, "y": 100.0})" << QSize(900, 700) << QPoint(3000, 100);
+        QTest::newRow("position partly left of the first")
+            << ""
+            << R"({"x": -10.0, "y": 50.0})" << QSize(900, 700) << QPoint(-10, 50);
+        QTest::newRow("position off the displays") << ""
+                                                   << R"({"x": -4000.0, "y": 30.0})" << QSize(900, 700) << placed;
+        QTest::newRow("title bar below the displays") << ""
+                                                      << R"({"x": 100.0, "y": 1070.0})" << QSize(900, 700) << placed;
+        QTest::newRow("bad position") << ""
+                                      << R"({"x": null, "y": 30.0})" << QSize(900, 700) << placed;
     }
     void restore()
     {
@@ -230,7 +248,8 @@ private Q_SLOTS:
         QCOMPARE(fixture.controller->breakpoint(), QStringLiteral("DESKTOP"));
         QVERIFY(breakpoint.count() >= 1);
         fixture.settle();
-        QCOMPARE(fixture.prefs.getString(storage::prefkeys::mainWindowSize), QStringLiteral("{\"width\": 1100.0, \"height\": 800.0}"));
+        QCOMPARE(fixture.prefs.getString(storage::prefkeys::mainWindowSize),
+                 QStringLiteral("{\"width\": 1100.0, \"height\": 800.0}"));
         QCOMPARE(*fixture.prefs.getMainWindowPosition(), QStringLiteral("{\"x\": 300.0, \"y\": 200.0}"));
 
         // Dragged off every display, over good positions on the way: the last settled one stays.
@@ -241,8 +260,9 @@ private Q_SLOTS:
         QCOMPARE(storedJson(fixture.prefs.getMainWindowPosition()), (QJsonObject{{"x", 300}, {"y", 200}}));
 
         // The next start reopens where the window was left.
-        MainWindowController next(fixture.prefs, [] { return kTwoDisplays; },
-                                  [&fixture](std::chrono::milliseconds duration) { return fixture.clock.wait(duration); });
+        MainWindowController next(
+            fixture.prefs, [] { return kTwoDisplays; },
+            [&fixture](std::chrono::milliseconds duration) { return fixture.clock.wait(duration); });
         QWindow reopened;
         next.attach(&reopened);
         QCOMPARE(reopened.size(), QSize(1100, 800));
@@ -272,7 +292,8 @@ private Q_SLOTS:
         QCOMPARE(fixture.writes(), before + 2); // the size and the position, once each
         QCOMPARE(storedJson(fixture.prefs.getString(storage::prefkeys::mainWindowSize)),
                  (QJsonObject{{"width", size.width()}, {"height", size.height()}}));
-        QCOMPARE(storedJson(fixture.prefs.getMainWindowPosition()), (QJsonObject{{"x", position.x()}, {"y", position.y()}}));
+        QCOMPARE(storedJson(fixture.prefs.getMainWindowPosition()),
+                 (QJsonObject{{"x", position.x()}, {"y", position.y()}}));
         fixture.settle();
         QCOMPARE(fixture.writes(), before + 2);
     }
@@ -302,7 +323,8 @@ private Q_SLOTS:
             fixture.controller.reset();
 
         QCOMPARE(fixture.writes(), before + 2);
-        QCOMPARE(storedJson(fixture.prefs.getString(storage::prefkeys::mainWindowSize)), (QJsonObject{{"width", 1210}, {"height", 910}}));
+        QCOMPARE(storedJson(fixture.prefs.getString(storage::prefkeys::mainWindowSize)),
+                 (QJsonObject{{"width", 1210}, {"height", 910}}));
         QCOMPARE(storedJson(fixture.prefs.getMainWindowPosition()), (QJsonObject{{"x", 420}, {"y", 310}}));
         // Nothing is left to write when the wait ends.
         fixture.settle();
@@ -352,7 +374,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, internal);
         QFETCH(QString, text);
-        QCOMPARE(buildString({QStringLiteral("tindral"), QStringLiteral("2.9.1"), QStringLiteral("112")}, internal), text);
+        QCOMPARE(buildString({QStringLiteral("tindral"), QStringLiteral("2.9.1"), QStringLiteral("112")}, internal),
+                 text);
     }
 
     void hotKeyTable()
@@ -369,8 +392,10 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < registered.size(); ++i) {
             QCOMPARE(registered.at(i).key, expected.at(i).first);
             QCOMPARE(registered.at(i).modifiers, expected.at(i).second);
-            QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
-                        .match(registered.at(i).identifier).hasMatch());
+            QVERIFY(QRegularExpression(
+                        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+                        .match(registered.at(i).identifier)
+                        .hasMatch());
             identifiers.insert(registered.at(i).identifier);
         }
         QCOMPARE(identifiers.size(), registered.size());

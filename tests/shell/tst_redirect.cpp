@@ -12,11 +12,11 @@ namespace {
 // deliberately a table and not the function's branches, so the two can disagree.
 struct OutcomeRow
 {
-    std::optional<bool> initialised;            // none: any
-    QList<NetworkState> networks;               // empty: any
-    std::optional<bool> loggedIn;               // none: any
-    QStringList locations;                      // empty: any
-    std::optional<QString> target;              // none: stay
+    std::optional<bool> initialised; // none: any
+    QList<NetworkState> networks; // empty: any
+    std::optional<bool> loggedIn; // none: any
+    QStringList locations; // empty: any
+    std::optional<QString> target; // none: stay
     bool selectsShelf;
 };
 
@@ -24,7 +24,12 @@ const QList<OutcomeRow> &outcomeTable()
 {
     static const QList<OutcomeRow> rows{
         {false, {}, std::nullopt, {}, routes::splash, false},
-        {true, {NetworkState::disconnected, NetworkState::serviceUnavailable}, std::nullopt, {}, routes::myShelfAll, true},
+        {true,
+         {NetworkState::disconnected, NetworkState::serviceUnavailable},
+         std::nullopt,
+         {},
+         routes::myShelfAll,
+         true},
         {true, {NetworkState::connected}, std::nullopt, {routes::myShelfAll}, routes::mainWebview, false},
         {true, {NetworkState::connected}, false, {routes::auth}, std::nullopt, false},
         {true, {NetworkState::connected}, false, {}, routes::auth, false},
@@ -67,11 +72,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("loggedIn");
         QTest::addColumn<QString>("location");
         for (bool initialised : {false, true}) {
-            for (NetworkState network : {NetworkState::connected, NetworkState::disconnected, NetworkState::serviceUnavailable}) {
+            for (NetworkState network :
+                 {NetworkState::connected, NetworkState::disconnected, NetworkState::serviceUnavailable}) {
                 for (bool loggedIn : {false, true}) {
                     for (const RouteEntry &route : appRoutes()) {
-                        const QByteArray name = QByteArray(initialised ? "init" : "uninit") + " " + enumName(network).toLatin1()
-                                                + (loggedIn ? " in " : " out ") + route.path.toLatin1();
+                        const QByteArray name = QByteArray(initialised ? "init" : "uninit") + " "
+                            + enumName(network).toLatin1() + (loggedIn ? " in " : " out ") + route.path.toLatin1();
                         QTest::newRow(name.constData()) << initialised << network << loggedIn << route.path;
                     }
                 }
@@ -98,14 +104,22 @@ private Q_SLOTS:
         QTest::addColumn<bool>("loggedIn");
         QTest::addColumn<QString>("location");
         QTest::addColumn<QString>("target"); // empty: stay
-        QTest::newRow("start stays on splash") << false << NetworkState::connected << false << "/splash" << "/splash";
-        QTest::newRow("splash ends logged out") << true << NetworkState::connected << false << "/splash" << "/auth";
-        QTest::newRow("login leaves auth") << true << NetworkState::connected << true << "/auth" << "/main_webview";
-        QTest::newRow("b2b stays when logged in") << true << NetworkState::connected << true << "/b2bEmail" << "";
-        QTest::newRow("drop goes to shelf") << true << NetworkState::disconnected << true << "/b2bEmail" << "/my_shelf/all";
-        QTest::newRow("back online leaves shelf") << true << NetworkState::connected << true << "/my_shelf/all" << "/main_webview";
-        QTest::newRow("logout on web view") << true << NetworkState::connected << false << "/main_webview" << "/auth";
-        QTest::newRow("503 on auth") << true << NetworkState::serviceUnavailable << false << "/auth" << "/my_shelf/all";
+        QTest::newRow("start stays on splash") << false << NetworkState::connected << false << "/splash"
+                                               << "/splash";
+        QTest::newRow("splash ends logged out") << true << NetworkState::connected << false << "/splash"
+                                                << "/auth";
+        QTest::newRow("login leaves auth") << true << NetworkState::connected << true << "/auth"
+                                           << "/main_webview";
+        QTest::newRow("b2b stays when logged in") << true << NetworkState::connected << true << "/b2bEmail"
+                                                  << "";
+        QTest::newRow("drop goes to shelf") << true << NetworkState::disconnected << true << "/b2bEmail"
+                                            << "/my_shelf/all";
+        QTest::newRow("back online leaves shelf") << true << NetworkState::connected << true << "/my_shelf/all"
+                                                  << "/main_webview";
+        QTest::newRow("logout on web view") << true << NetworkState::connected << false << "/main_webview"
+                                            << "/auth";
+        QTest::newRow("503 on auth") << true << NetworkState::serviceUnavailable << false << "/auth"
+                                     << "/my_shelf/all";
     }
     void namedCases()
     {

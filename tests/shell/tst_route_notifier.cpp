@@ -47,7 +47,7 @@ struct RouterFixture
         container.registerRef<OfflineShelfSelection>(*shelf);
         container.put(std::make_unique<RemoteSettings>(answering(200, settings)));
         auto client = std::make_unique<platform::ReportingClient>(platform::ReportingOptions{.tracesSampleRate = 1.0},
-                                                                   std::make_unique<test::CapturingTransport>(sent));
+                                                                  std::make_unique<test::CapturingTransport>(sent));
         reporter = &container.put(std::move(client));
     }
 
@@ -185,8 +185,13 @@ private Q_SLOTS:
         QCOMPARE(transactionNames(sent), (QStringList{"/splash", "/main_webview"}));
         const QJsonObject cold = sent.at(0).traceContext();
         QCOMPARE(cold.value(QStringLiteral("op")).toString(), QStringLiteral("ui.load"));
-        QCOMPARE(cold.value(QStringLiteral("data")).toObject().value(QStringLiteral("start_type")).toString(), QStringLiteral("cold"));
-        QVERIFY(cold.value(QStringLiteral("data")).toObject().value(QStringLiteral("timestamp")).toString().contains(QLatin1Char('T')));
+        QCOMPARE(cold.value(QStringLiteral("data")).toObject().value(QStringLiteral("start_type")).toString(),
+                 QStringLiteral("cold"));
+        QVERIFY(cold.value(QStringLiteral("data"))
+                    .toObject()
+                    .value(QStringLiteral("timestamp"))
+                    .toString()
+                    .contains(QLatin1Char('T')));
         // "/auth" was still pending when "/main_webview" started, so it became the previous screen.
         const QJsonObject warm = sent.at(1).traceContext().value(QStringLiteral("data")).toObject();
         QCOMPARE(warm.value(QStringLiteral("start_type")).toString(), QStringLiteral("warm"));
@@ -240,7 +245,12 @@ private Q_SLOTS:
         const QJsonArray spans = second.payload.value(QStringLiteral("spans")).toArray();
         QCOMPARE(spans.size(), 1);
         QCOMPARE(spans.at(0).toObject().value(QStringLiteral("op")).toString(), QStringLiteral("webview.navigation"));
-        QCOMPARE(spans.at(0).toObject().value(QStringLiteral("data")).toObject().value(QStringLiteral("navigation_type")).toString(),
+        QCOMPARE(spans.at(0)
+                     .toObject()
+                     .value(QStringLiteral("data"))
+                     .toObject()
+                     .value(QStringLiteral("navigation_type"))
+                     .toString(),
                  QStringLiteral("webview"));
     }
 
@@ -259,8 +269,13 @@ private Q_SLOTS:
         QCOMPARE(fixture.location(), QStringLiteral("/splash"));
         fixture.apply(QStringLiteral("init"));
         fixture.reporter->captureMessage(QStringLiteral("probe"));
-        const QJsonArray crumbs = fixture.sent->last().payload.value(QStringLiteral("breadcrumbs")).toObject().value(QStringLiteral("values")).toArray();
-        QCOMPARE(crumbs.last().toObject().value(QStringLiteral("message")).toString(), QStringLiteral("/splash -> /auth"));
+        const QJsonArray crumbs = fixture.sent->last()
+                                      .payload.value(QStringLiteral("breadcrumbs"))
+                                      .toObject()
+                                      .value(QStringLiteral("values"))
+                                      .toArray();
+        QCOMPARE(crumbs.last().toObject().value(QStringLiteral("message")).toString(),
+                 QStringLiteral("/splash -> /auth"));
     }
 };
 

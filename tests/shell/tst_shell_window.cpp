@@ -193,7 +193,8 @@ private Q_SLOTS:
         };
         for (const Shot &shot : {Shot{"splash-light", false, false}, Shot{"splash-dark", true, false},
                                  Shot{"main-dark", true, true}, Shot{"main-light", false, true}}) {
-            container.read<design::ThemeModeNotifier>().select(shot.darkTheme ? DarkModeType::dark : DarkModeType::light);
+            container.read<design::ThemeModeNotifier>().select(shot.darkTheme ? DarkModeType::dark
+                                                                              : DarkModeType::light);
             if (shot.signedIn) {
                 container.read<InitializationState>().setValue(true);
                 container.read<LoginState>().setValue(true);

@@ -30,8 +30,10 @@ constexpr auto kCrashIdKey = "crash-id-key";
 // A reporter address on the fake's API host; nothing is sent in these tests.
 QByteArray envFileFor(const test::FakeService &service)
 {
-    return "SENTRY_DSN=http://key@127.0.0.1:" + QByteArray::number(service.port(test::FakeHost::api)) + "/5\n"
-           "SENTRY_ENCRYPTION_KEY=" + QByteArray(kCrashIdKey) + "\n";
+    return "SENTRY_DSN=http://key@127.0.0.1:" + QByteArray::number(service.port(test::FakeHost::api))
+        + "/5\n"
+          "SENTRY_ENCRYPTION_KEY="
+        + QByteArray(kCrashIdKey) + "\n";
 }
 
 void storePreferences(const std::optional<QString> &env, const std::optional<QString> &memberSeq)
@@ -66,11 +68,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("storedEnv"); // empty: none stored
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<bool>("internal");
-        QTest::newRow("outside, stage stored") << 200 << "198.51.100.7" << "stage" << "production" << false;
-        QTest::newRow("office, stage stored") << 200 << "203.0.113.10" << "stage" << "stage" << true;
-        QTest::newRow("office, development stored") << 200 << "203.0.113.11" << "development" << "development" << true;
-        QTest::newRow("office, nothing stored") << 200 << "203.0.113.10" << "" << "production" << true;
-        QTest::newRow("probe fails, stage stored") << 500 << "203.0.113.10" << "stage" << "production" << false;
+        QTest::newRow("outside, stage stored") << 200 << "198.51.100.7"
+                                               << "stage"
+                                               << "production" << false;
+        QTest::newRow("office, stage stored") << 200 << "203.0.113.10"
+                                              << "stage"
+                                              << "stage" << true;
+        QTest::newRow("office, development stored") << 200 << "203.0.113.11"
+                                                    << "development"
+                                                    << "development" << true;
+        QTest::newRow("office, nothing stored") << 200 << "203.0.113.10"
+                                                << ""
+                                                << "production" << true;
+        QTest::newRow("probe fails, stage stored") << 500 << "203.0.113.10"
+                                                   << "stage"
+                                                   << "production" << false;
     }
     void probeDecidesTheHostSet()
     {
@@ -81,14 +93,16 @@ private Q_SLOTS:
         QFETCH(bool, internal);
         test::LocalService local({.requestIp = requestIp});
         if (probeStatus != 200)
-            local.service.on(test::FakeHost::apis, "GET", QStringLiteral("/request-info"), test::FakeReply::empty(probeStatus));
+            local.service.on(test::FakeHost::apis, "GET", QStringLiteral("/request-info"),
+                             test::FakeReply::empty(probeStatus));
         storePreferences(storedEnv.isEmpty() ? std::nullopt : std::optional(storedEnv), std::nullopt);
         test::ConsoleCapture console;
 
         AppStartup startup(m_argc, m_argv, EnvFile::parse(envFileFor(local.service)));
         QVERIFY(QCoro::waitFor(startup.start()));
 
-        const QList<test::RecordedRequest> probes = local.service.requests(test::FakeHost::apis, QStringLiteral("/request-info"));
+        const QList<test::RecordedRequest> probes
+            = local.service.requests(test::FakeHost::apis, QStringLiteral("/request-info"));
         QCOMPARE(probes.size(), 1);
         QCOMPARE(probes.first().method, QByteArray("GET"));
         QVERIFY(!probes.first().header("session-id"));
@@ -123,7 +137,8 @@ private Q_SLOTS:
         QFETCH(QString, listed);
         QFETCH(double, rate);
         test::StartupReplies replies;
-        replies.remoteSettings.insert(QStringLiteral("mem_seq"), QJsonArray{encryptSentryId(listed, QLatin1String(kCrashIdKey))});
+        replies.remoteSettings.insert(QStringLiteral("mem_seq"),
+                                      QJsonArray{encryptSentryId(listed, QLatin1String(kCrashIdKey))});
         test::LocalService local(replies);
         storePreferences(std::nullopt, QStringLiteral("123"));
 
@@ -135,7 +150,8 @@ private Q_SLOTS:
         // Applied when the document arrives, after the window.
         QTRY_VERIFY_WITH_TIMEOUT(startup.container().find<RemoteSettings>()->held(), 3000);
         QCOMPARE(reporter->options().tracesSampleRate, rate);
-        const test::RecordedRequest fetch = local.service.lastRequest(test::FakeHost::install, QStringLiteral("/tindral/settings.json"));
+        const test::RecordedRequest fetch
+            = local.service.lastRequest(test::FakeHost::install, QStringLiteral("/tindral/settings.json"));
         QCOMPARE(fetch.method, QByteArray("GET"));
         QVERIFY(!fetch.header("session-id"));
         QVERIFY(!fetch.header("Tracking-Id"));
@@ -146,9 +162,11 @@ private Q_SLOTS:
     void windowDoesNotWaitForTheSettings()
     {
         test::StartupReplies replies;
-        replies.remoteSettings.insert(QStringLiteral("mem_seq"), QJsonArray{encryptSentryId(QStringLiteral("123"), QLatin1String(kCrashIdKey))});
+        replies.remoteSettings.insert(QStringLiteral("mem_seq"),
+                                      QJsonArray{encryptSentryId(QStringLiteral("123"), QLatin1String(kCrashIdKey))});
         test::LocalService local(replies);
-        local.service.on(test::FakeHost::install, "GET", QStringLiteral("/tindral/settings.json"), test::FakeReply::stalled());
+        local.service.on(test::FakeHost::install, "GET", QStringLiteral("/tindral/settings.json"),
+                         test::FakeReply::stalled());
         storePreferences(std::nullopt, QStringLiteral("123"));
 
         AppStartup startup(m_argc, m_argv, EnvFile::parse(envFileFor(local.service)));
@@ -162,7 +180,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(startup.container().read<RouteNotifier>().router()->location(), QStringLiteral("/splash"));
 
-        QTRY_VERIFY(!local.service.requests(test::FakeHost::install, QStringLiteral("/tindral/settings.json")).isEmpty());
+        QTRY_VERIFY(
+            !local.service.requests(test::FakeHost::install, QStringLiteral("/tindral/settings.json")).isEmpty());
         QVERIFY(!startup.container().find<RemoteSettings>()->held());
         auto *reporter = startup.container().find<platform::ReportingClient>();
         QVERIFY(reporter);

@@ -22,7 +22,10 @@ class RecordingSteps final : public StartupSteps
 public:
     static constexpr std::chrono::milliseconds kSettingsReply{10000};
 
-    explicit RecordingSteps(QString failing) : m_failing(std::move(failing)) {}
+    explicit RecordingSteps(QString failing)
+        : m_failing(std::move(failing))
+    {
+    }
 
     void bindUiToolkit() override { step(QStringLiteral("bindUiToolkit")); }
     void configureHttpClients() override { step(QStringLiteral("configureHttpClients")); }
@@ -71,10 +74,19 @@ private:
     QString m_failing;
 };
 
-const QStringList kFullOrder{
-    "bindUiToolkit", "configureHttpClients", "initPreferences", "createUserActId",
-    "checkNetwork started", "checkNetwork done", "flavorInitialize", "initWindowManager", "routeUiErrors",
-    "recordPackageInfo", "startCrashReporter", "runApp", "applyRemoteSettings started"};
+const QStringList kFullOrder{"bindUiToolkit",
+                             "configureHttpClients",
+                             "initPreferences",
+                             "createUserActId",
+                             "checkNetwork started",
+                             "checkNetwork done",
+                             "flavorInitialize",
+                             "initWindowManager",
+                             "routeUiErrors",
+                             "recordPackageInfo",
+                             "startCrashReporter",
+                             "runApp",
+                             "applyRemoteSettings started"};
 
 } // namespace
 

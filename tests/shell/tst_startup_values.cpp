@@ -42,8 +42,10 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("extra");
         QTest::newRow("none") << QStringList{} << false << qint64(0) << qint64(0);
         QTest::newRow("window 7") << QStringList{"web_view_title_bar", "7"} << true << qint64(7) << qint64(0);
-        QTest::newRow("window 7, extra 3") << QStringList{"web_view_title_bar", "7", "3"} << true << qint64(7) << qint64(3);
-        QTest::newRow("extra not a number") << QStringList{"web_view_title_bar", "7", "x"} << true << qint64(7) << qint64(0);
+        QTest::newRow("window 7, extra 3")
+            << QStringList{"web_view_title_bar", "7", "3"} << true << qint64(7) << qint64(3);
+        QTest::newRow("extra not a number")
+            << QStringList{"web_view_title_bar", "7", "x"} << true << qint64(7) << qint64(0);
         QTest::newRow("id not a number") << QStringList{"web_view_title_bar", "x"} << false << qint64(0) << qint64(0);
         QTest::newRow("id a fraction") << QStringList{"web_view_title_bar", "7.5"} << false << qint64(0) << qint64(0);
         QTest::newRow("no id") << QStringList{"web_view_title_bar"} << false << qint64(0) << qint64(0);
@@ -112,13 +114,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("memberSeq");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("identifier");
-        QTest::newRow("three digits") << "123" << "test-key" << "U520";
-        QTest::newRow("longer than the digest")
-            << "1234567890123456789012345678901234567890" << "test-key"
-            << "U520MEN5mLaRH/cu2vD2prxUgE13CFB6q25KRLFtgd1Rm7IyQXeWvg==";
-        QTest::newRow("multi-byte text") << "회원" << "키" << "Duc6s0Kd";
-        QTest::newRow("empty") << "" << "test-key" << "";
-        QTest::newRow("shipped key") << "123" << "tindral-crash-id" << "FWcB";
+        QTest::newRow("three digits") << "123"
+                                      << "test-key"
+                                      << "U520";
+        QTest::newRow("longer than the digest") << "1234567890123456789012345678901234567890"
+                                                << "test-key"
+                                                << "U520MEN5mLaRH/cu2vD2prxUgE13CFB6q25KRLFtgd1Rm7IyQXeWvg==";
+        QTest::newRow("multi-byte text") << "회원"
+                                         << "키"
+                                         << "Duc6s0Kd";
+        QTest::newRow("empty") << ""
+                               << "test-key"
+                               << "";
+        QTest::newRow("shipped key") << "123"
+                                     << "tindral-crash-id"
+                                     << "FWcB";
     }
     void crashReportIdentifier()
     {
@@ -132,7 +142,8 @@ private Q_SLOTS:
 
     void otherKeyGivesOtherIdentifier()
     {
-        QVERIFY(encryptSentryId(QStringLiteral("123"), QStringLiteral("a")) != encryptSentryId(QStringLiteral("123"), QStringLiteral("b")));
+        QVERIFY(encryptSentryId(QStringLiteral("123"), QStringLiteral("a"))
+                != encryptSentryId(QStringLiteral("123"), QStringLiteral("b")));
         QCOMPARE(decryptSentryId(QStringLiteral("not base64!"), QStringLiteral("a")), QString());
     }
 };

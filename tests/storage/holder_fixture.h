@@ -75,9 +75,6 @@ public:
     std::unique_ptr<storage::DatabaseStateNotifier> holder;
 };
 
-inline QJsonObject jsonObject(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
+inline QJsonObject jsonObject(const QByteArray &text) { return QJsonDocument::fromJson(text).object(); }
 
 } // namespace tindral::test

@@ -47,7 +47,8 @@ private Q_SLOTS:
         QCOMPARE(tableNames(db), expected);
         const QString path = dir.filePath(QStringLiteral("db.sqlite"));
         QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
-        QCOMPARE(QFile::permissions(dir.path()) & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), QFile::Permissions());
+        QCOMPARE(QFile::permissions(dir.path()) & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+                 QFile::Permissions());
     }
 
     void existingFileAtCurrentVersionIsUsedAsItIs()
@@ -56,7 +57,8 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("db.sqlite"));
         {
             AppDatabase database;
-            database.connection().exec(QStringLiteral("INSERT INTO preferences_drift (id, preference_json) VALUES (1, '{\"a\":\"b\"}');"));
+            database.connection().exec(
+                QStringLiteral("INSERT INTO preferences_drift (id, preference_json) VALUES (1, '{\"a\":\"b\"}');"));
         }
         AppDatabase reopened;
         auto select = reopened.connection().prepare(QStringLiteral("SELECT preference_json FROM preferences_drift;"));
@@ -120,9 +122,13 @@ private Q_SLOTS:
     void createStatementForm()
     {
         TableSchema table{.name = QStringLiteral("viewer_setting"),
-                          .columns = {{.name = QStringLiteral("book_id"), .type = ColumnType::text, .nullable = false},
-                                      {.name = QStringLiteral("episode_uuid"), .type = ColumnType::text, .nullable = false},
-                                      {.name = QStringLiteral("is_audio"), .type = ColumnType::integer, .defaultValue = QStringLiteral("0"), .isBoolean = true}},
+                          .columns
+                          = {{.name = QStringLiteral("book_id"), .type = ColumnType::text, .nullable = false},
+                             {.name = QStringLiteral("episode_uuid"), .type = ColumnType::text, .nullable = false},
+                             {.name = QStringLiteral("is_audio"),
+                              .type = ColumnType::integer,
+                              .defaultValue = QStringLiteral("0"),
+                              .isBoolean = true}},
                           .primaryKey = {QStringLiteral("book_id"), QStringLiteral("episode_uuid")}};
         QCOMPARE(table.createSql(),
                  QStringLiteral("CREATE TABLE IF NOT EXISTS \"viewer_setting\" (\"book_id\" TEXT NOT NULL, "

@@ -85,15 +85,21 @@ void arrangeReadRows(HolderFixture &f)
 {
     const QString rows = QStringLiteral("('a', 500, 0, 1), ('b', 1500, 0, 0), ('c', 1500, 1, 0), ('d', NULL, 0, 0)");
     f.exec(QStringLiteral("INSERT INTO bookmark_drift (location, updated_at, delete_yn, is_pushed, book_id) "
-                          "SELECT column1, column2, column3, column4, '100' FROM (VALUES %1);").arg(rows));
+                          "SELECT column1, column2, column3, column4, '100' FROM (VALUES %1);")
+               .arg(rows));
     f.exec(QStringLiteral("INSERT INTO highlight_drift (location, updated_at, delete_yn, is_pushed, book_id) "
-                          "SELECT column1, column2, column3, column4, '100' FROM (VALUES %1);").arg(rows));
+                          "SELECT column1, column2, column3, column4, '100' FROM (VALUES %1);")
+               .arg(rows));
     f.exec(QStringLiteral("INSERT INTO pdf_bookmark_drift (positionbook, updated, delete_yn, is_pushed, book_seq) "
-                          "SELECT column1, column2, column3, column4, '100' FROM (VALUES %1);").arg(rows));
+                          "SELECT column1, column2, column3, column4, '100' FROM (VALUES %1);")
+               .arg(rows));
     // Another book's rows never show.
-    f.exec(QStringLiteral("INSERT INTO bookmark_drift (location, updated_at, delete_yn, is_pushed, book_id) VALUES ('x', 2000, 0, 0, '200');"
-                          "INSERT INTO highlight_drift (location, updated_at, delete_yn, is_pushed, book_id) VALUES ('x', 2000, 0, 0, '200');"
-                          "INSERT INTO pdf_bookmark_drift (positionbook, updated, delete_yn, is_pushed, book_seq) VALUES ('x', 2000, 0, 0, '200');"));
+    f.exec(QStringLiteral("INSERT INTO bookmark_drift (location, updated_at, delete_yn, is_pushed, book_id) VALUES "
+                          "('x', 2000, 0, 0, '200');"
+                          "INSERT INTO highlight_drift (location, updated_at, delete_yn, is_pushed, book_id) VALUES "
+                          "('x', 2000, 0, 0, '200');"
+                          "INSERT INTO pdf_bookmark_drift (positionbook, updated, delete_yn, is_pushed, book_seq) "
+                          "VALUES ('x', 2000, 0, 0, '200');"));
 }
 
 } // namespace
@@ -150,9 +156,12 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<bool>>("deleteYn");
         QTest::addColumn<QString>("expected"); // delete_yn, is_pushed, updated_at, sync_time, preview
 
-        QTest::newRow("new row keeps the model") << false << std::optional<bool>(false) << "0 0 1000 900 '안개 낀 부두에서'";
-        QTest::newRow("merge takes the removal flag") << true << std::optional<bool>(true) << "1 1 1714521600 1714521600 'stored'";
-        QTest::newRow("merge without a flag keeps it") << true << std::optional<bool>() << "0 1 1714521600 1714521600 'stored'";
+        QTest::newRow("new row keeps the model")
+            << false << std::optional<bool>(false) << "0 0 1000 900 '안개 낀 부두에서'";
+        QTest::newRow("merge takes the removal flag")
+            << true << std::optional<bool>(true) << "1 1 1714521600 1714521600 'stored'";
+        QTest::newRow("merge without a flag keeps it")
+            << true << std::optional<bool>() << "0 1 1714521600 1714521600 'stored'";
     }
 
     void saveBookmark()
@@ -219,7 +228,8 @@ private Q_SLOTS:
     {
         HolderFixture f;
         f.holder->saveHighlight(highlightAt(QStringLiteral("loc")));
-        QCOMPARE(f.value(QStringLiteral("SELECT cfi FROM highlight_drift;")), QStringLiteral("'epubcfi(/6/4,/1:0,/1:9)'"));
+        QCOMPARE(f.value(QStringLiteral("SELECT cfi FROM highlight_drift;")),
+                 QStringLiteral("'epubcfi(/6/4,/1:0,/1:9)'"));
 
         Highlight fromService = highlightAt(QStringLiteral("loc"));
         fromService.cfi = QStringLiteral("other");
@@ -230,8 +240,9 @@ private Q_SLOTS:
         f.holder->saveHighlight(fromService);
 
         QCOMPARE(f.rowCount(QStringLiteral("highlight_drift")), 1);
-        QCOMPARE(f.value(QStringLiteral("SELECT cfi || '|' || preview || '|' || color || '|' || memo || '|' || delete_yn "
-                                        "|| '|' || is_pushed || '|' || updated_at || '|' || sync_time FROM highlight_drift;")),
+        QCOMPARE(f.value(QStringLiteral(
+                     "SELECT cfi || '|' || preview || '|' || color || '|' || memo || '|' || delete_yn "
+                     "|| '|' || is_pushed || '|' || updated_at || '|' || sync_time FROM highlight_drift;")),
                  QStringLiteral("'epubcfi(/6/4,/1:0,/1:9)|종이배를 접는|pink|메모|1|1|1714521600|1714521600'"));
         const QList<Highlight> read = f.holder->getHighlights(kBook);
         QCOMPARE(read.size(), 1);
@@ -244,7 +255,8 @@ private Q_SLOTS:
         Highlight created = highlightAt(QStringLiteral("loc"));
         created.isPushed = true;
         f.holder->updateHighlight(created); // new: inserted as it is
-        QCOMPARE(f.value(QStringLiteral("SELECT is_pushed || '|' || updated_at FROM highlight_drift;")), QStringLiteral("'1|1000'"));
+        QCOMPARE(f.value(QStringLiteral("SELECT is_pushed || '|' || updated_at FROM highlight_drift;")),
+                 QStringLiteral("'1|1000'"));
 
         Highlight edited = highlightAt(QStringLiteral("loc"));
         edited.preview = QStringLiteral("고친 글");
@@ -260,16 +272,18 @@ private Q_SLOTS:
     {
         HolderFixture f;
         f.holder->savePdfBookmark(pdfBookmarkAt(QStringLiteral("0.5")));
-        QCOMPARE(f.value(QStringLiteral("SELECT bookmark_seq FROM pdf_bookmark_drift;")), QStringLiteral("1")); // numbered by SQLite
+        QCOMPARE(f.value(QStringLiteral("SELECT bookmark_seq FROM pdf_bookmark_drift;")),
+                 QStringLiteral("1")); // numbered by SQLite
 
         PdfBookmark again = pdfBookmarkAt(QStringLiteral("0.5"), 99);
         again.description = QStringLiteral("바뀐 설명");
         again.deleteYn = true;
         f.holder->savePdfBookmark(again);
         QCOMPARE(f.rowCount(QStringLiteral("pdf_bookmark_drift")), 1);
-        QCOMPARE(f.value(QStringLiteral("SELECT bookmark_seq || '|' || description || '|' || delete_yn || '|' || is_pushed "
-                                        "|| '|' || updated FROM pdf_bookmark_drift;")),
-                 QStringLiteral("'1|쪽|1|1|1714521600'"));
+        QCOMPARE(
+            f.value(QStringLiteral("SELECT bookmark_seq || '|' || description || '|' || delete_yn || '|' || is_pushed "
+                                   "|| '|' || updated FROM pdf_bookmark_drift;")),
+            QStringLiteral("'1|쪽|1|1|1714521600'"));
     }
 
     void removalsAreSoftDeletesOfStoredRows_data()
@@ -277,9 +291,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("timeColumns");
 
-        QTest::newRow("bookmark") << "bookmark_drift" << "updated_at || '|' || sync_time";
-        QTest::newRow("highlight") << "highlight_drift" << "updated_at || '|' || sync_time";
-        QTest::newRow("pdf bookmark") << "pdf_bookmark_drift" << "updated";
+        QTest::newRow("bookmark") << "bookmark_drift"
+                                  << "updated_at || '|' || sync_time";
+        QTest::newRow("highlight") << "highlight_drift"
+                                   << "updated_at || '|' || sync_time";
+        QTest::newRow("pdf bookmark") << "pdf_bookmark_drift"
+                                      << "updated";
     }
 
     void removalsAreSoftDeletesOfStoredRows()
@@ -303,14 +320,15 @@ private Q_SLOTS:
         else if (table == QLatin1String("highlight_drift"))
             f.holder->saveHighlights({highlightAt(QStringLiteral("k")), highlightAt(QStringLiteral("other"))});
         else
-            f.holder->savePdfBookmarks({pdfBookmarkAt(QStringLiteral("k")), pdfBookmarkAt(QStringLiteral("other")).copyWith()});
+            f.holder->savePdfBookmarks(
+                {pdfBookmarkAt(QStringLiteral("k")), pdfBookmarkAt(QStringLiteral("other")).copyWith()});
         const TableRows before = f.rows(table);
         remove(QStringLiteral("k"));
 
         TableRows after = f.rows(table);
         QCOMPARE(after.size(), 2);
         const QString key = table == QLatin1String("pdf_bookmark_drift") ? QStringLiteral("positionbook")
-                                                                          : QStringLiteral("location");
+                                                                         : QStringLiteral("location");
         for (auto it = after.begin(); it != after.end(); ++it) {
             if (it.value().value(key) != QLatin1String("'k'")) {
                 QCOMPARE(it.value(), before.value(it.key())); // the other row is untouched
@@ -320,7 +338,8 @@ private Q_SLOTS:
             QCOMPARE(it.value().value(QStringLiteral("is_pushed")), QStringLiteral("0"));
         }
         QCOMPARE(f.value(QStringLiteral("SELECT %1 FROM \"%2\" WHERE delete_yn = 1;").arg(timeColumns, table)),
-                 timeColumns.contains(QLatin1Char('|')) ? QStringLiteral("'1714521600|1714521600'") : QStringLiteral("1714521600"));
+                 timeColumns.contains(QLatin1Char('|')) ? QStringLiteral("'1714521600|1714521600'")
+                                                        : QStringLiteral("1714521600"));
     }
 
     // Keys are unique: a second save of the same place merges into the stored row.
@@ -336,8 +355,9 @@ private Q_SLOTS:
         QCOMPARE(f.rowCount(QStringLiteral("bookmark_drift")), 1);
         QCOMPARE(f.rowCount(QStringLiteral("highlight_drift")), 1);
         QCOMPARE(f.rowCount(QStringLiteral("pdf_bookmark_drift")), 1);
-        QVERIFY_THROWS_EXCEPTION(sqlite::SqliteError,
-                                 f.exec(QStringLiteral("INSERT INTO highlight_drift (location, book_id) VALUES ('loc', '100');")));
+        QVERIFY_THROWS_EXCEPTION(
+            sqlite::SqliteError,
+            f.exec(QStringLiteral("INSERT INTO highlight_drift (location, book_id) VALUES ('loc', '100');")));
     }
 
     // Rows the service returns are merged: stored ones take the service's removal flag and count
@@ -353,7 +373,8 @@ private Q_SLOTS:
 
         QCOMPARE(locations(f.holder->getBookmarks(kBook)), (QStringList{"mine", "theirs"}));
         QCOMPARE(locations(f.holder->getUnpushedBookmarks(kBook)), QStringList{"mine"});
-        QCOMPARE(f.value(QStringLiteral("SELECT delete_yn FROM bookmark_drift WHERE location = 'shared';")), QStringLiteral("1"));
+        QCOMPARE(f.value(QStringLiteral("SELECT delete_yn FROM bookmark_drift WHERE location = 'shared';")),
+                 QStringLiteral("1"));
     }
 
     void failedListSaveLeavesNothingWritten_data()
@@ -373,7 +394,7 @@ private Q_SLOTS:
         f.holder->savePdfBookmark(pdfBookmarkAt(QStringLiteral("1")));
         const TableRows before = f.rows(table);
         const QString key = table == QLatin1String("pdf_bookmark_drift") ? QStringLiteral("positionbook")
-                                                                          : QStringLiteral("location");
+                                                                         : QStringLiteral("location");
         f.refuseInsert(table, key, QStringLiteral("3"));
 
         const QStringList keys{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")};
@@ -408,9 +429,10 @@ private Q_SLOTS:
         QCOMPARE(f.value(QStringLiteral("SELECT SUM(delete_yn) FROM highlight_drift;")), QStringLiteral("1"));
 
         f.holder->removeAllHighlights(kBook);
-        QCOMPARE(f.value(QStringLiteral("SELECT group_concat(location || delete_yn || is_pushed || updated_at || '/' || "
-                                        "sync_time, ' ') FROM highlight_drift;")),
-                 QStringLiteral("'a101714521600/1714521600 b101714521600/1714521600 x015/5'"));
+        QCOMPARE(
+            f.value(QStringLiteral("SELECT group_concat(location || delete_yn || is_pushed || updated_at || '/' || "
+                                   "sync_time, ' ') FROM highlight_drift;")),
+            QStringLiteral("'a101714521600/1714521600 b101714521600/1714521600 x015/5'"));
     }
 
     void saveHistory_data()
@@ -430,7 +452,8 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, modelBookId);
         HolderFixture f;
         if (stored)
-            f.exec(QStringLiteral("INSERT INTO history_drift (book_id, location, location_percent) VALUES ('100', 'old', 3.5);"));
+            f.exec(QStringLiteral(
+                "INSERT INTO history_drift (book_id, location, location_percent) VALUES ('100', 'old', 3.5);"));
         History position{.memSeq = 7,
                          .bookId = modelBookId,
                          .location = QStringLiteral("epubcfi(/6/20)"),
@@ -476,8 +499,10 @@ private Q_SLOTS:
         f.exec(QStringLiteral("INSERT INTO viewer_drift (book_id, sync_time) VALUES ('200', 5);"));
 
         f.holder->saveViewer({.bookId = kBook, .syncTime = 1714521600});
-        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM viewer_drift WHERE book_id = '100';")), QStringLiteral("1"));
-        QCOMPARE(f.value(QStringLiteral("SELECT id FROM viewer_drift WHERE book_id = '100';")), QString::number(storedRows + 2));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM viewer_drift WHERE book_id = '100';")),
+                 QStringLiteral("1"));
+        QCOMPARE(f.value(QStringLiteral("SELECT id FROM viewer_drift WHERE book_id = '100';")),
+                 QString::number(storedRows + 2));
         QCOMPARE(f.holder->getViewer(kBook)->syncTime, 1714521600);
 
         f.holder->deleteViewer(kBook);

@@ -182,7 +182,8 @@ private Q_SLOTS:
         f.holder->saveBookBadge(badgeFor(QStringLiteral("999"))); // a badge without its book
 
         const QList<BookModel> books = f.holder->getBooks();
-        QCOMPARE(ids(books), (QStringList{QStringLiteral("300+badge"), QStringLiteral("100"), QStringLiteral("200+badge")}));
+        QCOMPARE(ids(books),
+                 (QStringList{QStringLiteral("300+badge"), QStringLiteral("100"), QStringLiteral("200+badge")}));
         QCOMPARE(books[0].badge->seriesName, QStringLiteral("유리새 정거장"));
         QCOMPARE(books[0].badge->bookId, QStringLiteral("300"));
     }
@@ -255,8 +256,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("refusedTable");
         QTest::addColumn<QString>("refusedColumn");
 
-        QTest::newRow("episode refused") << "episode" << "episode_uuid";
-        QTest::newRow("badge refused") << "book_badge" << "book_id";
+        QTest::newRow("episode refused") << "episode"
+                                         << "episode_uuid";
+        QTest::newRow("badge refused") << "book_badge"
+                                       << "book_id";
     }
 
     void saveEpisodeFailureRollsBackAndIsReported()
@@ -265,8 +268,8 @@ private Q_SLOTS:
         QFETCH(QString, refusedColumn);
         HolderFixture f;
         ConsoleCapture console;
-        f.refuseInsert(refusedTable, refusedColumn, refusedColumn == QLatin1String("book_id") ? QStringLiteral("100")
-                                                                                               : QStringLiteral("e1"));
+        f.refuseInsert(refusedTable, refusedColumn,
+                       refusedColumn == QLatin1String("book_id") ? QStringLiteral("100") : QStringLiteral("e1"));
 
         QVERIFY_THROWS_EXCEPTION(std::exception,
                                  f.holder->saveEpisode(episodeWith(QStringLiteral("e1"), QStringLiteral("100"), 1)));
@@ -294,8 +297,8 @@ private Q_SLOTS:
         QTest::newRow("episode and book") << "INSERT INTO book (book_id) VALUES ('100');"
                                              "INSERT INTO episode (episode_uuid, book_id) VALUES ('e1', '100');"
                                           << true << true;
-        QTest::newRow("book row missing") << "INSERT INTO episode (episode_uuid, book_id) VALUES ('e1', '100');"
-                                          << true << false;
+        QTest::newRow("book row missing")
+            << "INSERT INTO episode (episode_uuid, book_id) VALUES ('e1', '100');" << true << false;
         QTest::newRow("no book id") << "INSERT INTO episode (episode_uuid) VALUES ('e1');" << false << false;
         QTest::newRow("no episode") << "INSERT INTO book (book_id) VALUES ('100');" << false << false;
     }
@@ -442,9 +445,8 @@ private Q_SLOTS:
             if (std::exchange(throwNext, false))
                 throw std::runtime_error("listener failed");
         });
-        auto highlight = [](const QString &location) {
-            return Highlight{.location = location, .bookId = QStringLiteral("100")};
-        };
+        auto highlight
+            = [](const QString &location) { return Highlight{.location = location, .bookId = QStringLiteral("100")}; };
 
         bool reachedWriter = false;
         try {
@@ -462,14 +464,16 @@ private Q_SLOTS:
 
         heard.clear();
         f.refuseInsert(QStringLiteral("highlight_drift"), QStringLiteral("location"), QStringLiteral("e"));
-        QVERIFY_THROWS_EXCEPTION(sqlite::SqliteError,
-                                 f.holder->saveHighlights({highlight(QStringLiteral("d")), highlight(QStringLiteral("e"))}));
+        QVERIFY_THROWS_EXCEPTION(
+            sqlite::SqliteError,
+            f.holder->saveHighlights({highlight(QStringLiteral("d")), highlight(QStringLiteral("e"))}));
         QCOMPARE(heard, QStringList());
 
         f.holder->saveBook(bookWith(QStringLiteral("100")));
         heard.sort(); // one announcement per table, in no set order
         QCOMPARE(heard, (QStringList{QStringLiteral("book"), QStringLiteral("book_badge")}));
-        QCOMPARE(f.value(QStringLiteral("SELECT group_concat(location, '') FROM highlight_drift;")), QStringLiteral("'abc'"));
+        QCOMPARE(f.value(QStringLiteral("SELECT group_concat(location, '') FROM highlight_drift;")),
+                 QStringLiteral("'abc'"));
         QCOMPARE(f.holder->getBooks().size(), 1);
     }
 

@@ -74,8 +74,9 @@ private Q_SLOTS:
         for (const QString &table : {u"episode_bookmark_drift"_s, u"episode_highlight_model_drift"_s}) {
             f.exec(u"INSERT INTO %1 (location, updated_at, delete_yn, is_pushed, episode_uuid) "
                    "SELECT column1, column2, column3, column4, 'e1' FROM (VALUES %2);"_s.arg(table, rows));
-            f.exec(u"INSERT INTO %1 (location, updated_at, delete_yn, is_pushed, episode_uuid) VALUES ('x', 1, 0, 0, 'e2');"_s
-                       .arg(table));
+            f.exec(
+                u"INSERT INTO %1 (location, updated_at, delete_yn, is_pushed, episode_uuid) VALUES ('x', 1, 0, 0, 'e2');"_s
+                    .arg(table));
         }
         DatabaseStateNotifier &h = *f.holder;
         QStringList found;
@@ -115,9 +116,10 @@ private Q_SLOTS:
             f.holder->saveEpisodeBookmarks(merged);
 
         QCOMPARE(f.rowCount(u"episode_bookmark_drift"_s), 2);
-        QCOMPARE(f.value(u"SELECT group_concat(location || ' ' || delete_yn || ' ' || is_pushed || ' ' || updated_at || "
-                         "' ' || sync_time, ', ') FROM episode_bookmark_drift;"_s),
-                 QLatin1Char('\'') + expected + QLatin1Char('\''));
+        QCOMPARE(
+            f.value(u"SELECT group_concat(location || ' ' || delete_yn || ' ' || is_pushed || ' ' || updated_at || "
+                    "' ' || sync_time, ', ') FROM episode_bookmark_drift;"_s),
+            QLatin1Char('\'') + expected + QLatin1Char('\''));
     }
 
     void newRowsKeepTheirOwnPushedFlag_data()
@@ -151,9 +153,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("expected"); // preview, color, memo, delete_yn, updated_at, is_pushed, sync_time
 
-        QTest::newRow("save, sent") << "save sent" << "'고친 글|blue|'메모'|1|2000|1|1714521600'";
-        QTest::newRow("save, default") << "save" << "'고친 글|blue|'메모'|1|2000|0|1714521600'";
-        QTest::newRow("update") << "update" << "'고친 글|blue|'메모'|1|2000|0|1714521600'";
+        QTest::newRow("save, sent") << "save sent"
+                                    << "'고친 글|blue|'메모'|1|2000|1|1714521600'";
+        QTest::newRow("save, default") << "save"
+                                       << "'고친 글|blue|'메모'|1|2000|0|1714521600'";
+        QTest::newRow("update") << "update"
+                                << "'고친 글|blue|'메모'|1|2000|0|1714521600'";
     }
 
     void highlightSavesWriteTheGivenModel()
@@ -176,9 +181,10 @@ private Q_SLOTS:
         else
             f.holder->updateEpisodeHighlight(edited);
         QCOMPARE(f.rowCount(u"episode_highlight_model_drift"_s), 1);
-        QCOMPARE(f.value(u"SELECT preview || '|' || color || '|' || quote(memo) || '|' || delete_yn || '|' || updated_at "
-                         "|| '|' || is_pushed || '|' || sync_time FROM episode_highlight_model_drift;"_s),
-                 expected);
+        QCOMPARE(
+            f.value(u"SELECT preview || '|' || color || '|' || quote(memo) || '|' || delete_yn || '|' || updated_at "
+                    "|| '|' || is_pushed || '|' || sync_time FROM episode_highlight_model_drift;"_s),
+            expected);
     }
 
     void removals_data()
@@ -207,10 +213,11 @@ private Q_SLOTS:
         else
             f.holder->saveEpisodeHighlights({highlightAt(u"a"_s), highlightAt(u"b"_s)}, true);
         remove(u"a"_s);
-        QCOMPARE(f.value(u"SELECT group_concat(location || ' ' || delete_yn || ' ' || is_pushed || ' ' || updated_at || "
-                         "' ' || sync_time || ' ' || preview, ', ') FROM %1;"_s.arg(table)),
-                 bookmarks ? u"'a 1 0 1714521600 1714521600 안개 낀 부두에서, b 0 0 1000 900 안개 낀 부두에서'"_s
-                           : u"'a 1 0 1714521600 1714521600 종이배를 접는, b 0 0 1000 900 종이배를 접는'"_s);
+        QCOMPARE(
+            f.value(u"SELECT group_concat(location || ' ' || delete_yn || ' ' || is_pushed || ' ' || updated_at || "
+                    "' ' || sync_time || ' ' || preview, ', ') FROM %1;"_s.arg(table)),
+            bookmarks ? u"'a 1 0 1714521600 1714521600 안개 낀 부두에서, b 0 0 1000 900 안개 낀 부두에서'"_s
+                      : u"'a 1 0 1714521600 1714521600 종이배를 접는, b 0 0 1000 900 종이배를 접는'"_s);
         if (bookmarks)
             QCOMPARE(locations(f.holder->getEpisodeBookmarks(kEpisode)), QStringList{u"b"_s});
         else
@@ -269,8 +276,9 @@ private Q_SLOTS:
         } else {
             EpisodeHighlightModel recoloured = highlightAt(u"1"_s);
             recoloured.color = u"red"_s;
-            QVERIFY_THROWS_EXCEPTION(sqlite::SqliteError,
-                                     f.holder->saveEpisodeHighlights({recoloured, highlightAt(u"3"_s), highlightAt(u"4"_s)}, true));
+            QVERIFY_THROWS_EXCEPTION(
+                sqlite::SqliteError,
+                f.holder->saveEpisodeHighlights({recoloured, highlightAt(u"3"_s), highlightAt(u"4"_s)}, true));
         }
         QCOMPARE(f.rows(table), before);
     }
@@ -292,7 +300,8 @@ private Q_SLOTS:
         QFETCH(bool, modelHasUuid);
         HolderFixture f;
         if (stored)
-            f.exec(u"INSERT INTO episode_history_drift (episode_uuid, location, location_percent) VALUES ('e1', 'old', 3.5);"_s);
+            f.exec(
+                u"INSERT INTO episode_history_drift (episode_uuid, location, location_percent) VALUES ('e1', 'old', 3.5);"_s);
         EpisodeHistoryModel position{.episodeUuid = modelHasUuid ? std::optional<QString>(kEpisode) : std::nullopt,
                                      .locationPercent = 62.5,
                                      .location = u"page-14"_s,
@@ -315,8 +324,9 @@ private Q_SLOTS:
         f.exec(u"INSERT INTO episode_history_drift (episode_uuid, location) VALUES ('e1', 'old');"_s);
         f.refuseUpdate(u"episode_history_drift"_s);
         ConsoleCapture console;
-        QVERIFY_THROWS_EXCEPTION(sqlite::SqliteError,
-                                 f.holder->saveEpisodeHistory(kEpisode, {.episodeUuid = kEpisode, .location = u"new"_s}));
+        QVERIFY_THROWS_EXCEPTION(
+            sqlite::SqliteError,
+            f.holder->saveEpisodeHistory(kEpisode, {.episodeUuid = kEpisode, .location = u"new"_s}));
         QVERIFY(console.contains(u"[ERROR] Database query error"_s));
         QCOMPARE(f.holder->getEpisodeHistory(kEpisode)->location, u"old"_s);
     }

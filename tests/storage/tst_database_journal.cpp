@@ -41,7 +41,7 @@ QString shm(const QString &path) { return path + QStringLiteral("-shm"); }
 bool ownerOnly(const QString &file)
 {
     constexpr QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                        | QFile::WriteOther | QFile::ExeOther;
+        | QFile::WriteOther | QFile::ExeOther;
     return (QFile::permissions(file) & others) == QFile::Permissions();
 }
 
@@ -80,7 +80,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("expectedVersion");
         QTest::newRow("new file") << 0 << false << AppDatabase::kSchemaVersion;
         QTest::newRow("version-1 file readable by others") << 1 << true << AppDatabase::kSchemaVersion;
-        QTest::newRow("current file readable by others") << AppDatabase::kSchemaVersion << true << AppDatabase::kSchemaVersion;
+        QTest::newRow("current file readable by others")
+            << AppDatabase::kSchemaVersion << true << AppDatabase::kSchemaVersion;
         QTest::newRow("newer file") << AppDatabase::kSchemaVersion + 1 << false << AppDatabase::kSchemaVersion + 1;
     }
 
@@ -97,7 +98,8 @@ private Q_SLOTS:
             sqlite::Connection(path).setUserVersion(storedVersion);
         }
         if (readableByOthers)
-            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+            QVERIFY(QFile::setPermissions(path,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
 
         AppDatabase database;
         sqlite::Connection &db = database.connection();

@@ -22,23 +22,36 @@ private Q_SLOTS:
         // The columns the write changes, as "column=value"; every other column keeps its value.
         QTest::addColumn<QString>("written");
 
-        QTest::newRow("highlightUpdateKeepsStoredCfi")
-            << "updateHighlight" << "highlight_drift" << "color='green' is_pushed=0 sync_time=%1 updated_at=%1";
-        QTest::newRow("highlight save") << "saveHighlight" << "highlight_drift"
+        QTest::newRow("highlightUpdateKeepsStoredCfi") << "updateHighlight"
+                                                       << "highlight_drift"
+                                                       << "color='green' is_pushed=0 sync_time=%1 updated_at=%1";
+        QTest::newRow("highlight save") << "saveHighlight"
+                                        << "highlight_drift"
                                         << "color='green' is_pushed=1 sync_time=%1 updated_at=%1";
-        QTest::newRow("bookmark save") << "saveBookmark" << "bookmark_drift"
+        QTest::newRow("bookmark save") << "saveBookmark"
+                                       << "bookmark_drift"
                                        << "delete_yn=0 is_pushed=1 sync_time=%1 updated_at=%1";
-        QTest::newRow("pdf bookmark save") << "savePdfBookmark" << "pdf_bookmark_drift" << "delete_yn=0 is_pushed=1 updated=%1";
-        QTest::newRow("episode bookmark save") << "saveEpisodeBookmark" << "episode_bookmark_drift"
+        QTest::newRow("pdf bookmark save") << "savePdfBookmark"
+                                           << "pdf_bookmark_drift"
+                                           << "delete_yn=0 is_pushed=1 updated=%1";
+        QTest::newRow("episode bookmark save") << "saveEpisodeBookmark"
+                                               << "episode_bookmark_drift"
                                                << "delete_yn=0 is_pushed=0 sync_time=%1";
-        QTest::newRow("episode highlight save") << "saveEpisodeHighlight" << "episode_highlight_model_drift"
+        QTest::newRow("episode highlight save") << "saveEpisodeHighlight"
+                                                << "episode_highlight_model_drift"
                                                 << "color='green' is_pushed=0 sync_time=%1";
-        QTest::newRow("episode highlight save, sent") << "saveEpisodeHighlight sent" << "episode_highlight_model_drift"
+        QTest::newRow("episode highlight save, sent") << "saveEpisodeHighlight sent"
+                                                      << "episode_highlight_model_drift"
                                                       << "color='green' is_pushed=1 sync_time=%1";
-        QTest::newRow("episode highlight update") << "updateEpisodeHighlight" << "episode_highlight_model_drift"
+        QTest::newRow("episode highlight update") << "updateEpisodeHighlight"
+                                                  << "episode_highlight_model_drift"
                                                   << "color='green' is_pushed=0 sync_time=%1";
-        QTest::newRow("position save") << "saveHistory" << "history_drift" << "location='epubcfi(/6/30)'";
-        QTest::newRow("episode position save") << "saveEpisodeHistory" << "episode_history_drift" << "location='page-20'";
+        QTest::newRow("position save") << "saveHistory"
+                                       << "history_drift"
+                                       << "location='epubcfi(/6/30)'";
+        QTest::newRow("episode position save") << "saveEpisodeHistory"
+                                               << "episode_history_drift"
+                                               << "location='page-20'";
     }
 
     void writeOverAStoredRowKeepsWhatTheModelLacks()
@@ -63,14 +76,18 @@ private Q_SLOTS:
         else if (operation == QLatin1String("saveBookmark"))
             h.saveBookmark({.location = stored(u"location"_s), .deleteYn = false, .bookId = stored(u"book_id"_s)});
         else if (operation == QLatin1String("savePdfBookmark"))
-            h.savePdfBookmark({.bookSeq = stored(u"book_seq"_s), .positionbook = stored(u"positionbook"_s), .deleteYn = false});
+            h.savePdfBookmark(
+                {.bookSeq = stored(u"book_seq"_s), .positionbook = stored(u"positionbook"_s), .deleteYn = false});
         else if (operation == QLatin1String("saveEpisodeBookmark"))
-            h.saveEpisodeBookmark({.episodeUuid = stored(u"episode_uuid"_s), .location = stored(u"location"_s), .deleteYn = false});
+            h.saveEpisodeBookmark(
+                {.episodeUuid = stored(u"episode_uuid"_s), .location = stored(u"location"_s), .deleteYn = false});
         else if (operation.startsWith(QLatin1String("saveEpisodeHighlight")))
-            h.saveEpisodeHighlight({.episodeUuid = stored(u"episode_uuid"_s), .color = green, .location = stored(u"location"_s)},
-                                   operation.endsWith(QLatin1String("sent")));
+            h.saveEpisodeHighlight(
+                {.episodeUuid = stored(u"episode_uuid"_s), .color = green, .location = stored(u"location"_s)},
+                operation.endsWith(QLatin1String("sent")));
         else if (operation == QLatin1String("updateEpisodeHighlight"))
-            h.updateEpisodeHighlight({.episodeUuid = stored(u"episode_uuid"_s), .color = green, .location = stored(u"location"_s)});
+            h.updateEpisodeHighlight(
+                {.episodeUuid = stored(u"episode_uuid"_s), .color = green, .location = stored(u"location"_s)});
         else if (operation == QLatin1String("saveHistory"))
             h.saveHistory(stored(u"book_id"_s), {.location = u"epubcfi(/6/30)"_s});
         else

@@ -53,7 +53,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("storedEpisode");
 
         QTest::newRow("book level") << std::optional<QString>(u""_s) << std::optional<QString>() << "''";
-        QTest::newRow("book level asked with \"\"") << std::optional<QString>(u""_s) << std::optional<QString>(u""_s) << "''";
+        QTest::newRow("book level asked with \"\"")
+            << std::optional<QString>(u""_s) << std::optional<QString>(u""_s) << "''";
         QTest::newRow("episode") << std::optional<QString>(u"e1"_s) << std::optional<QString>(u"e1"_s) << "'e1'";
         // Stored under NULL it could never be read back, and each save added a row.
         QTest::newRow("viewerSettingWithoutEpisodeIsFoundAgain")
@@ -141,13 +142,16 @@ private Q_SLOTS:
     {
         HolderFixture f;
         QVERIFY(!f.holder->getTtsPlayer(u"7"_s));
-        f.holder->saveTtsPlayer(u"7"_s, {.speaker = TTSSpeaker::sarah, .isReadBracket = true, .speed = 1.5, .isLoop = false});
+        f.holder->saveTtsPlayer(u"7"_s,
+                                {.speaker = TTSSpeaker::sarah, .isReadBracket = true, .speed = 1.5, .isLoop = false});
         f.holder->saveTtsPlayer(u"8"_s, TTSPlayerModel::defaults());
         QCOMPARE(f.value(u"SELECT speaker FROM t_t_s_player WHERE member_seq = '7';"_s), u"5"_s);
 
-        f.holder->saveTtsPlayer(u"7"_s, {.speaker = TTSSpeaker::minjun, .isReadBracket = false, .speed = 0.8, .isLoop = true});
+        f.holder->saveTtsPlayer(u"7"_s,
+                                {.speaker = TTSSpeaker::minjun, .isReadBracket = false, .speed = 0.8, .isLoop = true});
         QCOMPARE(f.rowCount(u"t_t_s_player"_s), 2);
-        const TTSPlayerModel expected{.speaker = TTSSpeaker::minjun, .isReadBracket = false, .speed = 0.8, .isLoop = true};
+        const TTSPlayerModel expected{
+            .speaker = TTSSpeaker::minjun, .isReadBracket = false, .speed = 0.8, .isLoop = true};
         QCOMPARE(f.holder->getTtsPlayer(u"7"_s), std::optional<TTSPlayerModel>(expected));
         QCOMPARE(f.holder->getTtsPlayer(u"8"_s), std::optional<TTSPlayerModel>(TTSPlayerModel::defaults()));
     }
@@ -195,9 +199,9 @@ private Q_SLOTS:
         f.exec(u"UPDATE book_badge SET book_id = (SELECT book_id FROM book WHERE book.rowid = book_badge.rowid);"_s);
         f.exec(u"UPDATE book SET file_type_code = 1;"_s);
         QCOMPARE(f.holder->getBooks().size(), 3);
-        const QStringList emptied{u"member_info"_s,    u"book"_s,         u"shelf_book_filters"_s,
-                                  u"bookmark_drift"_s, u"highlight_drift"_s, u"history_drift"_s,
-                                  u"viewer_setting"_s, u"pdf_bookmark_drift"_s, u"t_t_s_player"_s};
+        const QStringList emptied{
+            u"member_info"_s,   u"book"_s,           u"shelf_book_filters"_s, u"bookmark_drift"_s, u"highlight_drift"_s,
+            u"history_drift"_s, u"viewer_setting"_s, u"pdf_bookmark_drift"_s, u"t_t_s_player"_s};
         const QMap<QString, TableRows> before = everyTable(f);
 
         f.holder->deleteAllRows();

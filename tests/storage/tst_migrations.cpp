@@ -37,7 +37,8 @@ void compareSchemas(const QMap<QString, QString> &actual, const QMap<QString, QS
         for (qsizetype i = 0; i < qMax(want.size(), got.size()); ++i) {
             const QString wantLine = want.value(i);
             const QString gotLine = got.value(i);
-            QVERIFY2(gotLine == wantLine, qPrintable(QStringLiteral("%1: %2, expected %3").arg(it.key(), gotLine, wantLine)));
+            QVERIFY2(gotLine == wantLine,
+                     qPrintable(QStringLiteral("%1: %2, expected %3").arg(it.key(), gotLine, wantLine)));
         }
     }
 }
@@ -45,7 +46,9 @@ void compareSchemas(const QMap<QString, QString> &actual, const QMap<QString, QS
 const test::CrashEvent *upgradeReport(const test::RecordingCrashReporter &reporter)
 {
     for (const test::CrashEvent &event : reporter.events) {
-        if (event.extras.value(QStringLiteral("log_message")).toString().startsWith(QStringLiteral("Database onUpgrade error")))
+        if (event.extras.value(QStringLiteral("log_message"))
+                .toString()
+                .startsWith(QStringLiteral("Database onUpgrade error")))
             return &event;
     }
     return nullptr;
@@ -124,27 +127,30 @@ private Q_SLOTS:
         test::writeOldSchema(path, version);
         {
             sqlite::Connection db(path);
-            db.exec(QStringLiteral("INSERT INTO t_t_s_player (member_seq, speaker, speed) VALUES "
-                                   "('1', 1, 1.5), ('2', 0, 1.0), ('3', 2, 1.0), ('4', 3, 0.5), ('5', 5, 1.0), ('6', NULL, 1.0);"));
+            db.exec(QStringLiteral(
+                "INSERT INTO t_t_s_player (member_seq, speaker, speed) VALUES "
+                "('1', 1, 1.5), ('2', 0, 1.0), ('3', 2, 1.0), ('4', 3, 0.5), ('5', 5, 1.0), ('6', NULL, 1.0);"));
         }
         AppDatabase database;
         QStringList stored;
-        auto select = database.connection().prepare(QStringLiteral("SELECT speaker FROM t_t_s_player ORDER BY member_seq;"));
+        auto select
+            = database.connection().prepare(QStringLiteral("SELECT speaker FROM t_t_s_player ORDER BY member_seq;"));
         while (select->step())
             stored << render(select->value(0));
         QCOMPARE(stored.join(QLatin1Char(',')), speakers);
-        QCOMPARE(scalar(database.connection(), QStringLiteral("SELECT speed FROM t_t_s_player WHERE member_seq = '1';")),
-                 QStringLiteral("1.5"));
+        QCOMPARE(
+            scalar(database.connection(), QStringLiteral("SELECT speed FROM t_t_s_player WHERE member_seq = '1';")),
+            QStringLiteral("1.5"));
     }
 
     void failedStepIsRetriedAtTheNextStart_data()
     {
         QTest::addColumn<int>("version");
-        QTest::addColumn<QString>("breakage");      // SQL run on the old file
+        QTest::addColumn<QString>("breakage"); // SQL run on the old file
         QTest::addColumn<int>("failingStep");
         QTest::addColumn<int>("stoppedAt");
-        QTest::addColumn<QStringList>("notThere");  // "table" or "table.column" absent after the stop
-        QTest::addColumn<QString>("repair");        // SQL that removes the cause before the next start
+        QTest::addColumn<QStringList>("notThere"); // "table" or "table.column" absent after the stop
+        QTest::addColumn<QString>("repair"); // SQL that removes the cause before the next start
 
         const QString oldBook = test::schemaHistory().first().second.section(QLatin1Char(';'), 1, 1) + QLatin1Char(';');
         QTest::newRow("table missing at step 8")
@@ -157,8 +163,9 @@ private Q_SLOTS:
             << QStringLiteral("DROP INDEX episode_highlight_model_drift;");
         QTest::newRow("data step refused at 24")
             << 22
-            << QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON t_t_s_player BEGIN SELECT RAISE(ABORT, 'refused'); END;"
-                              "INSERT INTO t_t_s_player (member_seq, speaker) VALUES ('7', 3);")
+            << QStringLiteral(
+                   "CREATE TRIGGER refuse BEFORE UPDATE ON t_t_s_player BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                   "INSERT INTO t_t_s_player (member_seq, speaker) VALUES ('7', 3);")
             << 24 << 23 << QStringList{QStringLiteral("book.page_direction"), QStringLiteral("book.tts_yn")}
             << QStringLiteral("DROP TRIGGER refuse;");
     }
@@ -189,7 +196,8 @@ private Q_SLOTS:
             for (const QString &absent : notThere) {
                 const QString table = absent.section(QLatin1Char('.'), 0, 0);
                 const QString column = absent.section(QLatin1Char('.'), 1, 1);
-                const bool present = column.isEmpty() ? test::tableNames(db).contains(table) : test::hasColumn(db, table, column);
+                const bool present
+                    = column.isEmpty() ? test::tableNames(db).contains(table) : test::hasColumn(db, table, column);
                 QVERIFY2(!present, qPrintable(absent));
             }
         }
@@ -197,7 +205,8 @@ private Q_SLOTS:
         QVERIFY(report);
         QCOMPARE(report->extras.value(QStringLiteral("log_message")).toString(),
                  QStringLiteral("Database onUpgrade error (v%1 to v26)").arg(version));
-        QCOMPARE(report->tags.value(QStringLiteral("database.migration.context")), QStringLiteral("Database onUpgrade"));
+        QCOMPARE(report->tags.value(QStringLiteral("database.migration.context")),
+                 QStringLiteral("Database onUpgrade"));
         QCOMPARE(report->tags.value(QStringLiteral("database.migration.from_version")), QString::number(version));
         QCOMPARE(report->tags.value(QStringLiteral("database.migration.to_version")), QStringLiteral("26"));
         QCOMPARE(report->tags.value(QStringLiteral("database.migration.version")), QString::number(failingStep));
@@ -228,7 +237,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("placeColumn");
         QTest::addColumn<QString>("timeColumn");
 
-        struct Table { const char *name, *id, *owner, *place, *time; };
+        struct Table
+        {
+            const char *name, *id, *owner, *place, *time;
+        };
         const Table tables[] = {
             {"bookmark_drift", "id", "book_id", "location", "updated_at"},
             {"highlight_drift", "id", "book_id", "location", "updated_at"},
@@ -240,8 +252,8 @@ private Q_SLOTS:
         for (int version : {25, 26}) {
             for (const Table &t : tables) {
                 QTest::addRow("%s from v%d", t.name, version)
-                    << version << QString::fromLatin1(t.name) << QString::fromLatin1(t.id) << QString::fromLatin1(t.owner)
-                    << QString::fromLatin1(t.place) << QString::fromLatin1(t.time);
+                    << version << QString::fromLatin1(t.name) << QString::fromLatin1(t.id)
+                    << QString::fromLatin1(t.owner) << QString::fromLatin1(t.place) << QString::fromLatin1(t.time);
             }
         }
     }
@@ -293,7 +305,8 @@ private Q_SLOTS:
         QCOMPARE(kept, (QStringList{"2", "5", "7", "8", "9", "10", "11", "12"}));
 
         // From now on the key holds by itself.
-        const QString again = QStringLiteral("INSERT INTO %1 (%2, %3) VALUES ('b1', 'p1');").arg(table, ownerColumn, placeColumn);
+        const QString again
+            = QStringLiteral("INSERT INTO %1 (%2, %3) VALUES ('b1', 'p1');").arg(table, ownerColumn, placeColumn);
         QVERIFY_THROWS_EXCEPTION(sqlite::SqliteError, db.exec(again));
         compareSchemas(test::normalisedSchema(db), schemaOfFile(newDatabaseFile(dir.path())));
     }

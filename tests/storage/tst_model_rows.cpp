@@ -22,10 +22,7 @@ Q_DECLARE_METATYPE(tindral::Companion)
 
 namespace {
 
-QJsonObject object(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
+QJsonObject object(const QByteArray &text) { return QJsonDocument::fromJson(text).object(); }
 
 void insert(sqlite::Connection &db, const QString &table, const Companion &row)
 {
@@ -111,7 +108,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("table");
         QTest::addColumn<Companion>("row");
 
-        BookModel book = BookModel::fromJson(object(R"({"book_id":"200012345","content_seq":4567,"content_name":"모래시계 수선집의 겨울",
+        BookModel book = BookModel::fromJson(
+            object(R"({"book_id":"200012345","content_seq":4567,"content_name":"모래시계 수선집의 겨울",
             "file_type_code":901,"is_series":true,"series_type":0,"read_percent":"37","tts_yn":"Y","page_direction":"L",
             "badge":{"is_audiobook":true,"is_exclusive":"N","series_count":2}})"));
         book.loadPercentage = 1.0;
@@ -135,22 +133,26 @@ private Q_SLOTS:
         QTest::newRow("position") << "history_drift" << bundle.history->at(0).toCompanion();
         QTest::newRow("sync marker") << "viewer_drift" << bundle.toCompanion();
         QTest::newRow("pdf bookmark") << "pdf_bookmark_drift"
-                                      << PdfBookmark::fromJson(object(R"({"bookmark_seq":31,"book_seq":"200012345","chapterindex":3,
+                                      << PdfBookmark::fromJson(
+                                             object(R"({"bookmark_seq":31,"book_seq":"200012345","chapterindex":3,
                                              "positionbook":"0.45","delete_yn":"N","updated":1714521000})"))
                                              .copyWith()
                                              .toCompanion();
-        QTest::newRow("episode bookmark") << "episode_bookmark_drift"
-                                          << EpisodeBookmarkModel::fromJson(object(R"({"episode_uuid":"u12","location":"l1",
+        QTest::newRow("episode bookmark")
+            << "episode_bookmark_drift"
+            << EpisodeBookmarkModel::fromJson(object(R"({"episode_uuid":"u12","location":"l1",
                                                  "sync_time":"2024-03-01 09:30:00","delete_yn":"N"})"))
-                                                 .toCompanion({.isPushedUpdated = true});
-        QTest::newRow("episode highlight") << "episode_highlight_model_drift"
-                                           << EpisodeHighlightModel::fromJson(object(R"({"episode_uuid":"u12","location":"l2",
+                   .toCompanion({.isPushedUpdated = true});
+        QTest::newRow("episode highlight")
+            << "episode_highlight_model_drift"
+            << EpisodeHighlightModel::fromJson(object(R"({"episode_uuid":"u12","location":"l2",
                                                   "memo":"","color":"pink","updated_at":1709253000})"))
-                                                  .toCompanion({.colorUpdated = QStringLiteral("blue")});
-        QTest::newRow("episode position") << "episode_history_drift"
-                                          << EpisodeHistoryModel::fromJson(object(R"({"episode_uuid":"u12","location":"l3",
+                   .toCompanion({.colorUpdated = QStringLiteral("blue")});
+        QTest::newRow("episode position")
+            << "episode_history_drift"
+            << EpisodeHistoryModel::fromJson(object(R"({"episode_uuid":"u12","location":"l3",
                                                  "location_percent":"12.5","delete_yn":false})"))
-                                                 .toCompanion();
+                   .toCompanion();
 
         ViewerSettingModel setting;
         setting.bookId = QStringLiteral("200012345");
@@ -164,8 +166,9 @@ private Q_SLOTS:
         setting.isComic = false;
         QTest::newRow("viewer setting") << "viewer_setting" << setting.toCompanion(false);
         QTest::newRow("speech settings") << "t_t_s_player"
-                                         << TTSPlayerModel::defaults().copyWith({.speaker = TTSSpeaker::sarah}).toCompanion(
-                                                QStringLiteral("1234567"));
+                                         << TTSPlayerModel::defaults()
+                                                .copyWith({.speaker = TTSSpeaker::sarah})
+                                                .toCompanion(QStringLiteral("1234567"));
     }
     void companionsRoundTrip()
     {
@@ -185,8 +188,9 @@ private Q_SLOTS:
 
         // A joined select names its columns after the table.
         insert(db, QStringLiteral("book"), BookModel(QStringLiteral("7")).toCompanion());
-        auto joined = db.prepare(QStringLiteral("SELECT book.book_id AS \"book.book_id\", book.is_audio AS \"book.is_audio\", "
-                                                "book.load_percentage AS \"book.load_percentage\" FROM book"));
+        auto joined
+            = db.prepare(QStringLiteral("SELECT book.book_id AS \"book.book_id\", book.is_audio AS \"book.is_audio\", "
+                                        "book.load_percentage AS \"book.load_percentage\" FROM book"));
         QVERIFY(joined->step());
         QHash<QString, ColumnValue> values;
         for (int column = 0; column < joined->columnCount(); ++column)

@@ -19,8 +19,8 @@ std::unique_ptr<PrefHelper> openStore()
 
 QString storedDocument(PrefHelper &prefs)
 {
-    auto select = prefs.database().connection().prepare(
-        QStringLiteral("SELECT id, preference_json FROM preferences_drift;"));
+    auto select
+        = prefs.database().connection().prepare(QStringLiteral("SELECT id, preference_json FROM preferences_drift;"));
     QString text;
     int rows = 0;
     while (select->step()) {
@@ -32,10 +32,7 @@ QString storedDocument(PrefHelper &prefs)
     return rows == 1 ? text : QStringLiteral("<%1 rows>").arg(rows);
 }
 
-QJsonObject storedMap(PrefHelper &prefs)
-{
-    return QJsonDocument::fromJson(storedDocument(prefs).toUtf8()).object();
-}
+QJsonObject storedMap(PrefHelper &prefs) { return QJsonDocument::fromJson(storedDocument(prefs).toUtf8()).object(); }
 
 class FailingKeyValueStore final : public platform::KeyValueStore
 {
@@ -95,7 +92,8 @@ private Q_SLOTS:
         QCOMPARE(size.value(QStringLiteral("width")).toDouble(), 1024.0);
         QCOMPARE(prefs->getMainWindowPosition(), std::optional<QString>(QStringLiteral("{\"x\": 10.5, \"y\": -20.0}")));
         QCOMPARE(prefs->getViewerOpacity(), std::optional<double>(0.8));
-        QCOMPARE(prefs->getString(prefkeys::showReviewPopupDate), std::optional<QString>(QStringLiteral("2024-03-05 00:00:00.000")));
+        QCOMPARE(prefs->getString(prefkeys::showReviewPopupDate),
+                 std::optional<QString>(QStringLiteral("2024-03-05 00:00:00.000")));
         QCOMPARE(prefs->getShowReviewPopupDate(), std::optional<QDateTime>(QDateTime(QDate(2024, 3, 5), QTime(0, 0))));
         QVERIFY(!prefs->getShowAgreePopup());
     }
@@ -105,8 +103,8 @@ private Q_SLOTS:
         test::TempAppDir dir;
         {
             auto prefs = openStore();
-            prefs->database().connection().exec(
-                QStringLiteral("UPDATE preferences_drift SET preference_json = '{\"future_key\":\"kept\"}' WHERE id = 1;"));
+            prefs->database().connection().exec(QStringLiteral(
+                "UPDATE preferences_drift SET preference_json = '{\"future_key\":\"kept\"}' WHERE id = 1;"));
         }
         auto prefs = openStore();
         prefs->setLastVersion(QStringLiteral("1.0.0"));
@@ -189,7 +187,8 @@ private Q_SLOTS:
         {
             auto prefs = openStore();
             QVERIFY_THROWS_EXCEPTION(std::logic_error, prefs->init());
-            prefs->database().connection().exec(QStringLiteral("UPDATE preferences_drift SET preference_json = '[1]';"));
+            prefs->database().connection().exec(
+                QStringLiteral("UPDATE preferences_drift SET preference_json = '[1]';"));
         }
         PrefHelper prefs;
         QCOMPARE(prefs.getEnv(), QStringLiteral("production"));
@@ -266,8 +265,9 @@ private Q_SLOTS:
         test::TempAppDir dir;
         {
             auto prefs = openStore();
-            prefs->database().connection().exec(QStringLiteral(
-                "UPDATE preferences_drift SET preference_json = '{\"member_seq\": 5, \"show_review_popup_date\": \"soon\"}';"));
+            prefs->database().connection().exec(
+                QStringLiteral("UPDATE preferences_drift SET preference_json = '{\"member_seq\": 5, "
+                               "\"show_review_popup_date\": \"soon\"}';"));
         }
         auto prefs = openStore();
         QVERIFY_THROWS_EXCEPTION(std::exception, (void)prefs->getMemberSeq());

@@ -31,9 +31,9 @@ private Q_SLOTS:
 
         // A failing multi-row write leaves nothing half-written.
         QVERIFY_THROWS_EXCEPTION(SqliteError, inTransaction(db, [&] {
-            db.exec(QStringLiteral("INSERT INTO t (v) VALUES ('a');"));
-            db.exec(QStringLiteral("INSERT INTO t (v) VALUES (NULL);"));
-        }));
+                                     db.exec(QStringLiteral("INSERT INTO t (v) VALUES ('a');"));
+                                     db.exec(QStringLiteral("INSERT INTO t (v) VALUES (NULL);"));
+                                 }));
         QCOMPARE(countRows(db), 0);
         QVERIFY(!db.inTransaction());
 
@@ -92,7 +92,8 @@ private Q_SLOTS:
         Connection db(path);
         db.setUserVersion(3);
         QCOMPARE(db.userVersion(), 3);
-        QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+        QCOMPARE(QFile::permissions(path)
+                     & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                  QFile::Permissions());
     }
 

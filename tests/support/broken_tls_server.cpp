@@ -62,15 +62,9 @@ BrokenTlsServer::BrokenTlsServer(Mode mode, QObject *parent)
 
 BrokenTlsServer::~BrokenTlsServer() = default;
 
-bool BrokenTlsServer::isListening() const
-{
-    return m_server->isListening();
-}
+bool BrokenTlsServer::isListening() const { return m_server->isListening(); }
 
-QString BrokenTlsServer::origin() const
-{
-    return QStringLiteral("https://127.0.0.1:%1").arg(m_server->serverPort());
-}
+QString BrokenTlsServer::origin() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_server->serverPort()); }
 
 void BrokenTlsServer::accept()
 {

@@ -29,10 +29,7 @@ constexpr std::size_t kThreadsPerHost = 4;
 constexpr auto kMaxStall = std::chrono::seconds(30);
 constexpr auto kHostsVariable = "PAGORA_HOSTS_FILE";
 
-QByteArray toBytes(const std::string &text)
-{
-    return QByteArray(text.data(), qsizetype(text.size()));
-}
+QByteArray toBytes(const std::string &text) { return QByteArray(text.data(), qsizetype(text.size())); }
 
 QList<QPair<QString, QString>> parseQuery(const QByteArray &raw)
 {
@@ -94,7 +91,8 @@ public:
         host.server.set_tcp_nodelay(true);
         host.server.set_keep_alive_timeout(1);
         host.server.new_task_queue = [] { return new httplib::ThreadPool(kThreadsPerHost); };
-        const auto handler = [this, which](const httplib::Request &req, httplib::Response &res) { handle(which, req, res); };
+        const auto handler
+            = [this, which](const httplib::Request &req, httplib::Response &res) { handle(which, req, res); };
         host.server.Get(".*", handler);
         host.server.Post(".*", handler);
         host.server.Put(".*", handler);
@@ -186,10 +184,7 @@ FakeReply FakeReply::text(const QByteArray &text, int status)
     return {status, text, "text/plain; charset=utf-8", {}, false};
 }
 
-FakeReply FakeReply::empty(int status)
-{
-    return {status, {}, "application/json", {}, false};
-}
+FakeReply FakeReply::empty(int status) { return {status, {}, "application/json", {}, false}; }
 
 FakeReply FakeReply::stalled()
 {
@@ -223,15 +218,9 @@ FakeService::FakeService()
 
 FakeService::~FakeService() = default;
 
-quint16 FakeService::port(FakeHost host) const
-{
-    return quint16(m_impl->hosts[std::size_t(host)].port);
-}
+quint16 FakeService::port(FakeHost host) const { return quint16(m_impl->hosts[std::size_t(host)].port); }
 
-QString FakeService::baseUrl(FakeHost host) const
-{
-    return QStringLiteral("http://127.0.0.1:%1").arg(port(host));
-}
+QString FakeService::baseUrl(FakeHost host) const { return QStringLiteral("http://127.0.0.1:%1").arg(port(host)); }
 
 void FakeService::on(FakeHost host, const QByteArray &method, const QString &path, const QList<FakeReply> &replies)
 {
@@ -269,21 +258,20 @@ void FakeService::clearRequests()
 
 void FakeService::configureFlavor(FlavorConfig &config) const
 {
-    config.configure(envnames::production, {
-                                               {hostkeys::apiHost, baseUrl(FakeHost::api)},
-                                               {hostkeys::apisHost, baseUrl(FakeHost::apis)},
-                                               {hostkeys::webHost, baseUrl(FakeHost::web)},
-                                               {hostkeys::userActApiHost, baseUrl(FakeHost::userAct)},
-                                           });
+    config.configure(envnames::production,
+                     {
+                         {hostkeys::apiHost, baseUrl(FakeHost::api)},
+                         {hostkeys::apisHost, baseUrl(FakeHost::apis)},
+                         {hostkeys::webHost, baseUrl(FakeHost::web)},
+                         {hostkeys::userActApiHost, baseUrl(FakeHost::userAct)},
+                     });
 }
 
 QByteArray FakeService::hostsJson() const
 {
     const QJsonObject hosts{
-        {hostkeys::apiHost, baseUrl(FakeHost::api)},
-        {hostkeys::apisHost, baseUrl(FakeHost::apis)},
-        {hostkeys::webHost, baseUrl(FakeHost::web)},
-        {hostkeys::userActApiHost, baseUrl(FakeHost::userAct)},
+        {hostkeys::apiHost, baseUrl(FakeHost::api)},         {hostkeys::apisHost, baseUrl(FakeHost::apis)},
+        {hostkeys::webHost, baseUrl(FakeHost::web)},         {hostkeys::userActApiHost, baseUrl(FakeHost::userAct)},
         {hostkeys::installHost, baseUrl(FakeHost::install)},
     };
     return QJsonDocument(hosts).toJson();
@@ -312,9 +300,6 @@ HostsFileOverride::~HostsFileOverride()
         qunsetenv(kHostsVariable);
 }
 
-QString HostsFileOverride::path() const
-{
-    return m_dir.filePath(QStringLiteral("hosts.json"));
-}
+QString HostsFileOverride::path() const { return m_dir.filePath(QStringLiteral("hosts.json")); }
 
 } // namespace tindral::test

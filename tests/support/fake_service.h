@@ -61,9 +61,9 @@ struct RecordedRequest
 {
     FakeHost host = FakeHost::api;
     QByteArray method;
-    QString path;                             // as sent: percent-encoding kept, no query
-    QString rawQuery;                         // as sent
-    QList<QPair<QString, QString>> query;     // decoded, in order
+    QString path; // as sent: percent-encoding kept, no query
+    QString rawQuery; // as sent
+    QList<QPair<QString, QString>> query; // decoded, in order
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     QList<QPair<QString, QString>> formFields; // multipart fields (name, content)

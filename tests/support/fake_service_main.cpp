@@ -14,8 +14,8 @@
 #include <QSaveFile>
 
 #include <csignal>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 
 #include <pthread.h>
@@ -29,16 +29,11 @@ const char *hostName(tindral::test::FakeHost host)
 {
     using tindral::test::FakeHost;
     switch (host) {
-    case FakeHost::api:
-        return "apiHost";
-    case FakeHost::apis:
-        return "apisHost";
-    case FakeHost::web:
-        return "webHost";
-    case FakeHost::userAct:
-        return "userActApiHost";
-    case FakeHost::install:
-        return "installHost";
+    case FakeHost::api: return "apiHost";
+    case FakeHost::apis: return "apisHost";
+    case FakeHost::web: return "webHost";
+    case FakeHost::userAct: return "userActApiHost";
+    case FakeHost::install: return "installHost";
     }
     return "?";
 }

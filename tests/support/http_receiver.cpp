@@ -9,10 +9,7 @@
 namespace tindral::test {
 namespace {
 
-QString key(const QString &method, const QString &path)
-{
-    return method + QLatin1Char(' ') + path;
-}
+QString key(const QString &method, const QString &path) { return method + QLatin1Char(' ') + path; }
 
 } // namespace
 
@@ -51,10 +48,7 @@ HttpReceiver::~HttpReceiver()
     m_thread.join();
 }
 
-QString HttpReceiver::baseUrl() const
-{
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
-}
+QString HttpReceiver::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
 
 void HttpReceiver::reply(const QString &method, const QString &path, ScriptedReply reply)
 {

@@ -29,10 +29,10 @@ std::string lowered(std::string text)
 // client inflates what it receives), and the rest are cpp-httplib's own bookkeeping.
 bool isHopByHop(const std::string &name)
 {
-    static const std::set<std::string> names{"connection", "proxy-connection", "keep-alive", "transfer-encoding",
-                                             "te", "trailer", "upgrade", "proxy-authorization", "content-length",
-                                             "accept-encoding", "content-encoding",
-                                             "remote_addr", "remote_port", "local_addr", "local_port"};
+    static const std::set<std::string> names{
+        "connection",       "proxy-connection", "keep-alive",          "transfer-encoding", "te",
+        "trailer",          "upgrade",          "proxy-authorization", "content-length",    "accept-encoding",
+        "content-encoding", "remote_addr",      "remote_port",         "local_addr",        "local_port"};
     return names.count(lowered(name)) > 0;
 }
 
@@ -130,15 +130,9 @@ LoopbackProxy::LoopbackProxy()
 
 LoopbackProxy::~LoopbackProxy() = default;
 
-quint16 LoopbackProxy::port() const
-{
-    return quint16(m_impl->port);
-}
+quint16 LoopbackProxy::port() const { return quint16(m_impl->port); }
 
-QString LoopbackProxy::value() const
-{
-    return QStringLiteral("127.0.0.1:%1").arg(port());
-}
+QString LoopbackProxy::value() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
 
 QStringList LoopbackProxy::targets() const
 {

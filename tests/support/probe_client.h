@@ -28,11 +28,20 @@ public:
     [[nodiscard]] QCoro::Task<QString> text(const RestRequest &request) const { return fetchText(request); }
     [[nodiscard]] QCoro::Task<void> nothing(const RestRequest &request) const { return fetchNothing(request); }
     template<class T>
-    [[nodiscard]] QCoro::Task<T> model(const RestRequest &request) const { return fetch<T>(request); }
+    [[nodiscard]] QCoro::Task<T> model(const RestRequest &request) const
+    {
+        return fetch<T>(request);
+    }
     template<class T>
-    [[nodiscard]] QCoro::Task<std::optional<T>> optionalModel(const RestRequest &request) const { return fetchOptional<T>(request); }
+    [[nodiscard]] QCoro::Task<std::optional<T>> optionalModel(const RestRequest &request) const
+    {
+        return fetchOptional<T>(request);
+    }
     template<class T>
-    [[nodiscard]] QCoro::Task<QList<T>> list(const RestRequest &request) const { return fetchList<T>(request); }
+    [[nodiscard]] QCoro::Task<QList<T>> list(const RestRequest &request) const
+    {
+        return fetchList<T>(request);
+    }
 };
 
 // Runs the task to its end; the exception it ended with, if any.

@@ -41,7 +41,10 @@ inline SentEnvelope parseEnvelope(const QByteArray &body)
 class CapturingTransport final : public platform::ReportTransport
 {
 public:
-    explicit CapturingTransport(std::shared_ptr<QList<SentEnvelope>> sent) : m_sent(std::move(sent)) {}
+    explicit CapturingTransport(std::shared_ptr<QList<SentEnvelope>> sent)
+        : m_sent(std::move(sent))
+    {
+    }
     void send(const QByteArray &envelope) override { m_sent->append(parseEnvelope(envelope)); }
 
 private:

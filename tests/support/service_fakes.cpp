@@ -50,7 +50,9 @@ QCoro::Task<void> RecordingRefresh::getMemberInfo()
 struct FakeConnectivityMonitor::Live final : platform::ConnectivitySubscription
 {
     Live(FakeConnectivityMonitor &monitor, DataHandler data, ErrorHandler error)
-        : monitor(monitor), onData(std::move(data)), onError(std::move(error))
+        : monitor(monitor)
+        , onData(std::move(data))
+        , onError(std::move(error))
     {
         monitor.m_live = this;
     }
@@ -70,7 +72,8 @@ QCoro::Task<platform::ConnectivityResult> FakeConnectivityMonitor::checkConnecti
     co_return platform::ConnectivityResult(current);
 }
 
-std::unique_ptr<platform::ConnectivitySubscription> FakeConnectivityMonitor::subscribe(DataHandler onData, ErrorHandler onError)
+std::unique_ptr<platform::ConnectivitySubscription> FakeConnectivityMonitor::subscribe(DataHandler onData,
+                                                                                       ErrorHandler onError)
 {
     ++subscribeCalls;
     if (subscribeFailuresLeft > 0) {

@@ -65,7 +65,9 @@ private:
 };
 
 // Records the refreshes started on reconnection, in order, into one list.
-class RecordingRefresh final : public LibraryStateRefresh, public MemberInfoRefresh
+class RecordingRefresh final
+    : public LibraryStateRefresh
+    , public MemberInfoRefresh
 {
 public:
     QCoro::Task<void> libraryLastBookReadRead() override;
@@ -78,7 +80,8 @@ class FakeConnectivityMonitor final : public platform::ConnectivityMonitor
 {
 public:
     [[nodiscard]] QCoro::Task<platform::ConnectivityResult> checkConnectivity() override;
-    [[nodiscard]] std::unique_ptr<platform::ConnectivitySubscription> subscribe(DataHandler onData, ErrorHandler onError) override;
+    [[nodiscard]] std::unique_ptr<platform::ConnectivitySubscription> subscribe(DataHandler onData,
+                                                                                ErrorHandler onError) override;
 
     // Sets the current result and delivers it to the live subscription.
     void change(const platform::ConnectivityResult &result);

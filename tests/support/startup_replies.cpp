@@ -19,12 +19,15 @@ void answerStartup(FakeService &service, const StartupReplies &replies)
 {
     service.on(FakeHost::apis, "GET", QLatin1String(NetworkUtil::kProbePath),
                FakeReply::json(QJsonObject{{QStringLiteral("request_ip"), replies.requestIp}}));
-    service.on(FakeHost::install, "GET", QStringLiteral("/tindral/settings.json"), FakeReply::json(replies.remoteSettings));
+    service.on(FakeHost::install, "GET", QStringLiteral("/tindral/settings.json"),
+               FakeReply::json(replies.remoteSettings));
     // The lowest version allowed to run is older than any build.
     service.on(FakeHost::install, "GET", QStringLiteral("/tindral/tindral_desktop_version.json"),
-               FakeReply::json(QJsonObject{{QStringLiteral("versions"), QJsonObject()},
-                                           {QStringLiteral("min"), QJsonObject{{QStringLiteral("macos"), QStringLiteral("0.0.0")}}}}));
-    service.on(FakeHost::install, "GET", QStringLiteral("/fpcv-reader/version.json"), FakeReply::json(emptyPerEnvironment()));
+               FakeReply::json(QJsonObject{
+                   {QStringLiteral("versions"), QJsonObject()},
+                   {QStringLiteral("min"), QJsonObject{{QStringLiteral("macos"), QStringLiteral("0.0.0")}}}}));
+    service.on(FakeHost::install, "GET", QStringLiteral("/fpcv-reader/version.json"),
+               FakeReply::json(emptyPerEnvironment()));
     service.on(FakeHost::install, "GET", QStringLiteral("/lib/version.json"), FakeReply::json(emptyPerEnvironment()));
 }
 

@@ -5,15 +5,9 @@
 
 namespace tindral::test {
 
-TempAppDir::TempAppDir()
-{
-    platform::setAppSupportDirOverride(m_dir.path());
-}
+TempAppDir::TempAppDir() { platform::setAppSupportDirOverride(m_dir.path()); }
 
-TempAppDir::~TempAppDir()
-{
-    platform::setAppSupportDirOverride({});
-}
+TempAppDir::~TempAppDir() { platform::setAppSupportDirOverride({}); }
 
 ConsoleCapture::ConsoleCapture()
     : m_lines(std::make_shared<QStringList>())
@@ -21,10 +15,7 @@ ConsoleCapture::ConsoleCapture()
     PagoraLog::setConsoleSink([lines = m_lines](const QString &line) { lines->append(line); });
 }
 
-ConsoleCapture::~ConsoleCapture()
-{
-    PagoraLog::setConsoleSink({});
-}
+ConsoleCapture::~ConsoleCapture() { PagoraLog::setConsoleSink({}); }
 
 bool ConsoleCapture::contains(const QString &text) const
 {
@@ -39,7 +30,10 @@ namespace {
 class RecordingScope final : public platform::CrashScope
 {
 public:
-    explicit RecordingScope(CrashEvent &event) : m_event(event) {}
+    explicit RecordingScope(CrashEvent &event)
+        : m_event(event)
+    {
+    }
     void setExtra(const QString &key, const QVariant &value) override { m_event.extras.insert(key, value); }
     void setTag(const QString &key, const QString &value) override { m_event.tags.insert(key, value); }
 
@@ -48,15 +42,9 @@ private:
 };
 } // namespace
 
-RecordingCrashReporter::RecordingCrashReporter()
-{
-    platform::setCrashReporter(this);
-}
+RecordingCrashReporter::RecordingCrashReporter() { platform::setCrashReporter(this); }
 
-RecordingCrashReporter::~RecordingCrashReporter()
-{
-    platform::setCrashReporter(nullptr);
-}
+RecordingCrashReporter::~RecordingCrashReporter() { platform::setCrashReporter(nullptr); }
 
 void RecordingCrashReporter::captureMessage(const QString &message)
 {

@@ -42,7 +42,7 @@ private:
 struct CrashEvent
 {
     enum Kind { message, exception } kind;
-    QString text;       // the message, or the error's text form
+    QString text; // the message, or the error's text form
     QString stackTrace;
     QVariantMap extras;
     QMap<QString, QString> tags;
@@ -55,7 +55,8 @@ public:
     RecordingCrashReporter();
     ~RecordingCrashReporter() override;
     void captureMessage(const QString &message) override;
-    void captureException(const QString &error, const QString &stackTrace, const platform::ScopeCallback &withScope) override;
+    void captureException(const QString &error, const QString &stackTrace,
+                          const platform::ScopeCallback &withScope) override;
 
     QList<CrashEvent> events;
 };

@@ -76,7 +76,8 @@ private:
             }
             // An absent header reads as "": only a value that is not empty shows it is there.
             QVERIFY2(response.get_header_value_count(key.c_str()) <= 1, qPrintable(name + QStringLiteral(" twice")));
-            QCOMPARE(QString::fromStdString(response.get_header_value(key.c_str())), QString::fromStdString(expand(value)));
+            QCOMPARE(QString::fromStdString(response.get_header_value(key.c_str())),
+                     QString::fromStdString(expand(value)));
         }
     }
 
@@ -103,7 +104,8 @@ private Q_SLOTS:
         test::writeFile(root() + QStringLiteral("/fonts/Reading.ttf"), "FONTDATA");
         test::writeFile(root() + QStringLiteral("/fonts/Sub/Font.otf"), "OTFDATA");
         test::writeFile(root() + QStringLiteral("/fonts/readme.txt"), "README");
-        QVERIFY(QFile::link(root() + QStringLiteral("/outside/secret.ttf"), root() + QStringLiteral("/fonts/link.ttf")));
+        QVERIFY(
+            QFile::link(root() + QStringLiteral("/outside/secret.ttf"), root() + QStringLiteral("/fonts/link.ttf")));
         test::writeFile(root() + QStringLiteral("/epub_reader/sub/index.html"), "<html>sub</html>");
         test::writeFile(root() + QStringLiteral("/epub_reader/blob.zzq"), "BLOB");
         QVERIFY(QFile::link(root() + QStringLiteral("/outside/secret.txt"),
@@ -126,88 +128,126 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<HeaderList>("headers");
 
-        const HeaderList fileHeaders{{"X-Frame-Options", "ALLOW-FROM http://127.0.0.1"},
-                                     {"Accept-Ranges", "bytes"},
-                                     {"access-control-allow-headers", "Origin, X-Requested-With, Content-Type, Accept, Range"},
-                                     {"Access-Control-Allow-Origin", kAbsent},
-                                     {"Access-Control-Allow-Credentials", kAbsent}};
+        const HeaderList fileHeaders{
+            {"X-Frame-Options", "ALLOW-FROM http://127.0.0.1"},
+            {"Accept-Ranges", "bytes"},
+            {"access-control-allow-headers", "Origin, X-Requested-With, Content-Type, Accept, Range"},
+            {"Access-Control-Allow-Origin", kAbsent},
+            {"Access-Control-Allow-Credentials", kAbsent}};
         // Files of no known type (the scripts and fonts are served without a path to tell it).
         const HeaderList untyped = fileHeaders + HeaderList{{"Content-Type", "application/octet-stream"}};
         const HeaderList text{{"Content-Type", "text/plain; charset=utf-8"}};
-        const HeaderList cors{{"Access-Control-Expose-Headers", ""},
-                              {"Access-Control-Allow-Credentials", "true"},
-                              {"Access-Control-Allow-Headers", "accept,accept-encoding,authorization,content-type,dnt,origin,user-agent"},
-                              {"Access-Control-Allow-Methods", "DELETE,GET,OPTIONS,PATCH,POST,PUT"},
-                              {"Access-Control-Max-Age", "86400"}};
+        const HeaderList cors{
+            {"Access-Control-Expose-Headers", ""},
+            {"Access-Control-Allow-Credentials", "true"},
+            {"Access-Control-Allow-Headers", "accept,accept-encoding,authorization,content-type,dnt,origin,user-agent"},
+            {"Access-Control-Allow-Methods", "DELETE,GET,OPTIONS,PATCH,POST,PUT"},
+            {"Access-Control-Max-Age", "86400"}};
         const HeaderList viewerOrigin{{"Origin", "{local}"}};
 
-        QTest::newRow("user info update") << "GET" << "/userInfoUpdate" << HeaderList{} << 200 << QByteArray("done") << text;
+        QTest::newRow("user info update") << "GET"
+                                          << "/userInfoUpdate" << HeaderList{} << 200 << QByteArray("done") << text;
         QTest::newRow("user info update with a query is a book file")
-            << "GET" << "/userInfoUpdate?x=1" << HeaderList{} << 400 << kNoFile << text;
+            << "GET"
+            << "/userInfoUpdate?x=1" << HeaderList{} << 400 << kNoFile << text;
         QTest::newRow("fixed route under localhost is a book file")
-            << "GET" << "/userInfoUpdate" << HeaderList{{"Host", "localhost:{port}"}} << 400 << kNoFile << text;
-        QTest::newRow("epub script") << "GET" << "/initialize_epub" << HeaderList{} << 200 << QByteArray("EPUBJS") << untyped;
-        QTest::newRow("comic script") << "GET" << "/initialize_comic" << HeaderList{} << 200 << QByteArray("COMICJS") << untyped;
-        QTest::newRow("pspdf script") << "GET" << "/initialize_pspdf" << HeaderList{} << 200 << QByteArray("PSPDFJS") << untyped;
-        QTest::newRow("pdf script") << "GET" << "/initialize_pdf" << HeaderList{} << 200 << QByteArray("PSPDFJS") << untyped;
-        QTest::newRow("book file") << "GET" << "/OEBPS/a.xhtml" << HeaderList{} << 200 << QByteArray("<html>a</html>")
+            << "GET"
+            << "/userInfoUpdate" << HeaderList{{"Host", "localhost:{port}"}} << 400 << kNoFile << text;
+        QTest::newRow("epub script") << "GET"
+                                     << "/initialize_epub" << HeaderList{} << 200 << QByteArray("EPUBJS") << untyped;
+        QTest::newRow("comic script") << "GET"
+                                      << "/initialize_comic" << HeaderList{} << 200 << QByteArray("COMICJS") << untyped;
+        QTest::newRow("pspdf script") << "GET"
+                                      << "/initialize_pspdf" << HeaderList{} << 200 << QByteArray("PSPDFJS") << untyped;
+        QTest::newRow("pdf script") << "GET"
+                                    << "/initialize_pdf" << HeaderList{} << 200 << QByteArray("PSPDFJS") << untyped;
+        QTest::newRow("book file") << "GET"
+                                   << "/OEBPS/a.xhtml" << HeaderList{} << 200 << QByteArray("<html>a</html>")
                                    << fileHeaders + HeaderList{{"Content-Type", "application/xhtml+xml"}};
-        QTest::newRow("book file of an unknown type") << "GET" << "/OEBPS/blob.zzq" << HeaderList{} << 200
-                                                      << QByteArray("BLOB") << untyped;
-        QTest::newRow("book file without an extension") << "GET" << "/OEBPS/NOTICE" << HeaderList{} << 200
-                                                        << QByteArray("NOTICE") << untyped;
-        QTest::newRow("book file under its id") << "GET" << "/B/OEBPS/a.xhtml" << HeaderList{} << 200
-                                                << QByteArray("<html>a</html>") << fileHeaders;
-        QTest::newRow("escaped book file name") << "GET" << "/OEBPS/b%20c.xhtml" << HeaderList{} << 200
-                                                << QByteArray("<html>bc</html>") << fileHeaders;
-        QTest::newRow("head of a book file") << "HEAD" << "/OEBPS/a.xhtml" << HeaderList{} << 200 << QByteArray()
+        QTest::newRow("book file of an unknown type")
+            << "GET"
+            << "/OEBPS/blob.zzq" << HeaderList{} << 200 << QByteArray("BLOB") << untyped;
+        QTest::newRow("book file without an extension")
+            << "GET"
+            << "/OEBPS/NOTICE" << HeaderList{} << 200 << QByteArray("NOTICE") << untyped;
+        QTest::newRow("book file under its id")
+            << "GET"
+            << "/B/OEBPS/a.xhtml" << HeaderList{} << 200 << QByteArray("<html>a</html>") << fileHeaders;
+        QTest::newRow("escaped book file name")
+            << "GET"
+            << "/OEBPS/b%20c.xhtml" << HeaderList{} << 200 << QByteArray("<html>bc</html>") << fileHeaders;
+        QTest::newRow("head of a book file") << "HEAD"
+                                             << "/OEBPS/a.xhtml" << HeaderList{} << 200 << QByteArray()
                                              << fileHeaders + HeaderList{{"Content-Length", "14"}};
-        QTest::newRow("missing book file") << "GET" << "/OEBPS/none.xhtml" << HeaderList{} << 400 << kNoFile << text;
-        QTest::newRow("folder is no file") << "GET" << "/OEBPS" << HeaderList{} << 400 << kNoFile << text;
-        QTest::newRow("malformed escape") << "GET" << "/OEBPS/%zz.xhtml" << HeaderList{} << 400 << kServerError << text;
-        QTest::newRow("post") << "POST" << "/userInfoUpdate" << HeaderList{} << 404 << QByteArray("Route not found") << text;
-        QTest::newRow("put") << "PUT" << "/OEBPS/a.xhtml" << HeaderList{} << 404 << QByteArray("Route not found") << text;
-        QTest::newRow("delete") << "DELETE" << "/OEBPS/a.xhtml" << HeaderList{} << 404 << QByteArray("Route not found") << text;
-        QTest::newRow("options without origin") << "OPTIONS" << "/x" << HeaderList{} << 404
-                                                << QByteArray("Route not found") << text;
+        QTest::newRow("missing book file") << "GET"
+                                           << "/OEBPS/none.xhtml" << HeaderList{} << 400 << kNoFile << text;
+        QTest::newRow("folder is no file") << "GET"
+                                           << "/OEBPS" << HeaderList{} << 400 << kNoFile << text;
+        QTest::newRow("malformed escape") << "GET"
+                                          << "/OEBPS/%zz.xhtml" << HeaderList{} << 400 << kServerError << text;
+        QTest::newRow("post") << "POST"
+                              << "/userInfoUpdate" << HeaderList{} << 404 << QByteArray("Route not found") << text;
+        QTest::newRow("put") << "PUT"
+                             << "/OEBPS/a.xhtml" << HeaderList{} << 404 << QByteArray("Route not found") << text;
+        QTest::newRow("delete") << "DELETE"
+                                << "/OEBPS/a.xhtml" << HeaderList{} << 404 << QByteArray("Route not found") << text;
+        QTest::newRow("options without origin") << "OPTIONS"
+                                                << "/x" << HeaderList{} << 404 << QByteArray("Route not found") << text;
         QTest::newRow("preflight from a viewer origin")
-            << "OPTIONS" << "/x" << viewerOrigin << 200 << QByteArray()
+            << "OPTIONS"
+            << "/x" << viewerOrigin << 200 << QByteArray()
             << cors + HeaderList{{"Access-Control-Allow-Origin", "{local}"}};
         QTest::newRow("preflight from a reader origin")
-            << "OPTIONS" << "/x" << HeaderList{{"Origin", "{docent}"}} << 200 << QByteArray()
+            << "OPTIONS"
+            << "/x" << HeaderList{{"Origin", "{docent}"}} << 200 << QByteArray()
             << cors + HeaderList{{"Access-Control-Allow-Origin", "{docent}"}};
         QTest::newRow("preflight from another host")
-            << "OPTIONS" << "/x" << HeaderList{{"Origin", "http://evil.example"}} << 200 << QByteArray()
+            << "OPTIONS"
+            << "/x" << HeaderList{{"Origin", "http://evil.example"}} << 200 << QByteArray()
             << cors + HeaderList{{"Access-Control-Allow-Origin", kAbsent}};
         QTest::newRow("preflight from another loopback port")
-            << "OPTIONS" << "/x" << HeaderList{{"Origin", "http://127.0.0.1:1"}} << 200 << QByteArray()
+            << "OPTIONS"
+            << "/x" << HeaderList{{"Origin", "http://127.0.0.1:1"}} << 200 << QByteArray()
             << HeaderList{{"Access-Control-Allow-Origin", kAbsent}};
         QTest::newRow("book file for a viewer origin")
-            << "GET" << "/OEBPS/a.xhtml" << viewerOrigin << 200 << QByteArray("<html>a</html>")
-            << cors + HeaderList{{"Access-Control-Allow-Origin", "{local}"}, {"X-Frame-Options", "ALLOW-FROM http://127.0.0.1"}};
-        QTest::newRow("error for a viewer origin")
-            << "GET" << "/OEBPS/none.xhtml" << viewerOrigin << 400 << kNoFile
-            << cors + HeaderList{{"Access-Control-Allow-Origin", "{local}"}};
-        QTest::newRow("font") << "GET" << "/fonts?path={font:fonts/Reading.ttf}" << HeaderList{} << 200
-                              << QByteArray("FONTDATA") << untyped;
-        QTest::newRow("open type font") << "GET" << "/fonts?path={font:fonts/Sub/Font.otf}" << HeaderList{} << 200
+            << "GET"
+            << "/OEBPS/a.xhtml" << viewerOrigin << 200 << QByteArray("<html>a</html>")
+            << cors
+                + HeaderList{{"Access-Control-Allow-Origin", "{local}"},
+                             {"X-Frame-Options", "ALLOW-FROM http://127.0.0.1"}};
+        QTest::newRow("error for a viewer origin") << "GET"
+                                                   << "/OEBPS/none.xhtml" << viewerOrigin << 400 << kNoFile
+                                                   << cors + HeaderList{{"Access-Control-Allow-Origin", "{local}"}};
+        QTest::newRow("font") << "GET"
+                              << "/fonts?path={font:fonts/Reading.ttf}" << HeaderList{} << 200 << QByteArray("FONTDATA")
+                              << untyped;
+        QTest::newRow("open type font") << "GET"
+                                        << "/fonts?path={font:fonts/Sub/Font.otf}" << HeaderList{} << 200
                                         << QByteArray("OTFDATA") << untyped;
-        QTest::newRow("font through dot segments") << "GET" << "/fonts?path={font:fonts/Sub/../Reading.ttf}"
-                                                   << HeaderList{} << 200 << QByteArray("FONTDATA") << untyped;
-        QTest::newRow("font outside the font folders") << "GET" << "/fonts?path={font:outside/secret.ttf}"
-                                                       << HeaderList{} << 400 << kServerError << text;
-        QTest::newRow("font climbing out") << "GET" << "/fonts?path={font:fonts/../outside/secret.ttf}"
-                                           << HeaderList{} << 400 << kServerError << text;
-        QTest::newRow("font linked out") << "GET" << "/fonts?path={font:fonts/link.ttf}" << HeaderList{} << 400
-                                         << kServerError << text;
-        QTest::newRow("font of another kind") << "GET" << "/fonts?path={font:fonts/readme.txt}" << HeaderList{}
-                                              << 400 << kServerError << text;
-        QTest::newRow("missing font") << "GET" << "/fonts?path={font:fonts/none.ttf}" << HeaderList{} << 400
-                                      << kServerError << text;
-        QTest::newRow("font without its parameter") << "GET" << "/fonts?pathname=x" << HeaderList{} << 400
-                                                    << kServerError << text;
-        QTest::newRow("undecodable font path") << "GET" << "/fonts?path=*not*base64*" << HeaderList{} << 400
-                                               << kServerError << text;
+        QTest::newRow("font through dot segments") << "GET"
+                                                   << "/fonts?path={font:fonts/Sub/../Reading.ttf}" << HeaderList{}
+                                                   << 200 << QByteArray("FONTDATA") << untyped;
+        QTest::newRow("font outside the font folders")
+            << "GET"
+            << "/fonts?path={font:outside/secret.ttf}" << HeaderList{} << 400 << kServerError << text;
+        QTest::newRow("font climbing out")
+            << "GET"
+            << "/fonts?path={font:fonts/../outside/secret.ttf}" << HeaderList{} << 400 << kServerError << text;
+        QTest::newRow("font linked out") << "GET"
+                                         << "/fonts?path={font:fonts/link.ttf}" << HeaderList{} << 400 << kServerError
+                                         << text;
+        QTest::newRow("font of another kind")
+            << "GET"
+            << "/fonts?path={font:fonts/readme.txt}" << HeaderList{} << 400 << kServerError << text;
+        QTest::newRow("missing font") << "GET"
+                                      << "/fonts?path={font:fonts/none.ttf}" << HeaderList{} << 400 << kServerError
+                                      << text;
+        QTest::newRow("font without its parameter")
+            << "GET"
+            << "/fonts?pathname=x" << HeaderList{} << 400 << kServerError << text;
+        QTest::newRow("undecodable font path")
+            << "GET"
+            << "/fonts?path=*not*base64*" << HeaderList{} << 400 << kServerError << text;
     }
 
     void apiRoutes()
@@ -235,9 +275,12 @@ private Q_SLOTS:
 
         QTest::newRow("missing file") << "/OEBPS/none.xhtml"
                                       << "[ERROR] File이 존재 하지 않습니다. filePath : {books}/B/OEBPS/none.xhtml";
-        QTest::newRow("bad escape") << "/OEBPS/%zz" << "[ERROR] Illegal percent encoding in URI\n";
-        QTest::newRow("refused font") << "/fonts?path={font:outside/secret.ttf}" << "";
-        QTest::newRow("empty audio") << "/audio/empty.mp3" << "";
+        QTest::newRow("bad escape") << "/OEBPS/%zz"
+                                    << "[ERROR] Illegal percent encoding in URI\n";
+        QTest::newRow("refused font") << "/fonts?path={font:outside/secret.ttf}"
+                                      << "";
+        QTest::newRow("empty audio") << "/audio/empty.mp3"
+                                     << "";
     }
 
     void failuresReportedToTheMainSide()
@@ -251,8 +294,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_server->texts.contains(u"userInfoUpdate"_qs), 2000);
         QStringList expected;
         if (!report.isEmpty()) {
-            expected << QString::fromStdString(expand(report)).replace(
-                QStringLiteral("{books}"), root() + QStringLiteral("/books/epub"))
+            expected << QString::fromStdString(expand(report))
+                            .replace(QStringLiteral("{books}"), root() + QStringLiteral("/books/epub"))
                      << QStringLiteral("ERROR DONE");
         }
         expected << QStringLiteral("userInfoUpdate");
@@ -264,34 +307,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("range"); // empty: no Range header
         QTest::addColumn<int>("status");
-        QTest::addColumn<qint64>("first");  // -1: the body is the error text
+        QTest::addColumn<qint64>("first"); // -1: the body is the error text
         QTest::addColumn<qint64>("last");
         QTest::addColumn<QString>("contentRange");
 
         const QString large = QStringLiteral("/audio/track.mp3");
         QTest::newRow("first bytes") << large << "bytes=0-999" << 206 << 0LL << 999LL << "bytes 0-999/12000000";
-        QTest::newRow("open end is capped") << large << "bytes=0-" << 206 << 0LL << 5'000'000LL
-                                            << "bytes 0-5000000/12000000";
+        QTest::newRow("open end is capped")
+            << large << "bytes=0-" << 206 << 0LL << 5'000'000LL << "bytes 0-5000000/12000000";
         QTest::newRow("middle") << large << "bytes=6000000-6000099" << 206 << 6'000'000LL << 6'000'099LL
                                 << "bytes 6000000-6000099/12000000";
-        QTest::newRow("long range is capped") << large << "bytes=100-9000000" << 206 << 100LL << 5'000'100LL
-                                              << "bytes 100-5000100/12000000";
-        QTest::newRow("suffix read from the start") << large << "bytes=-500" << 206 << 0LL << 500LL
-                                                    << "bytes 0-500/12000000";
-        QTest::newRow("start alone runs to the end") << large << "bytes=11000000" << 206 << 11'000'000LL
-                                                     << 11'999'999LL << "bytes 11000000-11999999/12000000";
+        QTest::newRow("long range is capped")
+            << large << "bytes=100-9000000" << 206 << 100LL << 5'000'100LL << "bytes 100-5000100/12000000";
+        QTest::newRow("suffix read from the start")
+            << large << "bytes=-500" << 206 << 0LL << 500LL << "bytes 0-500/12000000";
+        QTest::newRow("start alone runs to the end")
+            << large << "bytes=11000000" << 206 << 11'000'000LL << 11'999'999LL << "bytes 11000000-11999999/12000000";
         QTest::newRow("end beyond the file") << large << "bytes=11999000-99999999" << 206 << 11'999'000LL
                                              << 11'999'999LL << "bytes 11999000-11999999/12000000";
-        QTest::newRow("malformed numbers") << large << "bytes=abc-def" << 206 << 0LL << 5'000'000LL
-                                           << "bytes 0-5000000/12000000";
+        QTest::newRow("malformed numbers")
+            << large << "bytes=abc-def" << 206 << 0LL << 5'000'000LL << "bytes 0-5000000/12000000";
         QTest::newRow("other unit") << large << "items=5-9" << 206 << 0LL << 9LL << "bytes 0-9/12000000";
-        QTest::newRow("small file whole") << "/audio/small.mp3" << "bytes=0-99999999" << 206 << 0LL << 999LL
-                                          << "bytes 0-999/1000";
+        QTest::newRow("small file whole") << "/audio/small.mp3"
+                                          << "bytes=0-99999999" << 206 << 0LL << 999LL << "bytes 0-999/1000";
         QTest::newRow("start beyond the end") << large << "bytes=12000000-" << 400 << -1LL << 0LL << kAbsent;
         QTest::newRow("reversed") << large << "bytes=500-100" << 400 << -1LL << 0LL << kAbsent;
-        QTest::newRow("empty file") << "/audio/empty.mp3" << "bytes=0-" << 400 << -2LL << 0LL << kAbsent;
-        QTest::newRow("no range") << "/audio/small.mp3" << "" << 200 << 0LL << 999LL << kAbsent;
-        QTest::newRow("pdf ignores the range") << "/book.pdf" << "bytes=0-9" << 200 << 0LL << 2999LL << kAbsent;
+        QTest::newRow("empty file") << "/audio/empty.mp3"
+                                    << "bytes=0-" << 400 << -2LL << 0LL << kAbsent;
+        QTest::newRow("no range") << "/audio/small.mp3"
+                                  << "" << 200 << 0LL << 999LL << kAbsent;
+        QTest::newRow("pdf ignores the range") << "/book.pdf"
+                                               << "bytes=0-9" << 200 << 0LL << 2999LL << kAbsent;
     }
 
     void audioRanges()
@@ -324,8 +370,9 @@ private Q_SLOTS:
             : file.endsWith(u".pdf"_qs)                          ? pattern(3000)
                                                                  : pattern(1000);
         QVERIFY(body == source.mid(first, last - first + 1));
-        compareHeaders(*result, {{"Accept-Ranges", "bytes"}, {"Content-Type", file.endsWith(u".pdf"_qs)
-                                                                                  ? "application/pdf" : "audio/mpeg"}});
+        compareHeaders(*result,
+                       {{"Accept-Ranges", "bytes"},
+                        {"Content-Type", file.endsWith(u".pdf"_qs) ? "application/pdf" : "audio/mpeg"}});
     }
 
     void pathEscapesRefused_data()
@@ -432,46 +479,55 @@ private Q_SLOTS:
         const HeaderList html{{"Content-Type", "text/html"}};
         const HeaderList viewerOrigin{{"Origin", "{local}"}};
 
-        QTest::newRow("epub index") << int(PortKey::reader) << "GET" << "/" << HeaderList{} << 200
-                                    << QByteArray("<html>epub_reader</html>") << html + cors + policy
-                                           + HeaderList{{"Access-Control-Allow-Origin", kAbsent}};
-        QTest::newRow("epub launch address") << int(PortKey::reader) << "GET" << "/?bookSeq=B&memSeq=1&type=BOOK"
-                                             << HeaderList{} << 200 << QByteArray("<html>epub_reader</html>") << html;
-        QTest::newRow("epub with a viewer origin") << int(PortKey::reader) << "GET" << "/index.html" << viewerOrigin
-                                                   << 200 << QByteArray("<html>epub_reader</html>")
-                                                   << cors + policy + HeaderList{{"Access-Control-Allow-Origin", "{local}"}};
-        QTest::newRow("epub preflight without origin") << int(PortKey::reader) << "OPTIONS" << "/x" << HeaderList{}
-                                                       << 200 << QByteArray() << cors + policy;
-        QTest::newRow("epub folder redirect") << int(PortKey::reader) << "GET" << "/sub?x=1" << HeaderList{} << 301
-                                              << QByteArray() << HeaderList{{"Location", "/sub/?x=1"}};
-        QTest::newRow("epub sub folder") << int(PortKey::reader) << "GET" << "/sub/" << HeaderList{} << 200
-                                         << QByteArray("<html>sub</html>") << html;
-        QTest::newRow("epub missing") << int(PortKey::reader) << "GET" << "/none.js" << HeaderList{} << 404
-                                      << QByteArray("Not Found") << cors + policy;
-        QTest::newRow("epub post") << int(PortKey::reader) << "POST" << "/index.html" << HeaderList{} << 404
-                                   << QByteArray("Not Found") << cors;
-        QTest::newRow("story index") << int(PortKey::story) << "GET" << "/" << HeaderList{} << 200
-                                     << QByteArray("<html>story_reader</html>") << cors + policy;
-        QTest::newRow("webtoon index") << int(PortKey::webtoon) << "GET" << "/" << HeaderList{} << 200
-                                       << QByteArray("<html>webtoon_reader</html>") << cors + policy;
-        QTest::newRow("pdf index") << int(PortKey::pdf) << "GET" << "/" << HeaderList{} << 200
-                                   << QByteArray("<html>pspdf_reader</html>") << html + noCors;
-        QTest::newRow("epub file of an unknown type") << int(PortKey::reader) << "GET" << "/blob.zzq" << HeaderList{}
-                                                      << 200 << QByteArray("BLOB")
+        QTest::newRow("epub index") << int(PortKey::reader) << "GET"
+                                    << "/" << HeaderList{} << 200 << QByteArray("<html>epub_reader</html>")
+                                    << html + cors + policy + HeaderList{{"Access-Control-Allow-Origin", kAbsent}};
+        QTest::newRow("epub launch address") << int(PortKey::reader) << "GET"
+                                             << "/?bookSeq=B&memSeq=1&type=BOOK" << HeaderList{} << 200
+                                             << QByteArray("<html>epub_reader</html>") << html;
+        QTest::newRow("epub with a viewer origin")
+            << int(PortKey::reader) << "GET"
+            << "/index.html" << viewerOrigin << 200 << QByteArray("<html>epub_reader</html>")
+            << cors + policy + HeaderList{{"Access-Control-Allow-Origin", "{local}"}};
+        QTest::newRow("epub preflight without origin") << int(PortKey::reader) << "OPTIONS"
+                                                       << "/x" << HeaderList{} << 200 << QByteArray() << cors + policy;
+        QTest::newRow("epub folder redirect")
+            << int(PortKey::reader) << "GET"
+            << "/sub?x=1" << HeaderList{} << 301 << QByteArray() << HeaderList{{"Location", "/sub/?x=1"}};
+        QTest::newRow("epub sub folder") << int(PortKey::reader) << "GET"
+                                         << "/sub/" << HeaderList{} << 200 << QByteArray("<html>sub</html>") << html;
+        QTest::newRow("epub missing") << int(PortKey::reader) << "GET"
+                                      << "/none.js" << HeaderList{} << 404 << QByteArray("Not Found") << cors + policy;
+        QTest::newRow("epub post") << int(PortKey::reader) << "POST"
+                                   << "/index.html" << HeaderList{} << 404 << QByteArray("Not Found") << cors;
+        QTest::newRow("story index") << int(PortKey::story) << "GET"
+                                     << "/" << HeaderList{} << 200 << QByteArray("<html>story_reader</html>")
+                                     << cors + policy;
+        QTest::newRow("webtoon index") << int(PortKey::webtoon) << "GET"
+                                       << "/" << HeaderList{} << 200 << QByteArray("<html>webtoon_reader</html>")
+                                       << cors + policy;
+        QTest::newRow("pdf index") << int(PortKey::pdf) << "GET"
+                                   << "/" << HeaderList{} << 200 << QByteArray("<html>pspdf_reader</html>")
+                                   << html + noCors;
+        QTest::newRow("epub file of an unknown type") << int(PortKey::reader) << "GET"
+                                                      << "/blob.zzq" << HeaderList{} << 200 << QByteArray("BLOB")
                                                       << HeaderList{{"Content-Type", "application/octet-stream"}};
-        QTest::newRow("pdf script") << int(PortKey::pdf) << "GET" << "/lib/PSPDF.es.js" << HeaderList{} << 200
-                                    << QByteArray("PSPDFJS") << noCors;
-        QTest::newRow("pdf with a viewer origin") << int(PortKey::pdf) << "GET" << "/" << viewerOrigin << 200
-                                                  << QByteArray("<html>pspdf_reader</html>")
-                                                  << cors + HeaderList{{"Access-Control-Allow-Origin", "{local}"},
-                                                                       {"Content-Security-Policy", kAbsent}};
-        QTest::newRow("pdf preflight without origin") << int(PortKey::pdf) << "OPTIONS" << "/x" << HeaderList{}
-                                                      << 404 << QByteArray("Not Found") << noCors;
-        QTest::newRow("spin-off preflight") << int(PortKey::docent) << "OPTIONS" << "/x"
-                                            << HeaderList{{"Origin", "http://evil.example"}} << 200 << QByteArray()
-                                            << cors + HeaderList{{"Access-Control-Allow-Origin", kAbsent}};
-        QTest::newRow("spin-off index") << int(PortKey::docent) << "GET" << "/" << HeaderList{} << 200
-                                        << QByteArray("<html>spinoff_reader</html>") << noCors;
+        QTest::newRow("pdf script") << int(PortKey::pdf) << "GET"
+                                    << "/lib/PSPDF.es.js" << HeaderList{} << 200 << QByteArray("PSPDFJS") << noCors;
+        QTest::newRow("pdf with a viewer origin")
+            << int(PortKey::pdf) << "GET"
+            << "/" << viewerOrigin << 200 << QByteArray("<html>pspdf_reader</html>")
+            << cors + HeaderList{{"Access-Control-Allow-Origin", "{local}"}, {"Content-Security-Policy", kAbsent}};
+        QTest::newRow("pdf preflight without origin")
+            << int(PortKey::pdf) << "OPTIONS"
+            << "/x" << HeaderList{} << 404 << QByteArray("Not Found") << noCors;
+        QTest::newRow("spin-off preflight")
+            << int(PortKey::docent) << "OPTIONS"
+            << "/x" << HeaderList{{"Origin", "http://evil.example"}} << 200 << QByteArray()
+            << cors + HeaderList{{"Access-Control-Allow-Origin", kAbsent}};
+        QTest::newRow("spin-off index") << int(PortKey::docent) << "GET"
+                                        << "/" << HeaderList{} << 200 << QByteArray("<html>spinoff_reader</html>")
+                                        << noCors;
     }
 
     void readerPorts()
@@ -530,8 +586,10 @@ private Q_SLOTS:
         const httplib::Result result = m_server->get(PortKey::local, "/page.jpg");
         QCOMPARE(result->status, 400);
         QCOMPARE(QByteArray::fromStdString(result->body), QByteArray("book 정보가 없습니다."));
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->texts.contains(QStringLiteral("[ERROR] book 정보가 없습니다. url : http://127.0.0.1:%1/page.jpg")
-                                                              .arg(m_server->port(PortKey::local))), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_server->texts.contains(QStringLiteral("[ERROR] book 정보가 없습니다. url : http://127.0.0.1:%1/page.jpg")
+                                         .arg(m_server->port(PortKey::local))),
+            2000);
     }
 
     void largeFileStreamsWhole()

@@ -36,8 +36,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_port = htons(quint16(port));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_listening = ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
-            && ::listen(m_fd, 4) == 0;
+        m_listening
+            = ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && ::listen(m_fd, 4) == 0;
     }
     ~PortOccupant() { release(); }
     void release()
@@ -170,7 +170,8 @@ private Q_SLOTS:
         QCOMPARE(server.notifier->serverState(), ServerState::killed);
         QVERIFY(!server.notifier->hasWorker());
         QVERIFY(!server.notifier->hasCommandPort());
-        QVERIFY(anyCrashEventContains(reporter, QStringLiteral("no free port for the %1 server").arg(portKeyName(key))));
+        QVERIFY(
+            anyCrashEventContains(reporter, QStringLiteral("no free port for the %1 server").arg(portKeyName(key))));
         // What had started is closed again.
         QTRY_VERIFY_WITH_TIMEOUT(refusesConnections(plan.rule(PortKey::pdf).start), 3000);
     }
@@ -253,7 +254,8 @@ private Q_SLOTS:
         QVERIFY(thread->wait(5000));
 
         QCOMPARE(server.command(ServerCommand::bookOpen, ServedBook{.bookId = u"B"_qs}), std::nullopt);
-        QVERIFY(anyCrashEventContains(reporter, u"local server did not answer LocalServerAction{command: ServerCommand.bookOpen"_qs));
+        QVERIFY(anyCrashEventContains(
+            reporter, u"local server did not answer LocalServerAction{command: ServerCommand.bookOpen"_qs));
         QCOMPARE(QCoro::waitFor(server.notifier->killServer()), std::nullopt);
     }
 
@@ -262,7 +264,8 @@ private Q_SLOTS:
         test::ServerHarness server({.ports = test::anyPorts()});
         test::ConsoleCapture console;
         QCOMPARE(server.command(ServerCommand::kill), std::nullopt);
-        QVERIFY(console.contains(u"local server has no command port for LocalServerAction{command: ServerCommand.kill"_qs));
+        QVERIFY(
+            console.contains(u"local server has no command port for LocalServerAction{command: ServerCommand.kill"_qs));
     }
 
     // A handler that does not return keeps its server's thread from ending. The stop gives up
@@ -326,10 +329,13 @@ private Q_SLOTS:
         const auto entered = std::make_shared<std::atomic<bool>>(false);
         auto *onWorker = new QObject;
         onWorker->moveToThread(thread);
-        QMetaObject::invokeMethod(onWorker, [release, entered] {
-            *entered = true;
-            release->tryAcquire(1, kHangLimitMs);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            onWorker,
+            [release, entered] {
+                *entered = true;
+                release->tryAcquire(1, kHangLimitMs);
+            },
+            Qt::QueuedConnection);
         onWorker->deleteLater();
         QTRY_VERIFY_WITH_TIMEOUT(entered->load(), 2000);
 

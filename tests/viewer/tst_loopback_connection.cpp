@@ -30,7 +30,8 @@ constexpr size_t kChunk = 64 * 1024;
 class RawConnection
 {
 public:
-    explicit RawConnection(int port) : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    explicit RawConnection(int port)
+        : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
     {
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -55,7 +56,8 @@ public:
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!done(m_received)) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             pollfd entry{.fd = m_fd, .events = POLLIN, .revents = 0};
             if (left.count() <= 0 || ::poll(&entry, 1, int(left.count())) <= 0)
                 break;
@@ -76,10 +78,7 @@ private:
 
 // The application leaves SIGPIPE at its default, which ends the process; the test runner catches it.
 std::atomic<int> brokenPipeSignals{0};
-void countBrokenPipe(int)
-{
-    ++brokenPipeSignals;
-}
+void countBrokenPipe(int) { ++brokenPipeSignals; }
 
 std::function<bool(const std::string &)> contains(std::string text)
 {
@@ -167,9 +166,11 @@ private Q_SLOTS:
     // must not take the application down with a broken-pipe signal, nor the server with it.
     void clientLeavingMidBodyLeavesTheServerServing()
     {
-        struct sigaction counting {};
+        struct sigaction counting
+        { };
         counting.sa_handler = countBrokenPipe;
-        struct sigaction previous {};
+        struct sigaction previous
+        { };
         ::sigaction(SIGPIPE, &counting, &previous);
         const auto restore = qScopeGuard([&previous] { ::sigaction(SIGPIPE, &previous, nullptr); });
         brokenPipeSignals = 0;
@@ -180,8 +181,8 @@ private Q_SLOTS:
             // Half-closed first, as some clients do: the reset that follows the close then
             // reaches a connection whose peer already said it was done.
             connection.shutdownWrite();
-            const std::string received = connection.readUntil(
-                [](const std::string &bytes) { return bytes.size() >= 4 * kChunk; });
+            const std::string received
+                = connection.readUntil([](const std::string &bytes) { return bytes.size() >= 4 * kChunk; });
             QVERIFY(received.starts_with("HTTP/1.1 200 OK"));
         }
         // The server has written into the closed connection and given the body up.

@@ -7,7 +7,7 @@ constexpr double kMobileEnd = 767;
 constexpr double kTabletStart = 768;
 constexpr double kTabletEnd = 1023;
 constexpr double kDesktopStart = 1024;
-constexpr double kWideStart = 1440;       // wider than this: 8 columns
+constexpr double kWideStart = 1440; // wider than this: 8 columns
 constexpr double kNarrowDesktopEnd = 1100; // 1024–1100: 5 columns
 constexpr double kWideMargin = 32;
 constexpr double kNarrowMargin = 16;
@@ -27,14 +27,10 @@ Breakpoint activeBreakpoint(double width)
 const char *breakpointName(Breakpoint breakpoint)
 {
     switch (breakpoint) {
-    case Breakpoint::mobile:
-        return "MOBILE";
-    case Breakpoint::tablet:
-        return "TABLET";
-    case Breakpoint::desktop:
-        return "DESKTOP";
-    case Breakpoint::none:
-        break;
+    case Breakpoint::mobile: return "MOBILE";
+    case Breakpoint::tablet: return "TABLET";
+    case Breakpoint::desktop: return "DESKTOP";
+    case Breakpoint::none: break;
     }
     return "";
 }
@@ -46,12 +42,9 @@ int gridColumnCount(double width)
     if (width >= kDesktopStart && width <= kNarrowDesktopEnd)
         return 5;
     switch (activeBreakpoint(width)) {
-    case Breakpoint::tablet:
-        return 4;
-    case Breakpoint::mobile:
-        return 3;
-    default:
-        return 7;
+    case Breakpoint::tablet: return 4;
+    case Breakpoint::mobile: return 3;
+    default: return 7;
     }
 }
 

@@ -31,10 +31,8 @@ QVariantMap DesignRules::modalButtons(int type) const
 {
     const ModalButtonLayout layout = modalButtonLayout(type);
     return {
-        {QStringLiteral("cancel"), layout.cancel},
-        {QStringLiteral("confirm"), layout.confirm},
-        {QStringLiteral("cancelFlex"), layout.cancelFlex},
-        {QStringLiteral("confirmFlex"), layout.confirmFlex},
+        {QStringLiteral("cancel"), layout.cancel},         {QStringLiteral("confirm"), layout.confirm},
+        {QStringLiteral("cancelFlex"), layout.cancelFlex}, {QStringLiteral("confirmFlex"), layout.confirmFlex},
         {QStringLiteral("danger"), layout.danger},
     };
 }

@@ -30,7 +30,7 @@ struct TextModalSpec
     QString subtitle; // may hold line breaks
     ModalType type = ModalType::primaryOneButton;
     std::optional<QString> confirmButtonTitle; // none: "확인"
-    std::optional<QString> cancelButtonTitle;  // none: "닫기"
+    std::optional<QString> cancelButtonTitle; // none: "닫기"
     Qt::Alignment subtitleAlign = Qt::AlignHCenter;
     bool barrierDismissible = true;
     QColor barrierColor = QColor::fromRgba(kDefaultBarrierColor);

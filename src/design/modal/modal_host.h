@@ -20,7 +20,9 @@ namespace tindral::design {
 
 class PendingDialog;
 
-class ModalHost final : public QObject, public DialogPresenter
+class ModalHost final
+    : public QObject
+    , public DialogPresenter
 {
     Q_OBJECT
     QML_ELEMENT
@@ -69,5 +71,8 @@ private:
 template<>
 struct tindral::Provider<tindral::design::ModalHost>
 {
-    static std::unique_ptr<design::ModalHost> create(Container &) { return std::make_unique<design::ModalHost>(nullptr); }
+    static std::unique_ptr<design::ModalHost> create(Container &)
+    {
+        return std::make_unique<design::ModalHost>(nullptr);
+    }
 };

@@ -12,15 +12,11 @@ ModalButtonLayout modalButtonLayout(int position)
     const bool danger = position == int(ModalType::dangerOneButton) || position == int(ModalType::dangerTwoButton);
     switch (position) {
     case 0:
-    case 2:
-        return {.confirm = true, .confirmFlex = 1, .danger = danger};
+    case 2: return {.confirm = true, .confirmFlex = 1, .danger = danger};
     case 1:
-    case 3:
-        return {.cancel = true, .confirm = true, .cancelFlex = 1, .confirmFlex = 1, .danger = danger};
-    case 4:
-        return {.cancel = true, .confirm = true, .cancelFlex = kWideCancelShare, .confirmFlex = kWideConfirmShare};
-    default:
-        return {.cancel = true, .cancelFlex = 1};
+    case 3: return {.cancel = true, .confirm = true, .cancelFlex = 1, .confirmFlex = 1, .danger = danger};
+    case 4: return {.cancel = true, .confirm = true, .cancelFlex = kWideCancelShare, .confirmFlex = kWideConfirmShare};
+    default: return {.cancel = true, .cancelFlex = 1};
     }
 }
 

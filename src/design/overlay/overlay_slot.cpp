@@ -16,10 +16,7 @@ namespace {
 
 const QString kShowFailed = QStringLiteral("Exception showing loading overlay\n");
 
-QCoro::Task<void> timerDelay(std::chrono::milliseconds duration)
-{
-    co_await QCoro::sleepFor(duration);
-}
+QCoro::Task<void> timerDelay(std::chrono::milliseconds duration) { co_await QCoro::sleepFor(duration); }
 
 QString toastText(QString message)
 {

@@ -33,7 +33,9 @@ public:
     OverlayUnavailable();
 };
 
-class OverlaySlot final : public QObject, public DialogOverlay
+class OverlaySlot final
+    : public QObject
+    , public DialogOverlay
 {
     Q_OBJECT
     QML_ELEMENT
@@ -104,5 +106,8 @@ private:
 template<>
 struct tindral::Provider<tindral::design::OverlaySlot>
 {
-    static std::unique_ptr<design::OverlaySlot> create(Container &) { return std::make_unique<design::OverlaySlot>(design::OverlaySlot::Delay()); }
+    static std::unique_ptr<design::OverlaySlot> create(Container &)
+    {
+        return std::make_unique<design::OverlaySlot>(design::OverlaySlot::Delay());
+    }
 };

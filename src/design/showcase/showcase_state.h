@@ -21,7 +21,10 @@ class ShowcaseState : public QObject
 
 public:
     // Not default-constructible, so that QML takes the container's instance through create().
-    explicit ShowcaseState(QObject *parent) : QObject(parent) {}
+    explicit ShowcaseState(QObject *parent)
+        : QObject(parent)
+    {
+    }
     static ShowcaseState *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
     [[nodiscard]] int selectedTab() const { return m_selectedTab; }
@@ -39,5 +42,8 @@ private:
 template<>
 struct tindral::Provider<tindral::design::ShowcaseState>
 {
-    static std::unique_ptr<design::ShowcaseState> create(Container &) { return std::make_unique<design::ShowcaseState>(nullptr); }
+    static std::unique_ptr<design::ShowcaseState> create(Container &)
+    {
+        return std::make_unique<design::ShowcaseState>(nullptr);
+    }
 };

@@ -16,12 +16,9 @@ namespace {
 bool resolveDark(DarkModeType mode, const SystemAppearance &system)
 {
     switch (mode) {
-    case DarkModeType::light:
-        return false;
-    case DarkModeType::dark:
-        return true;
-    case DarkModeType::system:
-        break;
+    case DarkModeType::light: return false;
+    case DarkModeType::dark: return true;
+    case DarkModeType::system: break;
     }
     return system.isDark();
 }

@@ -10,26 +10,44 @@ using enum AssetToken;
 using enum IconTint;
 
 constexpr std::array<const AssetGenImage *, 21> kRaster{
-    &assets::icBookEmpty, &assets::icCheckBoxOff, &assets::icCheckBoxOn, &assets::icLogo,
-    &assets::icPagoraLogo, &assets::icUnsupport, &assets::iconAlertFilled16, &assets::iconBookmarkEmpty242,
-    &assets::iconCheckBox24, &assets::iconCheckBoxEmpty24, &assets::iconDownload241,
-    &assets::iconDownloadedInDesktop241, &assets::iconRefresh242, &assets::iconProgressStop,
-    &assets::imgAdultCover, &assets::imgBookandgirl280, &assets::imgIntro, &assets::imgReviewPopup,
-    &assets::imgShelfAppbarBackground, &assets::introLogo, &assets::noThumbnail,
+    &assets::icBookEmpty,
+    &assets::icCheckBoxOff,
+    &assets::icCheckBoxOn,
+    &assets::icLogo,
+    &assets::icPagoraLogo,
+    &assets::icUnsupport,
+    &assets::iconAlertFilled16,
+    &assets::iconBookmarkEmpty242,
+    &assets::iconCheckBox24,
+    &assets::iconCheckBoxEmpty24,
+    &assets::iconDownload241,
+    &assets::iconDownloadedInDesktop241,
+    &assets::iconRefresh242,
+    &assets::iconProgressStop,
+    &assets::imgAdultCover,
+    &assets::imgBookandgirl280,
+    &assets::imgIntro,
+    &assets::imgReviewPopup,
+    &assets::imgShelfAppbarBackground,
+    &assets::introLogo,
+    &assets::noThumbnail,
 };
 
 constexpr std::array<const SvgGenImage *, 6> kVector{
     &assets::icBadgeAdult, &assets::icBadgeAudio, &assets::icBadgeBlank,
-    &assets::icBadgeChat, &assets::iconFav, &assets::only,
+    &assets::icBadgeChat,  &assets::iconFav,      &assets::only,
 };
 
 constexpr std::array kScreenPictures{
-    "header_ar_back.png", "ic_book_master_badge.png", "ic_delete_white.png",
-    "icon-downloaded_small-16_1.png", "icon-info-16_1-book.png", "icon-setting-16_1.png",
-    "icon-x-24_2px-black.png", "icon-x-24_2px-white.png", "icon-book_open-24_1.png",
-    "img_tutorial_0.png", "img_tutorial_1.png", "img_tutorial_2.png",
-    "icon-today-24_2-yellow.png", "icon-webtoon-24_2-yellow.png", "icon-feed-24_2-yellow.png",
-    "icon-search_v2-24_2-yellow.png", "icon-shelf-24_2-yellow.png",
+    "header_ar_back.png",         "ic_book_master_badge.png",
+    "ic_delete_white.png",        "icon-downloaded_small-16_1.png",
+    "icon-info-16_1-book.png",    "icon-setting-16_1.png",
+    "icon-x-24_2px-black.png",    "icon-x-24_2px-white.png",
+    "icon-book_open-24_1.png",    "img_tutorial_0.png",
+    "img_tutorial_1.png",         "img_tutorial_2.png",
+    "icon-today-24_2-yellow.png", "icon-webtoon-24_2-yellow.png",
+    "icon-feed-24_2-yellow.png",  "icon-search_v2-24_2-yellow.png",
+    "icon-shelf-24_2-yellow.png",
 };
 
 constexpr auto none_ = std::optional<AssetToken>{};

@@ -68,7 +68,7 @@ struct IconFactory
 {
     int size;
     std::optional<AssetToken> themed; // set: the path comes from the current asset set
-    const char *file;                 // otherwise this file below kAssetRoot
+    const char *file; // otherwise this file below kAssetRoot
     IconTint tint;
     const char *shownOn;
 };

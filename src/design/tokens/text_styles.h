@@ -46,7 +46,7 @@ public:
 
 struct TextStyleInfo
 {
-    const char *factory;      // "body1"
+    const char *factory; // "body1"
     const char *showcaseName; // "Body 1"; empty when the showcase leaves it out
     double size;
     int weight;

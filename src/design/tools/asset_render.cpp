@@ -93,7 +93,8 @@ bool render(const Entry &entry, const QString &iconDir, const QString &ownDir, c
     }
     painter.end();
     if (!ok) {
-        std::fprintf(stderr, "asset_render: cannot draw %s from %s\n", qPrintable(entry.name), qPrintable(entry.source));
+        std::fprintf(stderr, "asset_render: cannot draw %s from %s\n", qPrintable(entry.name),
+                     qPrintable(entry.source));
         return false;
     }
     const QString target = outDir + QLatin1Char('/') + entry.name;

@@ -23,10 +23,7 @@ constexpr QLatin1StringView kPdfExtension(".pdf");
 constexpr QLatin1StringView kZipExtension(".zip");
 constexpr QByteArrayView kProbeText = "test";
 
-QString join(const QString &base, const QString &name)
-{
-    return QDir::cleanPath(base + QLatin1Char('/') + name);
-}
+QString join(const QString &base, const QString &name) { return QDir::cleanPath(base + QLatin1Char('/') + name); }
 
 bool existsOrDangles(const QString &path)
 {
@@ -44,10 +41,7 @@ QString BookStorage::getBooksPath(const QString &overwriteDir)
     return join(root, QLatin1String(kBooksFolder));
 }
 
-QString BookStorage::getCoverImagePath()
-{
-    return join(platform::appSupportDir(), QLatin1String(kCoverImagesFolder));
-}
+QString BookStorage::getCoverImagePath() { return join(platform::appSupportDir(), QLatin1String(kCoverImagesFolder)); }
 
 void BookStorage::createBookDirectories()
 {
@@ -71,8 +65,7 @@ QString BookStorage::getPDFFile(const StorageItem &item)
 {
     const QString id = checkedStorageId(item);
     const bool isPdf = isPdfLike(item.fileTypeCode);
-    const QString path = join(join(getBooksPath(), QLatin1String(kPdfFolder)),
-                              isPdf ? id + kPdfExtension : id);
+    const QString path = join(join(getBooksPath(), QLatin1String(kPdfFolder)), isPdf ? id + kPdfExtension : id);
     PagoraLog::debug(QStringLiteral("getPDFFile isPDF ") + boolText(isPdf));
     PagoraLog::debug(QStringLiteral("getPDFFile currentPDFPath ") + path);
     return path;
@@ -128,8 +121,7 @@ PermissionState BookStorage::checkPermissionAndNotify(const QString &folder)
         return PermissionState::granted;
 
     const QString exception = QStringLiteral("FileSystemException: %1, path = '%2' (OS Error: %3, errno = %4)")
-                                  .arg(QLatin1String(failure), probePath,
-                                       QString::fromLocal8Bit(std::strerror(code)))
+                                  .arg(QLatin1String(failure), probePath, QString::fromLocal8Bit(std::strerror(code)))
                                   .arg(code);
     PagoraLog::error(QStringLiteral("FileSystemException errorCode: ") + exception, {.error = exception});
     switch (code) {

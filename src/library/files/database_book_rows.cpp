@@ -14,13 +14,10 @@ std::optional<StoredBookRow> DatabaseBookRows::getBook(const QString &bookId)
     const std::optional<BookModel> book = m_database.getBook(bookId);
     if (!book)
         return std::nullopt;
-    return StoredBookRow{.bookId = book->bookId, .fileTypeCode = book->fileTypeCode,
-                         .contentThumbUrl = book->contentThumbUrl};
+    return StoredBookRow{
+        .bookId = book->bookId, .fileTypeCode = book->fileTypeCode, .contentThumbUrl = book->contentThumbUrl};
 }
 
-void DatabaseBookRows::deleteBook(const QString &bookId)
-{
-    m_database.deleteBook(bookId);
-}
+void DatabaseBookRows::deleteBook(const QString &bookId) { m_database.deleteBook(bookId); }
 
 } // namespace tindral::library

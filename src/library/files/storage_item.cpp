@@ -38,10 +38,7 @@ QString checkedStorageId(const StorageItem &item)
     return id;
 }
 
-QString typeFolderName(std::optional<FileTypeCode> type)
-{
-    return type ? folderName(*type) : QStringLiteral("epub");
-}
+QString typeFolderName(std::optional<FileTypeCode> type) { return type ? folderName(*type) : QStringLiteral("epub"); }
 
 bool isPdfLike(std::optional<FileTypeCode> type)
 {

@@ -15,7 +15,7 @@ namespace tindral::library {
 
 struct StorageItem
 {
-    std::optional<QString> bookId;      // for an episode: the book it belongs to
+    std::optional<QString> bookId; // for an episode: the book it belongs to
     std::optional<QString> episodeUuid; // set only for episodes
     std::optional<FileTypeCode> fileTypeCode;
 };

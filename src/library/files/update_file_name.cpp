@@ -69,8 +69,7 @@ void renamePass(const QString &folder, const QString &stem, const QString &id, P
         if (!entry.contains(stem))
             continue;
         const QFileInfo info(base.filePath(entry));
-        const bool ofKind = !info.isSymLink()
-            && (pass == Pass::folders ? info.isDir() : info.isFile());
+        const bool ofKind = !info.isSymLink() && (pass == Pass::folders ? info.isDir() : info.isFile());
         if (!ofKind) {
             PagoraLog::debug(QLatin1String(kInvalidPathMessage));
             continue;
@@ -103,8 +102,8 @@ void BookStorage::updateFileName(const StorageItem &item)
     PagoraLog::debug(QStringLiteral("updateFileName bookId ") + bookId);
     if (!isPlainName(bookId))
         return;
-    const QString folder = QDir::cleanPath(getBooksPath() + QLatin1Char('/') + QLatin1String(kPdfFolder)
-                                           + QLatin1Char('/') + bookId);
+    const QString folder
+        = QDir::cleanPath(getBooksPath() + QLatin1Char('/') + QLatin1String(kPdfFolder) + QLatin1Char('/') + bookId);
     const QFileInfo folderInfo(folder);
     if (!folderInfo.isDir() || folderInfo.isSymLink())
         return;

@@ -27,13 +27,15 @@ const T &entryOr(const std::array<T, N> &table, E value, E fallback)
 }
 
 constexpr std::array<const char *, kFileTypeCodeCount> kFileTypeNames{
-    "none", "epub", "pdf", "pdfReadingBook", "epubReadingBook", "chatBook", "docent", "comics", "webtoon",
-    "epubAudioBook", "mp3AudioBook", "docentBook", "objetArtBook", "objetMovieBook", "storyComic", "storyWebtoon"};
-constexpr std::array<int, kFileTypeCodeCount> kFileTypeCodes{
-    0, 288, 290, 849, 850, 877, 880, 883, 893, 901, 902, 905, 906, 907, 911, 912};
+    "none",         "epub",           "pdf",        "pdfReadingBook", "epubReadingBook", "chatBook",
+    "docent",       "comics",         "webtoon",    "epubAudioBook",  "mp3AudioBook",    "docentBook",
+    "objetArtBook", "objetMovieBook", "storyComic", "storyWebtoon"};
+constexpr std::array<int, kFileTypeCodeCount> kFileTypeCodes{0,   288, 290, 849, 850, 877, 880, 883,
+                                                             893, 901, 902, 905, 906, 907, 911, 912};
 
 constexpr std::array<const char *, 5> kBookDownloadStateNames{"waiting", "downloading", "pause", "error", "done"};
-constexpr std::array<const char *, 5> kBookDownloadStateLabels{"", "다운로드 중", "일시정지", "다운로드 실패", "다운로드 완료"};
+constexpr std::array<const char *, 5> kBookDownloadStateLabels{"", "다운로드 중", "일시정지", "다운로드 실패",
+                                                               "다운로드 완료"};
 constexpr std::array<const char *, 3> kBookFileStateNames{"permissionDenied", "openRead", "noDownload"};
 constexpr std::array<const char *, 3> kNetworkStateNames{"connected", "disconnected", "serviceUnavailable"};
 constexpr std::array<const char *, 1> kServerErrorCodeNames{"sessionExpiry"};
@@ -43,40 +45,68 @@ constexpr std::array<const char *, 2> kOsTypeNames{"mac", "windows"};
 constexpr std::array<const char *, 3> kDarkModeNames{"light", "dark", "system"};
 constexpr std::array<const char *, 3> kDarkModeTitles{"라이트 모드", "다크 모드", "시스템 설정에 따름"};
 constexpr std::array<const char *, 3> kDarkModeDescriptions{
-    "기본적으로 제공되는 흰 배경의 화면입니다.",
-    "검은 배경으로 눈의 피로도를 줄여주는 모드입니다.",
+    "기본적으로 제공되는 흰 배경의 화면입니다.", "검은 배경으로 눈의 피로도를 줄여주는 모드입니다.",
     "시스템 디스플레이 설정에 따라\n라이트/다크 모드로 자동 전환됩니다."};
-constexpr std::array<const char *, 6> kEpisodeOpenStatusNames{
-    "ok", "noSummary", "downloading", "noSaveDevice", "orderCheckFail", "alreadyDownload"};
+constexpr std::array<const char *, 6> kEpisodeOpenStatusNames{"ok",           "noSummary",      "downloading",
+                                                              "noSaveDevice", "orderCheckFail", "alreadyDownload"};
 constexpr std::array<const char *, 6> kEpisodeOpenStatusMessages{
     "",
     "에피소드 정보를 가져오는데 실패하였습니다.",
     "다운로드 중인 파일이 있습니다.\n완료후에 다시 시도해주세요",
     "등록되지 않은 기기입니다.",
-    "다운로드 권한을 확인하는데 \n잠시 문제가 생겼습니다.\n잠시 후 다시 시도해주세요.문제가 지속되면 고객센터로 문의 부탁드립니다.",
+    "다운로드 권한을 확인하는데 \n잠시 문제가 생겼습니다.\n잠시 후 다시 시도해주세요.문제가 지속되면 고객센터로 문의 "
+    "부탁드립니다.",
     "이미 다운로드 완료된 도서입니다."};
-constexpr std::array<const char *, 5> kModalTypeNames{
-    "primaryOneButton", "primaryTwoButton", "dangerOneButton", "dangerTwoButton", "cancelOneButton"};
+constexpr std::array<const char *, 5> kModalTypeNames{"primaryOneButton", "primaryTwoButton", "dangerOneButton",
+                                                      "dangerTwoButton", "cancelOneButton"};
 constexpr std::array<const char *, kGnbTabCount> kGnbTabNames{"home", "story", "feed", "search", "shelf"};
 constexpr std::array<const char *, kGnbTabCount> kGnbTabLabels{"투데이", "웹툰", "피드", "검색", "내서재"};
-constexpr std::array<const char *, kGnbTabCount> kGnbTabPaths{"/", "/v4/story", "/v3/feed", "/v3/search", "/v4/library"};
+constexpr std::array<const char *, kGnbTabCount> kGnbTabPaths{"/", "/v4/story", "/v3/feed", "/v3/search",
+                                                              "/v4/library"};
 constexpr std::array<const char *, kGnbTabCount> kGnbTabSelectedIcons{
     "assets/images/icon-today-24_2-yellow.png", "assets/images/icon-webtoon-24_2-yellow.png",
     "assets/images/icon-feed-24_2-yellow.png", "assets/images/icon-search_v2-24_2-yellow.png",
     "assets/images/icon-shelf-24_2-yellow.png"};
-constexpr std::array<const char *, 7> kShelfFilterNames{"all", "epub", "audiobook", "chatbook", "download", "read", "end"};
-constexpr std::array<const char *, 7> kShelfFilterLabels{"전체", "전자책", "오디오북", "챗북", "다운로드한 책", "읽은 책", "종료예정"};
-constexpr std::array<const char *, 6> kShelfSortNames{"negCreatedAt", "negReadAt", "title", "author", "publisher", "negPublishedAt"};
-constexpr std::array<const char *, 6> kShelfSortKeys{"-created_at", "-read_at", "title", "author", "publisher", "-published_at"};
-constexpr std::array<const char *, 6> kShelfSortLabels{"최근 담은 순", "최근 본 순", "책 제목 순", "저자명 순", "출판사 순", "최근 발행 순"};
+constexpr std::array<const char *, 7> kShelfFilterNames{"all",      "epub", "audiobook", "chatbook",
+                                                        "download", "read", "end"};
+constexpr std::array<const char *, 7> kShelfFilterLabels{"전체",          "전자책",  "오디오북", "챗북",
+                                                         "다운로드한 책", "읽은 책", "종료예정"};
+constexpr std::array<const char *, 6> kShelfSortNames{"negCreatedAt", "negReadAt", "title",
+                                                      "author",       "publisher", "negPublishedAt"};
+constexpr std::array<const char *, 6> kShelfSortKeys{"-created_at", "-read_at",  "title",
+                                                     "author",      "publisher", "-published_at"};
+constexpr std::array<const char *, 6> kShelfSortLabels{"최근 담은 순", "최근 본 순", "책 제목 순",
+                                                       "저자명 순",    "출판사 순",  "최근 발행 순"};
 constexpr std::array<const char *, 2> kViewerLogContentTypeNames{"book", "episode"};
 constexpr std::array<const char *, 2> kViewerLogModeNames{"open", "close"};
-constexpr std::array<const char *, kWebMessageTypeCount> kWebMessageTypeNames{
-    "getBookDownloadInfoList", "getBookDownloadInfo", "bookListDownload", "openBook", "barcodeScan", "deleteBookFile",
-    "webviewVisibility", "getBookDownloadCount", "logout", "share", "getSeriesDownloadCount", "getEpisodeDownloadCount",
-    "newWindow", "payment", "youtubePlayed", "download", "reading", "bookDownload", "bookDetailBack", "webviewClose",
-    "myshelf", "closeingLibrary", "themeSetting", "getUserData", "ma", "episodeDownload", "getEpisodeDownloadInfoList",
-    "getFirstOpenTab"};
+constexpr std::array<const char *, kWebMessageTypeCount> kWebMessageTypeNames{"getBookDownloadInfoList",
+                                                                              "getBookDownloadInfo",
+                                                                              "bookListDownload",
+                                                                              "openBook",
+                                                                              "barcodeScan",
+                                                                              "deleteBookFile",
+                                                                              "webviewVisibility",
+                                                                              "getBookDownloadCount",
+                                                                              "logout",
+                                                                              "share",
+                                                                              "getSeriesDownloadCount",
+                                                                              "getEpisodeDownloadCount",
+                                                                              "newWindow",
+                                                                              "payment",
+                                                                              "youtubePlayed",
+                                                                              "download",
+                                                                              "reading",
+                                                                              "bookDownload",
+                                                                              "bookDetailBack",
+                                                                              "webviewClose",
+                                                                              "myshelf",
+                                                                              "closeingLibrary",
+                                                                              "themeSetting",
+                                                                              "getUserData",
+                                                                              "ma",
+                                                                              "episodeDownload",
+                                                                              "getEpisodeDownloadInfoList",
+                                                                              "getFirstOpenTab"};
 
 struct UpdateStatusInfo
 {
@@ -110,10 +140,7 @@ constexpr std::array<UpdateStatusInfo, 21> kUpdateStatus{{
     {"latestVersion", 10, "앱을 시작하는 중입니다.", nullptr, false},
 }};
 
-const UpdateStatusInfo &info(AppUpdateStatus v)
-{
-    return entryOr(kUpdateStatus, v, AppUpdateStatus::idle);
-}
+const UpdateStatusInfo &info(AppUpdateStatus v) { return entryOr(kUpdateStatus, v, AppUpdateStatus::idle); }
 
 } // namespace
 
@@ -140,8 +167,8 @@ QString enumName(AppUpdateStatus v)
 }
 
 namespace {
-constexpr std::array<const char *, kTTSSpeakerCount> kTTSSpeakerNames{
-    "yujin", "sujin", "minjun", "maru", "richard", "sarah"};
+constexpr std::array<const char *, kTTSSpeakerCount> kTTSSpeakerNames{"yujin", "sujin",   "minjun",
+                                                                      "maru",  "richard", "sarah"};
 } // namespace
 
 QString enumName(TTSSpeaker v) { return nameFrom(kTTSSpeakerNames, v); }
@@ -218,7 +245,10 @@ QString label(BookDownloadState v)
     return QString::fromUtf8(entryOr(kBookDownloadStateLabels, v, BookDownloadState::waiting));
 }
 
-QString crashOsName(OSType v) { return v == OSType::mac ? QStringLiteral("tindral-mac") : QStringLiteral("tindral-windows"); }
+QString crashOsName(OSType v)
+{
+    return v == OSType::mac ? QStringLiteral("tindral-mac") : QStringLiteral("tindral-windows");
+}
 QString deviceOsVersion(OSType v) { return v == OSType::mac ? QStringLiteral("mac") : QStringLiteral("windows"); }
 
 QString storedText(DarkModeType v) { return enumName(v); }
@@ -253,7 +283,10 @@ QString url(GnbTab v, const QString &webHost) { return webHost + pagePath(v); }
 QString selectedIcon(GnbTab v) { return QString::fromLatin1(entryOr(kGnbTabSelectedIcons, v, GnbTab::home)); }
 
 QString label(ShelfBookFilter v) { return QString::fromUtf8(entryOr(kShelfFilterLabels, v, ShelfBookFilter::all)); }
-QString sortKey(ShelfBookSort v) { return QString::fromLatin1(entryOr(kShelfSortKeys, v, ShelfBookSort::negCreatedAt)); }
+QString sortKey(ShelfBookSort v)
+{
+    return QString::fromLatin1(entryOr(kShelfSortKeys, v, ShelfBookSort::negCreatedAt));
+}
 QString label(ShelfBookSort v) { return QString::fromUtf8(entryOr(kShelfSortLabels, v, ShelfBookSort::negCreatedAt)); }
 
 std::optional<WebMessageType> webMessageTypeFromName(const QString &name)
@@ -292,10 +325,14 @@ std::optional<QString> bookReadMessage(const QString &code)
         {QStringLiteral("-40"), QStringLiteral("서비스를 하지 않는 책입니다")},
         {QStringLiteral("-41"), QStringLiteral("전자책을 제공하지 않는 책입니다")},
         {QStringLiteral("-42"), QStringLiteral("기업 전용 책입니다")},
-        {QStringLiteral("-43"), QStringLiteral("이용 중인 구독권은 19금 및 판타지/무협/로맨스 등의\n장르 콘텐츠를 열람하실 수 없습니다")},
+        {QStringLiteral("-43"),
+         QStringLiteral("이용 중인 구독권은 19금 및 판타지/무협/로맨스 등의\n장르 콘텐츠를 열람하실 수 없습니다")},
         {QStringLiteral("-44"), QStringLiteral("19금 콘텐츠는 열람할 수 없습니다")},
-        {QStringLiteral("-45"), QStringLiteral("기업회원으로 이용하시는 경우, 출판사의\n요청으로 해당 콘텐츠 열람이 제한됩니다")},
-        {QStringLiteral("-46"), QStringLiteral("보유하신 이용권으로는 이벤트 지정 도서만 이용이 가능합니다\n정기 구독을 통해 모든 도서를 무제한으로 열람하세요")},
+        {QStringLiteral("-45"),
+         QStringLiteral("기업회원으로 이용하시는 경우, 출판사의\n요청으로 해당 콘텐츠 열람이 제한됩니다")},
+        {QStringLiteral("-46"),
+         QStringLiteral("보유하신 이용권으로는 이벤트 지정 도서만 이용이 가능합니다\n정기 구독을 통해 모든 도서를 "
+                        "무제한으로 열람하세요")},
         {QStringLiteral("-50"), QStringLiteral("이메일 인증이 필요 합니다")},
         {QStringLiteral("-51"), QStringLiteral("구독 권한 정지")},
         {QStringLiteral("-99"), QStringLiteral("일시적인 오류가 발생했습니다")},

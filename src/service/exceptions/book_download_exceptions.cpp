@@ -15,8 +15,9 @@ BookDownloadFailException::BookDownloadFailException(std::optional<QString> book
     , bookId(std::move(bookId_))
     , m_what(message.toUtf8())
 {
-    PagoraLog::debug(QStringLiteral("BookDownloadFailException constructor crash before message %1, stateCode %2, stackTrace %3")
-                         .arg(message, stateCode.value_or(QStringLiteral("null")), stackTrace));
+    PagoraLog::debug(
+        QStringLiteral("BookDownloadFailException constructor crash before message %1, stateCode %2, stackTrace %3")
+            .arg(message, stateCode.value_or(QStringLiteral("null")), stackTrace));
     if (crashLog)
         crashLog->sendCrashLog(bookId.value_or(QString()), message, stateCode.value_or(QString()), error, stackTrace);
 }

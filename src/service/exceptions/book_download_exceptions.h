@@ -16,9 +16,8 @@ class BookDownloadFailException final : public std::exception
 public:
     static constexpr auto kDefaultMessage = "책 다운로드가 취소되었습니다.";
 
-    BookDownloadFailException(std::optional<QString> bookId, QString error, QString message,
-                              CrashLogSender *crashLog, QString stackTrace,
-                              std::optional<QString> stateCode = std::nullopt);
+    BookDownloadFailException(std::optional<QString> bookId, QString error, QString message, CrashLogSender *crashLog,
+                              QString stackTrace, std::optional<QString> stateCode = std::nullopt);
 
     [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }
 

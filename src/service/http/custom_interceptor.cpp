@@ -24,7 +24,8 @@ const QByteArray kVersionHeader = "X-Api-Version";
 const QByteArray kAdultHeader = "Show-Adult-Content";
 const QByteArray kMarkerOn = "true";
 
-constexpr std::array kNetworkErrorTexts{"timed out", "connection reset", "connection refused", "network is unreachable"};
+constexpr std::array kNetworkErrorTexts{"timed out", "connection reset", "connection refused",
+                                        "network is unreachable"};
 
 QString firstPathSegment(const QUrl &url)
 {
@@ -90,18 +91,21 @@ void CustomInterceptor::onRequest(HttpRequest &request)
         request.headers.set(kAdultHeader, adult ? "Y" : "N");
     }
 
-    PagoraLog::debug(QStringLiteral("[REQ] [%1] %2").arg(QString::fromLatin1(request.method), redactedUrl(request.url)));
+    PagoraLog::debug(
+        QStringLiteral("[REQ] [%1] %2").arg(QString::fromLatin1(request.method), redactedUrl(request.url)));
     PagoraLog::debug(QStringLiteral("[HEADERS] %1").arg(redactedHeaders(request.headers)));
     PagoraLog::debug(QStringLiteral("[BODY] %1").arg(redactedBody(request.body)));
 }
 
 void CustomInterceptor::onResponse(const HttpRequest &request, const HttpResponse &response)
 {
-    PagoraLog::debug(QStringLiteral("[RES] [%1] %2").arg(QString::fromLatin1(request.method), redactedUrl(request.url)));
+    PagoraLog::debug(
+        QStringLiteral("[RES] [%1] %2").arg(QString::fromLatin1(request.method), redactedUrl(request.url)));
     PagoraLog::debug(QStringLiteral("[RES] %1").arg(bodyText(response.data)));
 }
 
-QCoro::Task<std::optional<HttpResponse>> CustomInterceptor::onError(const HttpRequest &request, const HttpRequestError &error)
+QCoro::Task<std::optional<HttpResponse>> CustomInterceptor::onError(const HttpRequest &request,
+                                                                    const HttpRequestError &error)
 {
     const std::optional<HttpResponse> &response = error.response();
     PagoraLog::debug(QStringLiteral("onError data %1 %2")
@@ -114,9 +118,11 @@ QCoro::Task<std::optional<HttpResponse>> CustomInterceptor::onError(const HttpRe
     if (isNetworkError(error)) {
         PagoraLog::debug(QStringLiteral("[NETWORK ERROR] %1 - %2").arg(error.cause(), redactedUrl(request.url)));
     } else {
-        PagoraLog::info(QStringLiteral("\n[HttpRequestError: %1]\n- Error Message: %2\n- Request URI: %3\n- Request Data: %4\n- Error: %5\n")
-                            .arg(enumName(error.kind()), error.message(), redactedUrl(request.url), redactedBody(request.body),
-                                 error.cause()));
+        PagoraLog::info(
+            QStringLiteral(
+                "\n[HttpRequestError: %1]\n- Error Message: %2\n- Request URI: %3\n- Request Data: %4\n- Error: %5\n")
+                .arg(enumName(error.kind()), error.message(), redactedUrl(request.url), redactedBody(request.body),
+                     error.cause()));
         if (response && serverErrorCode(response->data) == ServerErrorCode::sessionExpiry)
             handleSessionExpiry();
     }
@@ -129,14 +135,12 @@ bool CustomInterceptor::isNetworkError(const HttpRequestError &error)
     case HttpErrorKind::connectionTimeout:
     case HttpErrorKind::sendTimeout:
     case HttpErrorKind::receiveTimeout:
-    case HttpErrorKind::connectionError:
-        return true;
+    case HttpErrorKind::connectionError: return true;
     case HttpErrorKind::tlsFailure:
         // The network is up; something on the way answers in place of the service (a proxy
         // that intercepts TLS, a captive portal). "Check your connection" would mislead.
         return false;
-    default:
-        break;
+    default: break;
     }
     if (error.causeKind() == HttpErrorCause::socket)
         return true;
@@ -171,16 +175,17 @@ void CustomInterceptor::handleSessionExpiry()
 {
     DialogOverlay *overlay = m_container.find<DialogOverlay>();
     if (!overlay) {
-        PagoraLog::info(QStringLiteral("Session expired, but no dialog overlay is registered: notice and logout skipped"));
+        PagoraLog::info(
+            QStringLiteral("Session expired, but no dialog overlay is registered: notice and logout skipped"));
         return;
     }
     Container *container = &m_container;
     runDetached(overlay->showDialogOverlay([container] {
-                    if (SessionLogout *login = container->find<SessionLogout>())
-                        runDetached(login->logout(true), QStringLiteral("logout after session expiry"));
-                    else
-                        PagoraLog::info(QStringLiteral("Session expired, but no login state is registered: logout skipped"));
-                }),
+        if (SessionLogout *login = container->find<SessionLogout>())
+            runDetached(login->logout(true), QStringLiteral("logout after session expiry"));
+        else
+            PagoraLog::info(QStringLiteral("Session expired, but no login state is registered: logout skipped"));
+    }),
                 QStringLiteral("showDialogOverlay"));
 }
 

@@ -21,11 +21,15 @@ public:
     static constexpr auto kVersionedSegment = "contents";
     static constexpr auto kNoSessionMessage = "No session found. Please login again. \nuri: ";
 
-    explicit CustomInterceptor(Container &container) : m_container(container) {}
+    explicit CustomInterceptor(Container &container)
+        : m_container(container)
+    {
+    }
 
     void onRequest(HttpRequest &request) override;
     void onResponse(const HttpRequest &request, const HttpResponse &response) override;
-    QCoro::Task<std::optional<HttpResponse>> onError(const HttpRequest &request, const HttpRequestError &error) override;
+    QCoro::Task<std::optional<HttpResponse>> onError(const HttpRequest &request,
+                                                     const HttpRequestError &error) override;
 
     [[nodiscard]] static bool isNetworkError(const HttpRequestError &error);
     [[nodiscard]] static std::optional<ServerErrorCode> serverErrorCode(const QJsonValue &body);

@@ -77,9 +77,6 @@ std::unique_ptr<SharedHttpClient> Provider<SharedHttpClient>::create(Container &
                                               settings ? *settings : HttpClientSettings{});
 }
 
-std::shared_ptr<HttpClient> dioProvider(Container &container)
-{
-    return container.read<SharedHttpClient>().client();
-}
+std::shared_ptr<HttpClient> dioProvider(Container &container) { return container.read<SharedHttpClient>().client(); }
 
 } // namespace tindral

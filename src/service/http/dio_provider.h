@@ -16,7 +16,8 @@ class ProxyServerState;
 // Builds the shared client: failed-request capture first, then the proxy, the retry policy and
 // the request interceptor. `proxyValue` "host:port" routes every request through that HTTP
 // proxy; none or empty leaves the default transport.
-[[nodiscard]] std::shared_ptr<HttpClient> buildHttpClient(Container &container, const std::optional<QString> &proxyValue,
+[[nodiscard]] std::shared_ptr<HttpClient> buildHttpClient(Container &container,
+                                                          const std::optional<QString> &proxyValue,
                                                           const HttpClientSettings &settings = {});
 
 // "host:port" (IPv6 hosts in brackets) as an HTTP proxy; none when the text is not of that form.

@@ -8,7 +8,8 @@
 
 namespace tindral {
 
-QCoro::Task<std::optional<HttpResponse>> FailedRequestCapture::onError(const HttpRequest &request, const HttpRequestError &error)
+QCoro::Task<std::optional<HttpResponse>> FailedRequestCapture::onError(const HttpRequest &request,
+                                                                       const HttpRequestError &error)
 {
     const std::optional<int> status = error.statusCode();
     if (!status || !httpstatus::isServerError(*status))
@@ -18,14 +19,16 @@ QCoro::Task<std::optional<HttpResponse>> FailedRequestCapture::onError(const Htt
     try {
         if (platform::CrashReporter *reporter = platform::crashReporter()) {
             const QString url = redactedUrl(request.url);
-            reporter->captureException(
-                QStringLiteral("HTTP request failed with status %1: %2 %3").arg(*status).arg(QString::fromLatin1(request.method), url),
-                {}, [&](platform::CrashScope &scope) {
-                    scope.setTag(QStringLiteral("http.method"), QString::fromLatin1(request.method));
-                    scope.setTag(QStringLiteral("http.status_code"), QString::number(*status));
-                    scope.setExtra(QStringLiteral("url"), url);
-                    scope.setExtra(QStringLiteral("attempt"), request.attempt);
-                });
+            reporter->captureException(QStringLiteral("HTTP request failed with status %1: %2 %3")
+                                           .arg(*status)
+                                           .arg(QString::fromLatin1(request.method), url),
+                                       {}, [&](platform::CrashScope &scope) {
+                                           scope.setTag(QStringLiteral("http.method"),
+                                                        QString::fromLatin1(request.method));
+                                           scope.setTag(QStringLiteral("http.status_code"), QString::number(*status));
+                                           scope.setExtra(QStringLiteral("url"), url);
+                                           scope.setExtra(QStringLiteral("attempt"), request.attempt);
+                                       });
         }
     } catch (const std::exception &) {
     }

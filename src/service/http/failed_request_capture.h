@@ -9,7 +9,8 @@ namespace tindral {
 class FailedRequestCapture final : public HttpInterceptor
 {
 public:
-    QCoro::Task<std::optional<HttpResponse>> onError(const HttpRequest &request, const HttpRequestError &error) override;
+    QCoro::Task<std::optional<HttpResponse>> onError(const HttpRequest &request,
+                                                     const HttpRequestError &error) override;
 };
 
 } // namespace tindral

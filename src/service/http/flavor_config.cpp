@@ -23,12 +23,13 @@ std::optional<QString> FlavorConfig::variable(const QString &key) const
 void configureFlavor(FlavorConfig &config, SessionPreferences *prefs, const QString &name, const ServiceHostSet &hosts)
 {
     PagoraLog::debug(QStringLiteral("configureFlavor %1").arg(name));
-    config.configure(name, {
-                                {hostkeys::apiHost, hosts.apiHost},
-                                {hostkeys::apisHost, hosts.apisHost},
-                                {hostkeys::webHost, hosts.webHost},
-                                {hostkeys::userActApiHost, hosts.userActApiHost},
-                            });
+    config.configure(name,
+                     {
+                         {hostkeys::apiHost, hosts.apiHost},
+                         {hostkeys::apisHost, hosts.apisHost},
+                         {hostkeys::webHost, hosts.webHost},
+                         {hostkeys::userActApiHost, hosts.userActApiHost},
+                     });
     if (prefs)
         prefs->setEnv(name);
 }

@@ -53,16 +53,14 @@ struct Arrival
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorString;
     std::optional<HttpResponse> response; // when an HTTP status arrived
-    std::optional<QString> formatError;   // a JSON reply that does not parse
+    std::optional<QString> formatError; // a JSON reply that does not parse
 };
 
 HttpErrorKind kindOf(QNetworkReply::NetworkError error)
 {
     switch (error) {
-    case QNetworkReply::SslHandshakeFailedError:
-        return HttpErrorKind::tlsFailure;
-    case QNetworkReply::TimeoutError:
-        return HttpErrorKind::connectionTimeout;
+    case QNetworkReply::SslHandshakeFailedError: return HttpErrorKind::tlsFailure;
+    case QNetworkReply::TimeoutError: return HttpErrorKind::connectionTimeout;
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::HostNotFoundError:
@@ -75,10 +73,8 @@ HttpErrorKind kindOf(QNetworkReply::NetworkError error)
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::ProxyTimeoutError:
     case QNetworkReply::ProxyAuthenticationRequiredError:
-    case QNetworkReply::UnknownProxyError:
-        return HttpErrorKind::connectionError;
-    default:
-        return HttpErrorKind::unknown;
+    case QNetworkReply::UnknownProxyError: return HttpErrorKind::connectionError;
+    default: return HttpErrorKind::unknown;
     }
 }
 
@@ -105,10 +101,7 @@ std::optional<QJsonValue> parseJsonValue(const QByteArray &text, QJsonParseError
     return document.array().first();
 }
 
-bool isCancelled(const HttpRequest &request)
-{
-    return request.cancelToken && request.cancelToken->isCancelled();
-}
+bool isCancelled(const HttpRequest &request) { return request.cancelToken && request.cancelToken->isCancelled(); }
 
 HttpRequestError failure(const HttpRequest &request, HttpErrorKind kind, const QString &message,
                          std::optional<HttpResponse> response = std::nullopt, const QString &cause = {},
@@ -120,8 +113,7 @@ HttpRequestError failure(const HttpRequest &request, HttpErrorKind kind, const Q
 void attachBody(Outgoing &outgoing, const HttpRequest &request)
 {
     switch (request.body.kind) {
-    case HttpBody::Kind::none:
-        break;
+    case HttpBody::Kind::none: break;
     case HttpBody::Kind::bytes:
         outgoing.payload = request.body.bytes;
         if (!request.headers.contains(kContentType))
@@ -135,7 +127,7 @@ void attachBody(Outgoing &outgoing, const HttpRequest &request)
     // A POST, PUT or PATCH without a body still says so (Content-Length: 0); servers may
     // otherwise wait for a body that never comes.
     outgoing.sendsBody = request.body.kind != HttpBody::Kind::none || request.method == "POST"
-                         || request.method == "PUT" || request.method == "PATCH";
+        || request.method == "PUT" || request.method == "PATCH";
 }
 
 // The Qt request with its headers and encoded body. A header name or value that is not
@@ -146,8 +138,9 @@ Outgoing build(const HttpRequest &request, int maxRedirects)
     outgoing.request.setMaximumRedirectsAllowed(maxRedirects);
     for (const auto &[name, value] : request.headers.entries()) {
         if (!isSafeHeaderValue(value) || !isSafeHeaderValue(name))
-            throw failure(request, HttpErrorKind::unknown,
-                          QStringLiteral("Refused to send the header %1: not printable ASCII").arg(QString::fromLatin1(name)));
+            throw failure(
+                request, HttpErrorKind::unknown,
+                QStringLiteral("Refused to send the header %1: not printable ASCII").arg(QString::fromLatin1(name)));
         outgoing.request.setRawHeader(name, value);
     }
     attachBody(outgoing, request);
@@ -157,8 +150,9 @@ Outgoing build(const HttpRequest &request, int maxRedirects)
 // Hands the request to Qt; the reply is deleted from the event loop once the transfer is done.
 ReplyHandle send(QNetworkAccessManager &manager, const Outgoing &outgoing)
 {
-    return ReplyHandle(outgoing.sendsBody ? manager.sendCustomRequest(outgoing.request, outgoing.method, outgoing.payload)
-                                          : manager.sendCustomRequest(outgoing.request, outgoing.method));
+    return ReplyHandle(outgoing.sendsBody
+                           ? manager.sendCustomRequest(outgoing.request, outgoing.method, outgoing.payload)
+                           : manager.sendCustomRequest(outgoing.request, outgoing.method));
 }
 
 // Follows one reply until it finishes. Every sign of progress re-arms the time-out (the connect
@@ -237,7 +231,8 @@ std::optional<QString> decodeBody(HttpResponse &response, ResponseType type)
 {
     if (response.rawBody.isEmpty())
         return std::nullopt;
-    const bool asJson = type == ResponseType::json && isJsonContentType(response.headers.value(kContentType).value_or(QByteArray()));
+    const bool asJson
+        = type == ResponseType::json && isJsonContentType(response.headers.value(kContentType).value_or(QByteArray()));
     if (!asJson) {
         response.data = QString::fromUtf8(response.rawBody);
         return std::nullopt;
@@ -285,11 +280,13 @@ void throwIfAborted(const HttpRequest &request, const Progress &progress, const 
 // authority are logged; paths and queries may carry ids.
 void warnTlsFailure(const QUrl &url, const QString &errorString, const QStringList &certificateErrors)
 {
-    const QString origin = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    const QString origin
+        = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
     const QString certificate = certificateErrors.isEmpty()
-                                    ? QString()
-                                    : QStringLiteral(" (certificate: %1)").arg(certificateErrors.join(QStringLiteral("; ")));
-    qCWarning(lcHttp).noquote() << QStringLiteral("TLS handshake with %1 failed: %2%3").arg(origin, errorString, certificate);
+        ? QString()
+        : QStringLiteral(" (certificate: %1)").arg(certificateErrors.join(QStringLiteral("; ")));
+    qCWarning(lcHttp).noquote()
+        << QStringLiteral("TLS handshake with %1 failed: %2%3").arg(origin, errorString, certificate);
 }
 
 void throwIfNoHttpReply(const HttpRequest &request, const Progress &progress, const Arrival &arrival)
@@ -309,15 +306,17 @@ void throwIfNoHttpReply(const HttpRequest &request, const Progress &progress, co
 // Judges the finished transfer, first match wins: cancelled, timed out, a failed TLS handshake,
 // no HTTP reply, a status outside 2xx, a 2xx JSON reply that does not parse. Anything else is
 // the response.
-HttpResponse classify(const HttpRequest &request, const Progress &progress, Arrival arrival, const HttpClientSettings &settings)
+HttpResponse classify(const HttpRequest &request, const Progress &progress, Arrival arrival,
+                      const HttpClientSettings &settings)
 {
     throwIfAborted(request, progress, settings);
     throwIfNoHttpReply(request, progress, arrival);
     HttpResponse &response = *arrival.response;
     const int status = response.statusCode;
     if (!httpstatus::isSuccess(status)) {
-        throw failure(request, HttpErrorKind::badResponse, QStringLiteral("The server answered with status %1").arg(status),
-                      response, QStringLiteral("status %1").arg(status), HttpErrorCause::http);
+        throw failure(request, HttpErrorKind::badResponse,
+                      QStringLiteral("The server answered with status %1").arg(status), response,
+                      QStringLiteral("status %1").arg(status), HttpErrorCause::http);
     }
     if (arrival.formatError) {
         throw failure(request, HttpErrorKind::unknown, QStringLiteral("The reply is not valid JSON"), response,
@@ -353,15 +352,9 @@ void HttpClient::addInterceptor(std::unique_ptr<HttpInterceptor> interceptor)
     m_interceptors.push_back(std::move(interceptor));
 }
 
-void HttpClient::setProxy(const QNetworkProxy &proxy)
-{
-    m_manager->setProxy(proxy);
-}
+void HttpClient::setProxy(const QNetworkProxy &proxy) { m_manager->setProxy(proxy); }
 
-QNetworkProxy HttpClient::proxy() const
-{
-    return m_manager->proxy();
-}
+QNetworkProxy HttpClient::proxy() const { return m_manager->proxy(); }
 
 QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequest request)
 {

@@ -11,10 +11,7 @@ inline constexpr int kFirstServerError = 500;
 inline constexpr int kLastServerError = 599;
 
 // 2xx: the only replies that complete a request.
-[[nodiscard]] constexpr bool isSuccess(int status)
-{
-    return status >= kOk && status < kFirstRedirect;
-}
+[[nodiscard]] constexpr bool isSuccess(int status) { return status >= kOk && status < kFirstRedirect; }
 
 [[nodiscard]] constexpr bool isServerError(int status)
 {

@@ -9,15 +9,9 @@ namespace {
 constexpr unsigned char kFirstPrintable = 0x20;
 constexpr unsigned char kLastPrintable = 0x7e;
 
-bool sameName(const QByteArray &a, const QByteArray &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool sameName(const QByteArray &a, const QByteArray &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-QByteArray newBoundary()
-{
-    return "----tindral-" + QUuid::createUuid().toByteArray(QUuid::Id128);
-}
+QByteArray newBoundary() { return "----tindral-" + QUuid::createUuid().toByteArray(QUuid::Id128); }
 
 // Form field names and values go into quoted headers and lines: keep them from breaking out.
 QByteArray quoted(const QString &text)
@@ -75,10 +69,7 @@ HttpFormData::HttpFormData(QList<QPair<QString, QString>> fields)
 {
 }
 
-QByteArray HttpFormData::contentType() const
-{
-    return "multipart/form-data; boundary=" + m_boundary;
-}
+QByteArray HttpFormData::contentType() const { return "multipart/form-data; boundary=" + m_boundary; }
 
 QByteArray HttpFormData::encode() const
 {
@@ -92,10 +83,7 @@ QByteArray HttpFormData::encode() const
     return out;
 }
 
-HttpBody HttpBody::json(const QByteArray &encoded)
-{
-    return {Kind::bytes, encoded, "application/json", {}};
-}
+HttpBody HttpBody::json(const QByteArray &encoded) { return {Kind::bytes, encoded, "application/json", {}}; }
 
 HttpBody HttpBody::text(const QByteArray &text)
 {
@@ -103,10 +91,7 @@ HttpBody HttpBody::text(const QByteArray &text)
     return {Kind::bytes, text, "application/json", {}};
 }
 
-HttpBody HttpBody::formData(HttpFormData form)
-{
-    return {Kind::form, {}, {}, std::move(form)};
-}
+HttpBody HttpBody::formData(HttpFormData form) { return {Kind::form, {}, {}, std::move(form)}; }
 
 HttpRequestError::HttpRequestError(HttpErrorKind kind, QString message, QByteArray method, QUrl url,
                                    std::optional<HttpResponse> response, QString cause, HttpErrorCause causeKind)
@@ -128,10 +113,7 @@ std::optional<int> HttpRequestError::statusCode() const
     return m_response->statusCode;
 }
 
-QJsonValue HttpRequestError::body() const
-{
-    return m_response ? m_response->data : QJsonValue(QJsonValue::Undefined);
-}
+QJsonValue HttpRequestError::body() const { return m_response ? m_response->data : QJsonValue(QJsonValue::Undefined); }
 
 QString enumName(HttpErrorKind kind)
 {

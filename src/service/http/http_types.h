@@ -62,10 +62,10 @@ struct HttpBody
 {
     enum class Kind { none, bytes, form };
     Kind kind = Kind::none;
-    QByteArray bytes;       // Kind::bytes
+    QByteArray bytes; // Kind::bytes
     QByteArray contentType; // Kind::bytes
-    HttpFormData form;      // Kind::form
-    bool secret = false;    // a login payload as a whole: logs show only its size
+    HttpFormData form; // Kind::form
+    bool secret = false; // a login payload as a whole: logs show only its size
 
     [[nodiscard]] static HttpBody json(const QByteArray &encoded);
     [[nodiscard]] static HttpBody text(const QByteArray &text);
@@ -100,12 +100,12 @@ struct HttpResponse
 enum class HttpErrorKind {
     connectionTimeout, // no connection or request sent within the connect time-out
     sendTimeout,
-    receiveTimeout,    // the server went silent for the transfer time-out
-    badCertificate,    // the refusal of a marked request without a session (TLS failures are tlsFailure)
-    badResponse,       // a status outside 2xx
+    receiveTimeout, // the server went silent for the transfer time-out
+    badCertificate, // the refusal of a marked request without a session (TLS failures are tlsFailure)
+    badResponse, // a status outside 2xx
     cancel,
-    connectionError,   // refused, reset, unreachable, host not found, proxy failure
-    tlsFailure,        // the TLS handshake failed: an untrusted certificate, or a peer that does not speak TLS
+    connectionError, // refused, reset, unreachable, host not found, proxy failure
+    tlsFailure, // the TLS handshake failed: an untrusted certificate, or a peer that does not speak TLS
     unknown,
 };
 

@@ -14,8 +14,8 @@ namespace {
 
 // Names are compared lower-case with '-' read as '_'.
 constexpr std::array kSecretNames{"session", "uuid", "device_uuid", "authorization", "cookie", "set_cookie"};
-constexpr std::array kSecretParts{"session_id", "sessionid", "email", "password", "passwd", "token", "auth_code",
-                                  "verification", "verify_code", "secret", "udid"};
+constexpr std::array kSecretParts{"session_id", "sessionid",    "email",       "password", "passwd", "token",
+                                  "auth_code",  "verification", "verify_code", "secret",   "udid"};
 
 const QRegularExpression &emailPattern()
 {
@@ -23,10 +23,7 @@ const QRegularExpression &emailPattern()
     return pattern;
 }
 
-QString maskEmails(QString text)
-{
-    return text.replace(emailPattern(), QLatin1String(kRedacted));
-}
+QString maskEmails(QString text) { return text.replace(emailPattern(), QLatin1String(kRedacted)); }
 
 QString compact(const QJsonValue &value)
 {
@@ -81,16 +78,14 @@ QString redactedBody(const HttpBody &body)
         return QStringLiteral("<%1 bytes, not shown>").arg(size);
     }
     switch (body.kind) {
-    case HttpBody::Kind::none:
-        return QStringLiteral("null");
+    case HttpBody::Kind::none: return QStringLiteral("null");
     case HttpBody::Kind::form: {
         QStringList fields;
         for (const auto &[name, value] : body.form.fields())
             fields << name + QStringLiteral(": ") + (isSecretKey(name) ? QLatin1String(kRedacted) : maskEmails(value));
         return QLatin1Char('[') + fields.join(QStringLiteral(", ")) + QLatin1Char(']');
     }
-    case HttpBody::Kind::bytes:
-        break;
+    case HttpBody::Kind::bytes: break;
     }
     if (body.bytes.isEmpty())
         return {};
@@ -114,9 +109,9 @@ QString redactedUrl(const QUrl &url)
             // A query value may hold a whole JSON report.
             QJsonParseError error;
             const QJsonDocument document = QJsonDocument::fromJson(value.toUtf8(), &error);
-            value = error.error == QJsonParseError::NoError && !document.isNull()
-                        ? compact(redactedJson(document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object())))
-                        : maskEmails(value);
+            value = error.error == QJsonParseError::NoError && !document.isNull() ? compact(
+                        redactedJson(document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object())))
+                                                                                  : maskEmails(value);
         }
     }
     QUrlQuery masked;
@@ -131,7 +126,8 @@ QString redactedHeaders(const HttpHeaders &headers)
     QStringList entries;
     for (const auto &[name, value] : headers.entries()) {
         const QString key = QString::fromLatin1(name);
-        entries << key + QStringLiteral(": ") + (isSecretKey(key) ? QLatin1String(kRedacted) : QString::fromLatin1(value));
+        entries << key + QStringLiteral(": ")
+                + (isSecretKey(key) ? QLatin1String(kRedacted) : QString::fromLatin1(value));
     }
     return QLatin1Char('{') + entries.join(QStringLiteral(", ")) + QLatin1Char('}');
 }

@@ -14,7 +14,8 @@ namespace tindral {
 
 bool isOffline(const platform::ConnectivityResult &result)
 {
-    return std::ranges::all_of(result, [](platform::ConnectionKind kind) { return kind == platform::ConnectionKind::none; });
+    return std::ranges::all_of(result,
+                               [](platform::ConnectionKind kind) { return kind == platform::ConnectionKind::none; });
 }
 
 NetworkStateNotifier::NetworkStateNotifier(Container &container, platform::ConnectivityMonitor &monitor,
@@ -27,10 +28,7 @@ NetworkStateNotifier::NetworkStateNotifier(Container &container, platform::Conne
     startListening();
 }
 
-NetworkStateNotifier::~NetworkStateNotifier()
-{
-    dispose();
-}
+NetworkStateNotifier::~NetworkStateNotifier() { dispose(); }
 
 void NetworkStateNotifier::dispose()
 {
@@ -84,7 +82,8 @@ void NetworkStateNotifier::onStreamError(const QString &error)
 void NetworkStateNotifier::retryListening()
 {
     if (m_retryCount >= kMaxRetries) {
-        PagoraLog::debug(QStringLiteral("Max retries reached (%1/%1), connectivity listener failed permanently").arg(kMaxRetries));
+        PagoraLog::debug(
+            QStringLiteral("Max retries reached (%1/%1), connectivity listener failed permanently").arg(kMaxRetries));
         return;
     }
     scheduleRetry();
@@ -94,7 +93,10 @@ void NetworkStateNotifier::scheduleRetry()
 {
     const int attempt = ++m_retryCount;
     const auto delay = kRetryStep * attempt;
-    PagoraLog::debug(QStringLiteral("Retrying connectivity listener... (%1/%2) in %3s").arg(attempt).arg(kMaxRetries).arg(delay.count()));
+    PagoraLog::debug(QStringLiteral("Retrying connectivity listener... (%1/%2) in %3s")
+                         .arg(attempt)
+                         .arg(kMaxRetries)
+                         .arg(delay.count()));
     m_retryTimer->cancel();
     m_retryTimer->start(delay, [this] {
         try {
@@ -162,10 +164,7 @@ QCoro::Task<NetworkState> NetworkStateNotifier::initSet()
     co_return isOffline(result) ? NetworkState::disconnected : NetworkState::connected;
 }
 
-void NetworkStateNotifier::setServiceUnavailable()
-{
-    setState(NetworkState::serviceUnavailable);
-}
+void NetworkStateNotifier::setServiceUnavailable() { setState(NetworkState::serviceUnavailable); }
 
 std::unique_ptr<NetworkStateNotifier> Provider<NetworkStateNotifier>::create(Container &container)
 {

@@ -30,7 +30,8 @@ QCoro::Task<void> NetworkUtil::checkNetwork(InternalNetwork &network, std::chron
             throw std::runtime_error(reply->errorString().toStdString());
         const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
         const QJsonValue ip = document.object().value(QStringLiteral("request_ip"));
-        network.setDevCheck(document.isObject() && ip.isString() && ServiceHosts::internalNetworkAddresses().contains(ip.toString()));
+        network.setDevCheck(document.isObject() && ip.isString()
+                            && ServiceHosts::internalNetworkAddresses().contains(ip.toString()));
     } catch (const std::exception &e) {
         PagoraLog::error(QStringLiteral("Network check error"), {.error = QString::fromUtf8(e.what())});
     }

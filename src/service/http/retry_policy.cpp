@@ -9,13 +9,10 @@
 namespace tindral {
 namespace {
 
-constexpr std::array kRetryableStatuses{408, 429, 440, 460, 499, 500, 502, 503, 504, 520, 521,
-                                        522, 523, 524, 525, 527, 598, 599};
+constexpr std::array kRetryableStatuses{408, 429, 440, 460, 499, 500, 502, 503, 504,
+                                        520, 521, 522, 523, 524, 525, 527, 598, 599};
 
-QCoro::Task<void> sleep(std::chrono::milliseconds delay)
-{
-    co_await QCoro::sleepFor(delay);
-}
+QCoro::Task<void> sleep(std::chrono::milliseconds delay) { co_await QCoro::sleepFor(delay); }
 
 } // namespace
 
@@ -28,14 +25,12 @@ RetryPolicy::RetryPolicy(std::weak_ptr<HttpClient> client, RetryDelay delay)
 bool RetryPolicy::isRetryable(const HttpRequestError &error)
 {
     switch (error.kind()) {
-    case HttpErrorKind::cancel:
-        return false;
+    case HttpErrorKind::cancel: return false;
     case HttpErrorKind::badResponse: {
         const std::optional<int> status = error.statusCode();
         return !status || std::ranges::find(kRetryableStatuses, *status) != kRetryableStatuses.end();
     }
-    default:
-        return error.causeKind() != HttpErrorCause::format;
+    default: return error.causeKind() != HttpErrorCause::format;
     }
 }
 
@@ -46,7 +41,9 @@ QCoro::Task<std::optional<HttpResponse>> RetryPolicy::onError(const HttpRequest 
 
     HttpRequest retry = request;
     retry.attempt = request.attempt + 1;
-    PagoraLog::debug(QStringLiteral("[%1/%2] retry %3 %4").arg(retry.attempt).arg(kMaxRetries)
+    PagoraLog::debug(QStringLiteral("[%1/%2] retry %3 %4")
+                         .arg(retry.attempt)
+                         .arg(kMaxRetries)
                          .arg(QString::fromLatin1(request.method), request.url.toString()));
     co_await m_delay(kRetryDelays[std::size_t(request.attempt)]);
 

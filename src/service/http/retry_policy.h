@@ -20,7 +20,8 @@ public:
     // `client` is the chain this policy belongs to; a weak reference, as the client owns it.
     RetryPolicy(std::weak_ptr<HttpClient> client, RetryDelay delay);
 
-    QCoro::Task<std::optional<HttpResponse>> onError(const HttpRequest &request, const HttpRequestError &error) override;
+    QCoro::Task<std::optional<HttpResponse>> onError(const HttpRequest &request,
+                                                     const HttpRequestError &error) override;
 
     [[nodiscard]] static bool isRetryable(const HttpRequestError &error);
 

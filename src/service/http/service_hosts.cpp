@@ -41,7 +41,8 @@ std::optional<QString> hostFrom(const QJsonObject &object, const QString &key)
     while (host.endsWith(QLatin1Char('/')))
         host.chop(1);
     const QUrl url(host, QUrl::StrictMode);
-    if (host.isEmpty() || !url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+    if (host.isEmpty() || !url.isValid()
+        || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
         PagoraLog::info(QStringLiteral("Hosts file: %1 is not an http(s) base URL, ignored").arg(key));
         return std::nullopt;
     }
@@ -76,10 +77,8 @@ std::optional<ServiceHosts::Override> ServiceHosts::loadOverride()
     }
     const QJsonObject object = document.object();
     return Override{
-        hostFrom(object, hostkeys::apiHost),
-        hostFrom(object, hostkeys::apisHost),
-        hostFrom(object, hostkeys::webHost),
-        hostFrom(object, hostkeys::userActApiHost),
+        hostFrom(object, hostkeys::apiHost),     hostFrom(object, hostkeys::apisHost),
+        hostFrom(object, hostkeys::webHost),     hostFrom(object, hostkeys::userActApiHost),
         hostFrom(object, hostkeys::installHost),
     };
 }
@@ -87,7 +86,7 @@ std::optional<ServiceHosts::Override> ServiceHosts::loadOverride()
 ServiceHostSet ServiceHosts::forEnvironment(const QString &env)
 {
     const ServiceHostSet &builtIn = env == envnames::development ? kDevelopmentHosts
-                                    : env == envnames::stage     ? kStageHosts
+        : env == envnames::stage                                 ? kStageHosts
                                                                  : kProductionHosts;
     const std::optional<Override> override = loadOverride();
     return {
@@ -98,19 +97,10 @@ ServiceHostSet ServiceHosts::forEnvironment(const QString &env)
     };
 }
 
-QString ServiceHosts::installHost()
-{
-    return pick(loadOverride(), &Override::installHost, kInstallHost);
-}
+QString ServiceHosts::installHost() { return pick(loadOverride(), &Override::installHost, kInstallHost); }
 
-QString ServiceHosts::probeHost()
-{
-    return pick(loadOverride(), &Override::apisHost, kProductionHosts.apisHost);
-}
+QString ServiceHosts::probeHost() { return pick(loadOverride(), &Override::apisHost, kProductionHosts.apisHost); }
 
-QStringList ServiceHosts::internalNetworkAddresses()
-{
-    return kInternalNetworkAddresses;
-}
+QStringList ServiceHosts::internalNetworkAddresses() { return kInternalNetworkAddresses; }
 
 } // namespace tindral

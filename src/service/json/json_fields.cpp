@@ -111,10 +111,7 @@ QString stringElement(const QJsonValue &value)
     return value.toString();
 }
 
-qint64 intElement(const QJsonValue &value)
-{
-    return truncateNumber(QStringLiteral("[]"), value);
-}
+qint64 intElement(const QJsonValue &value) { return truncateNumber(QStringLiteral("[]"), value); }
 
 QJsonObject objectElement(const QJsonValue &value)
 {

@@ -23,10 +23,7 @@ void OrderedObject::set(Entry entry)
         m_entries.append(std::move(entry));
 }
 
-void OrderedObject::insert(const QString &key, const QJsonValue &value)
-{
-    set({key, value, nullptr, nullptr});
-}
+void OrderedObject::insert(const QString &key, const QJsonValue &value) { set({key, value, nullptr, nullptr}); }
 
 void OrderedObject::insert(const QString &key, const OrderedObject &child)
 {
@@ -45,10 +42,7 @@ void OrderedObject::remove(const QString &key)
         m_entries.removeAt(index);
 }
 
-bool OrderedObject::contains(const QString &key) const
-{
-    return indexOf(key) >= 0;
-}
+bool OrderedObject::contains(const QString &key) const { return indexOf(key) >= 0; }
 
 QStringList OrderedObject::keys() const
 {

@@ -46,7 +46,7 @@ private:
     struct Entry
     {
         QString key;
-        QJsonValue value;                                // used when neither child form is set
+        QJsonValue value; // used when neither child form is set
         std::shared_ptr<const OrderedObject> child;
         std::shared_ptr<const QList<OrderedObject>> children;
     };

@@ -88,8 +88,8 @@ void PagoraLog::log(const QString &message, LogLevel level, const LogDetails &de
 {
     if (level == LogLevel::debug)
         return;
-    const QString line = QStringLiteral("[%1] [%2] %3")
-                             .arg(formatLocalTime(nowMicros()), QLatin1String(levelName(level)), message);
+    const QString line
+        = QStringLiteral("[%1] [%2] %3").arg(formatLocalTime(nowMicros()), QLatin1String(levelName(level)), message);
     if (reachesConsole(output)) {
         print(line);
         if (!details.error.isEmpty())
@@ -175,10 +175,7 @@ qint64 PagoraLog::todayMillis()
     return QDateTime(now.date(), QTime(0, 0)).toMSecsSinceEpoch();
 }
 
-qint64 PagoraLog::cleanupThreshold()
-{
-    return todayMillis() - kRetentionMillis;
-}
+qint64 PagoraLog::cleanupThreshold() { return todayMillis() - kRetentionMillis; }
 
 void PagoraLog::cleanupLogFiles()
 {
@@ -189,7 +186,8 @@ void PagoraLog::cleanupLogFiles()
         return;
     }
     const qint64 threshold = cleanupThreshold();
-    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
+    const QFileInfoList entries
+        = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
     for (const QFileInfo &entry : entries) {
         QString name = entry.fileName();
         if (!name.contains(QStringLiteral(".txt")))

@@ -14,8 +14,8 @@ enum class LogOutput { console, file, sentry, all };
 
 struct LogDetails
 {
-    QString error;       // text form of the failure; empty when there is none
-    QString stackTrace;  // empty when there is none
+    QString error; // text form of the failure; empty when there is none
+    QString stackTrace; // empty when there is none
     platform::ScopeCallback withScope;
 };
 

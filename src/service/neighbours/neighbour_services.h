@@ -46,7 +46,8 @@ class CrashLogSender
 public:
     virtual ~CrashLogSender() = default;
     virtual void sendCrashLog(const QString &bookId, const QString &message, const QString &stateCode,
-                              const QString &error, const QString &stackTrace) = 0;
+                              const QString &error, const QString &stackTrace)
+        = 0;
 };
 
 // The one overlay over the main window (session-expired notice). A second request while one

@@ -14,10 +14,7 @@ class B2BRepository final : public RestClient
 {
 public:
     using RestClient::RestClient;
-    [[nodiscard]] static QString baseHost(Container &container)
-    {
-        return configuredHost(container, hostkeys::apiHost);
-    }
+    [[nodiscard]] static QString baseHost(Container &container) { return configuredHost(container, hostkeys::apiHost); }
 
     // `body` holds "email".
     [[nodiscard]] QCoro::Task<BaseMessageModel> sendAuthEmail(const QString &host, const QJsonObject &body) const

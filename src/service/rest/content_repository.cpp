@@ -9,11 +9,13 @@ QCoro::Task<BookModel> ContentRepository::getBookSummary(const QString &host, co
 
 QCoro::Task<EpisodeModel> ContentRepository::getEpisodeSummary(const QString &host, const QString &episodeUuid) const
 {
-    return fetch<EpisodeModel>(RestRequest::get("/contents/content/summary/episode/{}/", episodeUuid).host(host).session());
+    return fetch<EpisodeModel>(
+        RestRequest::get("/contents/content/summary/episode/{}/", episodeUuid).host(host).session());
 }
 
-QCoro::Task<BookEpisodeListModel> ContentRepository::getEpisodes(const QString &host, const QString &bookId, const QString &ordering,
-                                                                qint64 page, qint64 size) const
+QCoro::Task<BookEpisodeListModel> ContentRepository::getEpisodes(const QString &host, const QString &bookId,
+                                                                 const QString &ordering, qint64 page,
+                                                                 qint64 size) const
 {
     return fetch<BookEpisodeListModel>(RestRequest::get("/contents/content/{}/episodes/", bookId)
                                            .host(host)

@@ -17,17 +17,14 @@ class ContentRepository final : public RestClient
 {
 public:
     using RestClient::RestClient;
-    [[nodiscard]] static QString baseHost(Container &container)
-    {
-        return configuredHost(container, hostkeys::apiHost);
-    }
+    [[nodiscard]] static QString baseHost(Container &container) { return configuredHost(container, hostkeys::apiHost); }
 
     // The three reads take a full host: the callers pass the second API host.
     [[nodiscard]] QCoro::Task<BookModel> getBookSummary(const QString &host, const QString &bookSeq) const;
     [[nodiscard]] QCoro::Task<EpisodeModel> getEpisodeSummary(const QString &host, const QString &episodeUuid) const;
     // The query goes out as page, size, ordering.
-    [[nodiscard]] QCoro::Task<BookEpisodeListModel> getEpisodes(const QString &host, const QString &bookId, const QString &ordering,
-                                                                qint64 page, qint64 size) const;
+    [[nodiscard]] QCoro::Task<BookEpisodeListModel>
+    getEpisodes(const QString &host, const QString &bookId, const QString &ordering, qint64 page, qint64 size) const;
     // Needs no session: the marker is "false". The body holds a sign-on address and the key
     // that redeems it, so a failure's log line does not show it.
     [[nodiscard]] QCoro::Task<QJsonValue> postContentDeep(const QJsonObject &body) const;

@@ -11,10 +11,7 @@ class DeviceRepository final : public RestClient
 {
 public:
     using RestClient::RestClient;
-    [[nodiscard]] static QString baseHost(Container &container)
-    {
-        return configuredHost(container, hostkeys::apiHost);
-    }
+    [[nodiscard]] static QString baseHost(Container &container) { return configuredHost(container, hostkeys::apiHost); }
 
     [[nodiscard]] QCoro::Task<QJsonValue> postDevice(const DeviceModel &device) const
     {

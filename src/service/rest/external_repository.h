@@ -19,7 +19,8 @@ public:
     // Completes when the reply arrives, whatever its body holds: it is taken as text and dropped.
     [[nodiscard]] QCoro::Task<void> postAppSessionLog(const VanetLogModel &body) const
     {
-        return fetchNothing(RestRequest::post("/v1/external/kovanet/log/app-session/").json(body.toJson()).plainText().session());
+        return fetchNothing(
+            RestRequest::post("/v1/external/kovanet/log/app-session/").json(body.toJson()).plainText().session());
     }
 };
 

@@ -19,16 +19,16 @@ QList<BookModel> readBooks(const QJsonValue &content)
 
 QCoro::Task<LibraryInfoModel> LibraryRepository::getLibraryInfo(const QString &librarySeq) const
 {
-    return fetch<LibraryInfoModel>(RestRequest::get("/v3/library/info/").query(QStringLiteral("library_seq"), librarySeq).session());
+    return fetch<LibraryInfoModel>(
+        RestRequest::get("/v3/library/info/").query(QStringLiteral("library_seq"), librarySeq).session());
 }
 
 QCoro::Task<BaseLibraryModel<LastReadModel>> LibraryRepository::getLastReadBook() const
 {
-    return fetch<BaseLibraryModel<LastReadModel>>(RestRequest::get("/v3/library/bookread/last_readed/").session(),
-                                                  [](const QJsonObject &object) {
-                                                      return BaseLibraryModel<LastReadModel>::fromJson(
-                                                          object, &restdetail::contentOf<LastReadModel>);
-                                                  });
+    return fetch<BaseLibraryModel<LastReadModel>>(
+        RestRequest::get("/v3/library/bookread/last_readed/").session(), [](const QJsonObject &object) {
+            return BaseLibraryModel<LastReadModel>::fromJson(object, &restdetail::contentOf<LastReadModel>);
+        });
 }
 
 QCoro::Task<LibraryBookShelfModel> LibraryRepository::postLibraryBooks(const LibraryBookBody &body) const
@@ -36,23 +36,29 @@ QCoro::Task<LibraryBookShelfModel> LibraryRepository::postLibraryBooks(const Lib
     return fetch<LibraryBookShelfModel>(RestRequest::post("/v3/library/books/").json(body.toJson()).session());
 }
 
-QCoro::Task<BaseLibraryModel<QList<BookModel>>> LibraryRepository::postBookRead(bool isUpdateReadAt, const LibraryBookBody &body) const
+QCoro::Task<BaseLibraryModel<QList<BookModel>>> LibraryRepository::postBookRead(bool isUpdateReadAt,
+                                                                                const LibraryBookBody &body) const
 {
     return fetch<BaseLibraryModel<QList<BookModel>>>(
-        RestRequest::post("/v3/library/bookread/").query(QStringLiteral("is_update_read_at"), isUpdateReadAt).json(body.toJson()).session(),
+        RestRequest::post("/v3/library/bookread/")
+            .query(QStringLiteral("is_update_read_at"), isUpdateReadAt)
+            .json(body.toJson())
+            .session(),
         [](const QJsonObject &object) { return BaseLibraryModel<QList<BookModel>>::fromJson(object, &readBooks); });
 }
 
 QCoro::Task<EpisodeReadModel> LibraryRepository::postEpisodeRead(const QString &episodeUuid) const
 {
-    return fetch<EpisodeReadModel>(
-        RestRequest::post("/v3/library/bookread/episode/").json(QJsonObject{{QStringLiteral("episode_uuid"), episodeUuid}}).session());
+    return fetch<EpisodeReadModel>(RestRequest::post("/v3/library/bookread/episode/")
+                                       .json(QJsonObject{{QStringLiteral("episode_uuid"), episodeUuid}})
+                                       .session());
 }
 
 QCoro::Task<QList<EpisodeReadModel>> LibraryRepository::postEpisodeReadAll(const QString &bookId) const
 {
-    return fetchList<EpisodeReadModel>(
-        RestRequest::post("/contents/library/bookread/episode/all/").json(QJsonObject{{QStringLiteral("book_id"), bookId}}).session());
+    return fetchList<EpisodeReadModel>(RestRequest::post("/contents/library/bookread/episode/all/")
+                                           .json(QJsonObject{{QStringLiteral("book_id"), bookId}})
+                                           .session());
 }
 
 QCoro::Task<LibraryBooksSeries> LibraryRepository::getBookSeries(const QString &bookSeq) const

@@ -28,7 +28,8 @@ public:
     [[nodiscard]] QCoro::Task<LibraryBookShelfModel> postLibraryBooks(const LibraryBookBody &body) const;
     // Every caller passes true. The content is the list of books when the service sends one,
     // an empty list when it sends something else, none when it sends nothing.
-    [[nodiscard]] QCoro::Task<BaseLibraryModel<QList<BookModel>>> postBookRead(bool isUpdateReadAt, const LibraryBookBody &body) const;
+    [[nodiscard]] QCoro::Task<BaseLibraryModel<QList<BookModel>>> postBookRead(bool isUpdateReadAt,
+                                                                               const LibraryBookBody &body) const;
     [[nodiscard]] QCoro::Task<EpisodeReadModel> postEpisodeRead(const QString &episodeUuid) const;
     // The reply is a JSON array, one element per episode.
     [[nodiscard]] QCoro::Task<QList<EpisodeReadModel>> postEpisodeReadAll(const QString &bookId) const;

@@ -12,10 +12,7 @@ class LogRepository final : public RestClient
 {
 public:
     using RestClient::RestClient;
-    [[nodiscard]] static QString baseHost(Container &container)
-    {
-        return configuredHost(container, hostkeys::apiHost);
-    }
+    [[nodiscard]] static QString baseHost(Container &container) { return configuredHost(container, hostkeys::apiHost); }
 
     // The whole report travels in the query ("datas", the JSON text of a crash body); the
     // POST has no body.

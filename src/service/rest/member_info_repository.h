@@ -13,10 +13,7 @@ class MemberInfoRepository final : public RestClient
 {
 public:
     using RestClient::RestClient;
-    [[nodiscard]] static QString baseHost(Container &container)
-    {
-        return configuredHost(container, hostkeys::apiHost);
-    }
+    [[nodiscard]] static QString baseHost(Container &container) { return configuredHost(container, hostkeys::apiHost); }
 
     // Multipart form data, one text field per entry of the device record; the reply is read
     // as plain text.

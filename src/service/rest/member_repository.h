@@ -36,7 +36,8 @@ public:
     // `host` is a full host: the caller passes the first API host. The body is JSON.
     [[nodiscard]] QCoro::Task<SessionModel> refreshSession(const QString &host, const PCDeviceModel &body) const
     {
-        return fetch<SessionModel>(RestRequest::post("/v3/member/session/refresh/").host(host).json(body.toJson()).session());
+        return fetch<SessionModel>(
+            RestRequest::post("/v3/member/session/refresh/").host(host).json(body.toJson()).session());
     }
     [[nodiscard]] QCoro::Task<QJsonValue> postMemberHistory(const MemberHistoryBody &body) const
     {

@@ -46,7 +46,8 @@ QCoro::Task<QJsonValue> untyped(std::shared_ptr<HttpClient> http, RestRequest re
 
 QCoro::Task<QString> text(std::shared_ptr<HttpClient> http, RestRequest request, QString baseUrl)
 {
-    const HttpResponse response = co_await restdetail::send(std::move(http), std::move(request.plainText()), std::move(baseUrl));
+    const HttpResponse response
+        = co_await restdetail::send(std::move(http), std::move(request.plainText()), std::move(baseUrl));
     co_return QString::fromUtf8(response.rawBody);
 }
 

@@ -61,7 +61,8 @@ QCoro::Task<T> fetchObject(std::shared_ptr<HttpClient> http, RestRequest request
 }
 
 template<class T, class Reader>
-QCoro::Task<std::optional<T>> fetchOptionalObject(std::shared_ptr<HttpClient> http, RestRequest request, QString baseUrl, Reader reader)
+QCoro::Task<std::optional<T>> fetchOptionalObject(std::shared_ptr<HttpClient> http, RestRequest request,
+                                                  QString baseUrl, Reader reader)
 {
     const HttpResponse response = co_await send(std::move(http), std::move(request), std::move(baseUrl));
     if (isAbsent(response))

@@ -37,15 +37,30 @@ class RestRequest
 {
 public:
     template<class... Args>
-    [[nodiscard]] static RestRequest get(const char *pattern, const Args &...args) { return {"GET", pattern, {args...}}; }
+    [[nodiscard]] static RestRequest get(const char *pattern, const Args &...args)
+    {
+        return {"GET", pattern, {args...}};
+    }
     template<class... Args>
-    [[nodiscard]] static RestRequest post(const char *pattern, const Args &...args) { return {"POST", pattern, {args...}}; }
+    [[nodiscard]] static RestRequest post(const char *pattern, const Args &...args)
+    {
+        return {"POST", pattern, {args...}};
+    }
     template<class... Args>
-    [[nodiscard]] static RestRequest put(const char *pattern, const Args &...args) { return {"PUT", pattern, {args...}}; }
+    [[nodiscard]] static RestRequest put(const char *pattern, const Args &...args)
+    {
+        return {"PUT", pattern, {args...}};
+    }
     template<class... Args>
-    [[nodiscard]] static RestRequest patch(const char *pattern, const Args &...args) { return {"PATCH", pattern, {args...}}; }
+    [[nodiscard]] static RestRequest patch(const char *pattern, const Args &...args)
+    {
+        return {"PATCH", pattern, {args...}};
+    }
     template<class... Args>
-    [[nodiscard]] static RestRequest del(const char *pattern, const Args &...args) { return {"DELETE", pattern, {args...}}; }
+    [[nodiscard]] static RestRequest del(const char *pattern, const Args &...args)
+    {
+        return {"DELETE", pattern, {args...}};
+    }
 
     // A host argument: this full host (scheme and authority) instead of the client's base host.
     RestRequest &host(const QString &host);
@@ -55,7 +70,10 @@ public:
     RestRequest &query(const QString &key, const char *value) { return query(key, QString::fromUtf8(value)); }
     RestRequest &query(const QString &key, qint64 value) { return query(key, QString::number(value)); }
     RestRequest &query(const QString &key, int value) { return query(key, QString::number(value)); }
-    RestRequest &query(const QString &key, bool value) { return query(key, QString::fromLatin1(value ? "true" : "false")); }
+    RestRequest &query(const QString &key, bool value)
+    {
+        return query(key, QString::fromLatin1(value ? "true" : "false"));
+    }
     template<class T>
     RestRequest &query(const QString &key, const std::optional<T> &value)
     {
@@ -68,9 +86,15 @@ public:
     RestRequest &header(const QByteArray &name, const std::optional<QString> &value);
     // The marker the request interceptor turns into the session header ("true"), or sends as
     // it is ("false").
-    RestRequest &session(bool marked = true) { return header("Session", QString::fromLatin1(marked ? "true" : "false")); }
+    RestRequest &session(bool marked = true)
+    {
+        return header("Session", QString::fromLatin1(marked ? "true" : "false"));
+    }
     // The marker the request interceptor turns into the stored user-action id.
-    RestRequest &trackingId(bool marked = true) { return header("Tracking-Id", QString::fromLatin1(marked ? "true" : "false")); }
+    RestRequest &trackingId(bool marked = true)
+    {
+        return header("Tracking-Id", QString::fromLatin1(marked ? "true" : "false"));
+    }
 
     RestRequest &json(const QJsonObject &body);
     RestRequest &json(const QJsonArray &body);

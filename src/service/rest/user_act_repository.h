@@ -36,7 +36,8 @@ public:
     // Ties a new tracking id (from a deep link) to the one stored before it. Header names
     // compare case-insensitively, so a given `trackingId` takes the place of the "false"
     // marker; an absent id or previous id leaves its header out.
-    [[nodiscard]] QCoro::Task<QJsonValue> postUserActConnect(const QString &body, const std::optional<QString> &trackingId,
+    [[nodiscard]] QCoro::Task<QJsonValue> postUserActConnect(const QString &body,
+                                                             const std::optional<QString> &trackingId,
                                                              const std::optional<QString> &previousId) const
     {
         return fetchUntyped(RestRequest::post("/")

@@ -11,10 +11,7 @@ AppRouter::AppRouter(Redirect redirect, QObject *parent)
 {
 }
 
-void AppRouter::start(const QString &initialLocation)
-{
-    go(initialLocation);
-}
+void AppRouter::start(const QString &initialLocation) { go(initialLocation); }
 
 QString AppRouter::screen() const
 {

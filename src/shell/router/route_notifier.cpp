@@ -17,15 +17,9 @@ namespace {
 
 constexpr auto kNavigationCategory = "navigation";
 
-QString localTimestamp()
-{
-    return PagoraLog::formatLocalTime(QDateTime::currentMSecsSinceEpoch() * 1000);
-}
+QString localTimestamp() { return PagoraLog::formatLocalTime(QDateTime::currentMSecsSinceEpoch() * 1000); }
 
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
+QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 template<class Step>
 void traceStep(Step &&step)
@@ -65,10 +59,7 @@ void RouteNotifier::notify()
     m_router.refresh();
 }
 
-platform::ReportingClient *RouteNotifier::reporter() const
-{
-    return m_container.find<platform::ReportingClient>();
-}
+platform::ReportingClient *RouteNotifier::reporter() const { return m_container.find<platform::ReportingClient>(); }
 
 std::optional<QString> RouteNotifier::redirectLogic(const QString &location)
 {
@@ -119,7 +110,8 @@ QCoro::Task<void> RouteNotifier::startScreenLoad(QString location)
                 m_firstLoad = false;
             } else {
                 m_pendingScreenLoad->setData(QStringLiteral("start_type"), QStringLiteral("warm"));
-                m_pendingScreenLoad->setData(QStringLiteral("previous_screen"), previous.value_or(QStringLiteral("none")));
+                m_pendingScreenLoad->setData(QStringLiteral("previous_screen"),
+                                             previous.value_or(QStringLiteral("none")));
             }
         });
     } catch (const std::exception &e) {
@@ -154,7 +146,8 @@ QCoro::Task<void> RouteNotifier::startWebviewNavigation(QString url)
         if (!client)
             co_return;
         try {
-            m_webviewSession = client->startTransaction(QLatin1String(kWebviewSessionName), QLatin1String(kWebviewSessionOperation));
+            m_webviewSession
+                = client->startTransaction(QLatin1String(kWebviewSessionName), QLatin1String(kWebviewSessionOperation));
             m_webviewSession->setData(QStringLiteral("session_type"), QStringLiteral("webview"));
             m_webviewSession->setData(QStringLiteral("webview_page"), url);
             m_webviewSession->setData(QStringLiteral("timestamp"), localTimestamp());

@@ -11,7 +11,10 @@ const QList<RouteEntry> &appRoutes()
         {routes::auth, QStringLiteral("AuthScreen"), {}, RouteTransition::fade},
         {routes::splash, QStringLiteral("SplashScreen"), {}, RouteTransition::fade},
         {routes::mainWebview, QStringLiteral("MainWebviewScreen"), {kMainRailShell}, RouteTransition::fade},
-        {routes::myShelfAll, QStringLiteral("MyShelfAllScreen"), {kMainRailShell, kMyShelfShell}, RouteTransition::none},
+        {routes::myShelfAll,
+         QStringLiteral("MyShelfAllScreen"),
+         {kMainRailShell, kMyShelfShell},
+         RouteTransition::none},
         {routes::b2bEmail, QStringLiteral("B2BEmailScreen"), {kMainRailShell}, RouteTransition::fade},
         {routes::b2bCertification, QStringLiteral("B2BCertificationScreen"), {kMainRailShell}, RouteTransition::fade},
         {routes::develop, QStringLiteral("DevelopScreen"), {kMainRailShell}, RouteTransition::fade},
@@ -30,9 +33,6 @@ const RouteEntry *findRoute(const QString &path)
     return nullptr;
 }
 
-QString matchedLocation(const QString &location)
-{
-    return QUrl(location).path();
-}
+QString matchedLocation(const QString &location) { return QUrl(location).path(); }
 
 } // namespace tindral::shell

@@ -29,8 +29,8 @@ enum class RouteTransition { fade, none };
 struct RouteEntry
 {
     QString path;
-    QString screen;      // the screen's type name
-    QStringList shells;  // outermost first; empty for a page of the root navigator
+    QString screen; // the screen's type name
+    QStringList shells; // outermost first; empty for a page of the root navigator
     RouteTransition transition = RouteTransition::fade;
 };
 

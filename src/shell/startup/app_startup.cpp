@@ -72,10 +72,7 @@ AppStartup::~AppStartup()
     m_container.reset();
 }
 
-QCoro::Task<bool> AppStartup::start()
-{
-    co_return co_await initializeApp(*this);
-}
+QCoro::Task<bool> AppStartup::start() { co_return co_await initializeApp(*this); }
 
 int AppStartup::run()
 {
@@ -83,7 +80,8 @@ int AppStartup::run()
         const bool running = co_await self->start();
         // Not running: end the loop as soon as it starts (the failure is already logged).
         if (!running && QCoreApplication::instance())
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     }(this);
     if (!QCoreApplication::instance())
         return 1;
@@ -117,10 +115,7 @@ void AppStartup::initPreferences()
     m_container->registerRef<SessionPreferences>(prefs);
 }
 
-void AppStartup::createUserActId()
-{
-    shell::createUserActId(placed<storage::PrefHelper>(*m_container), m_nowMicros);
-}
+void AppStartup::createUserActId() { shell::createUserActId(placed<storage::PrefHelper>(*m_container), m_nowMicros); }
 
 QCoro::Task<void> AppStartup::checkNetwork()
 {
@@ -164,12 +159,13 @@ void AppStartup::startCrashReporter()
     std::optional<QString> hostSetName;
     if (const QString flavor = m_container->read<FlavorConfig>().name(); !flavor.isEmpty())
         hostSetName = flavor;
-    const QString release = QLatin1String(kApplicationName) + QLatin1Char('@') + info.version + QLatin1Char('+') + info.buildNumber;
+    const QString release
+        = QLatin1String(kApplicationName) + QLatin1Char('@') + info.version + QLatin1Char('+') + info.buildNumber;
     const std::optional<CrashReporterSetup> setup = configureSentryOptions(m_env, hostSetName, release);
     if (!setup)
         return;
-    std::unique_ptr<platform::ReportingClient> client =
-        platform::ReportingClient::forDsn(setup->dsn, setup->options, QLatin1String(kApplicationName) + QLatin1Char('/') + info.version);
+    std::unique_ptr<platform::ReportingClient> client = platform::ReportingClient::forDsn(
+        setup->dsn, setup->options, QLatin1String(kApplicationName) + QLatin1Char('/') + info.version);
     if (!client) {
         PagoraLog::info(QStringLiteral("Crash reporting is off: SENTRY_DSN is not a reporter address"));
         return;

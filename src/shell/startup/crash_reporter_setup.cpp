@@ -32,7 +32,8 @@ bool listsMember(const QJsonObject &document, const QString &identifier)
 
 QString crashIdKey(const EnvFile &env)
 {
-    return env.value(QLatin1String(EnvFile::kSentryEncryptionKey)).value_or(QStringLiteral(TINDRAL_CRASH_ID_FALLBACK_KEY));
+    return env.value(QLatin1String(EnvFile::kSentryEncryptionKey))
+        .value_or(QStringLiteral(TINDRAL_CRASH_ID_FALLBACK_KEY));
 }
 
 std::optional<platform::ReportEvent> dropAssertionErrors(platform::ReportEvent event)
@@ -45,7 +46,7 @@ std::optional<platform::ReportEvent> dropAssertionErrors(platform::ReportEvent e
 }
 
 std::optional<CrashReporterSetup> configureSentryOptions(const EnvFile &env, std::optional<QString> hostSetName,
-                                                        QString release)
+                                                         QString release)
 {
     CrashReporterSetup setup;
     setup.options.environment = hostSetName.value_or(QLatin1String(kDefaultEnvironment));

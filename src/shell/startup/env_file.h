@@ -20,7 +20,10 @@ public:
     static constexpr auto kFirebaseKey = "FIREBASE_KEY";
 
     EnvFile() = default;
-    explicit EnvFile(QHash<QString, QString> entries) : m_entries(std::move(entries)) {}
+    explicit EnvFile(QHash<QString, QString> entries)
+        : m_entries(std::move(entries))
+    {
+    }
 
     // Throws std::runtime_error when the file cannot be read.
     [[nodiscard]] static EnvFile load(const QString &path = QLatin1String(kAssetPath));

@@ -64,7 +64,10 @@ namespace tindral {
 template<>
 struct Provider<shell::InitializationState>
 {
-    static std::unique_ptr<shell::InitializationState> create(Container &) { return std::make_unique<shell::InitializationState>(); }
+    static std::unique_ptr<shell::InitializationState> create(Container &)
+    {
+        return std::make_unique<shell::InitializationState>();
+    }
 };
 template<>
 struct Provider<shell::LoginState>
@@ -74,6 +77,9 @@ struct Provider<shell::LoginState>
 template<>
 struct Provider<shell::FullScreenState>
 {
-    static std::unique_ptr<shell::FullScreenState> create(Container &) { return std::make_unique<shell::FullScreenState>(); }
+    static std::unique_ptr<shell::FullScreenState> create(Container &)
+    {
+        return std::make_unique<shell::FullScreenState>();
+    }
 };
 } // namespace tindral

@@ -64,11 +64,17 @@ namespace tindral {
 template<>
 struct Provider<shell::AppUpdateStatusState>
 {
-    static std::unique_ptr<shell::AppUpdateStatusState> create(Container &) { return std::make_unique<shell::AppUpdateStatusState>(); }
+    static std::unique_ptr<shell::AppUpdateStatusState> create(Container &)
+    {
+        return std::make_unique<shell::AppUpdateStatusState>();
+    }
 };
 template<>
 struct Provider<shell::FileDownloadPercentState>
 {
-    static std::unique_ptr<shell::FileDownloadPercentState> create(Container &) { return std::make_unique<shell::FileDownloadPercentState>(); }
+    static std::unique_ptr<shell::FileDownloadPercentState> create(Container &)
+    {
+        return std::make_unique<shell::FileDownloadPercentState>();
+    }
 };
 } // namespace tindral

@@ -28,10 +28,7 @@ CloseSequence::~CloseSequence()
     m_run.release();
 }
 
-void CloseSequence::addStep(const QString &name, Step step)
-{
-    m_steps.append({name, std::move(step)});
-}
+void CloseSequence::addStep(const QString &name, Step step) { m_steps.append({name, std::move(step)}); }
 
 void CloseSequence::watch(QWindow *window)
 {

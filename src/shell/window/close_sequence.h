@@ -70,6 +70,9 @@ namespace tindral {
 template<>
 struct Provider<shell::CloseSequence>
 {
-    static std::unique_ptr<shell::CloseSequence> create(Container &) { return std::make_unique<shell::CloseSequence>(); }
+    static std::unique_ptr<shell::CloseSequence> create(Container &)
+    {
+        return std::make_unique<shell::CloseSequence>();
+    }
 };
 } // namespace tindral

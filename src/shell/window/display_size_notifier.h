@@ -44,6 +44,9 @@ namespace tindral {
 template<>
 struct Provider<shell::DisplaySizeNotifier>
 {
-    static std::unique_ptr<shell::DisplaySizeNotifier> create(Container &) { return std::make_unique<shell::DisplaySizeNotifier>(); }
+    static std::unique_ptr<shell::DisplaySizeNotifier> create(Container &)
+    {
+        return std::make_unique<shell::DisplaySizeNotifier>();
+    }
 };
 } // namespace tindral

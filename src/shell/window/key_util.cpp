@@ -8,7 +8,8 @@
 namespace tindral::shell {
 namespace {
 // Modifiers that take part in matching; keypad and group switches do not.
-constexpr Qt::KeyboardModifiers kMatchedModifiers = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+constexpr Qt::KeyboardModifiers kMatchedModifiers
+    = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 } // namespace
 
 KeyUtil::KeyUtil(std::function<void()> quit, QObject *parent)
@@ -17,10 +18,7 @@ KeyUtil::KeyUtil(std::function<void()> quit, QObject *parent)
 {
 }
 
-KeyUtil::~KeyUtil()
-{
-    unregisterAll();
-}
+KeyUtil::~KeyUtil() { unregisterAll(); }
 
 void KeyUtil::registerHotKeys()
 {
@@ -30,12 +28,9 @@ void KeyUtil::registerHotKeys()
         Qt::KeyboardModifiers modifiers;
         Action action;
     } table[] = {
-        {Qt::Key_Escape, Qt::NoModifier, Action::callback},
-        {Qt::Key_F, Qt::ControlModifier, Action::callback},
-        {Qt::Key_Q, Qt::ControlModifier, Action::quit},
-        {Qt::Key_W, Qt::ControlModifier, Action::callback},
-        {Qt::Key_D, Qt::ControlModifier, Action::nothing},
-        {Qt::Key_S, Qt::ControlModifier, Action::nothing},
+        {Qt::Key_Escape, Qt::NoModifier, Action::callback}, {Qt::Key_F, Qt::ControlModifier, Action::callback},
+        {Qt::Key_Q, Qt::ControlModifier, Action::quit},     {Qt::Key_W, Qt::ControlModifier, Action::callback},
+        {Qt::Key_D, Qt::ControlModifier, Action::nothing},  {Qt::Key_S, Qt::ControlModifier, Action::nothing},
         {Qt::Key_M, Qt::ControlModifier, Action::nothing},
     };
     for (const auto &row : table) {
@@ -79,8 +74,7 @@ bool KeyUtil::handleKeyPress(int key, Qt::KeyboardModifiers modifiers)
             if (m_quit)
                 m_quit();
             break;
-        case Action::nothing:
-            break;
+        case Action::nothing: break;
         }
         return true;
     }

@@ -14,9 +14,9 @@ namespace tindral::shell {
 // A key with its modifiers and the identifier it was registered under.
 struct HotKey
 {
-    int key = 0;                                   // Qt::Key
+    int key = 0; // Qt::Key
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-    QString identifier;                            // a random (version 4) UUID per registration
+    QString identifier; // a random (version 4) UUID per registration
 };
 
 // `KeyUtil`: the in-application hot keys, active while one of the application's windows has the

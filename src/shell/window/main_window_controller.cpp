@@ -30,10 +30,7 @@ MainWindowController::MainWindowController(storage::PrefHelper &prefs, DisplaysS
     m_options.minimumSize = kMinimumWindowSize;
 }
 
-MainWindowController::~MainWindowController()
-{
-    writeFrame();
-}
+MainWindowController::~MainWindowController() { writeFrame(); }
 
 QList<QRect> MainWindowController::platformDisplays()
 {

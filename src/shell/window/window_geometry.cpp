@@ -44,10 +44,7 @@ QSizeF parseWindowSize(const std::optional<QString> &stored)
     return {*width, *height};
 }
 
-QSizeF openingWindowSize(const QSizeF &stored)
-{
-    return stored.expandedTo(kMinimumWindowSize);
-}
+QSizeF openingWindowSize(const QSizeF &stored) { return stored.expandedTo(kMinimumWindowSize); }
 
 std::optional<QPointF> parseWindowPosition(const std::optional<QString> &stored)
 {

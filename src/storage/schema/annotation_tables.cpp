@@ -9,15 +9,9 @@ namespace tindral::storage::definitions {
 using namespace columns;
 
 namespace {
-ColumnSchema bookRef()
-{
-    return referencing(text("book_id"), "book (book_id)");
-}
+ColumnSchema bookRef() { return referencing(text("book_id"), "book (book_id)"); }
 
-ColumnSchema episodeRef()
-{
-    return referencing(text("episode_uuid"), "episode (episode_uuid)");
-}
+ColumnSchema episodeRef() { return referencing(text("episode_uuid"), "episode (episode_uuid)"); }
 } // namespace
 
 // When the client last fetched a book's annotations.
@@ -47,9 +41,9 @@ TableSchema highlightDrift()
 TableSchema bookmarkDrift()
 {
     return {.name = QStringLiteral("bookmark_drift"),
-            .columns = {autoId(), text("location"), text("chapter"), text("preview"), boolean("delete_yn"),
-                        integer("updated_at"), bookRef(), integer("mem_seq"), integer("sync_time"),
-                        boolean("is_pushed")},
+            .columns
+            = {autoId(), text("location"), text("chapter"), text("preview"), boolean("delete_yn"),
+               integer("updated_at"), bookRef(), integer("mem_seq"), integer("sync_time"), boolean("is_pushed")},
             .uniqueKeys = {{.columns = key({"book_id", "location"}), .newestBy = QStringLiteral("updated_at")}}};
 }
 
@@ -85,9 +79,9 @@ TableSchema episodeBookmarkDrift()
 TableSchema episodeHighlightModelDrift()
 {
     return {.name = QStringLiteral("episode_highlight_model_drift"),
-            .columns = {autoId(), episodeRef(), text("preview"), boolean("delete_yn"), text("memo"),
-                        integer("sync_time"), text("color"), text("location"), integer("updated_at"),
-                        boolean("is_pushed")},
+            .columns
+            = {autoId(), episodeRef(), text("preview"), boolean("delete_yn"), text("memo"), integer("sync_time"),
+               text("color"), text("location"), integer("updated_at"), boolean("is_pushed")},
             .uniqueKeys = {{.columns = key({"episode_uuid", "location"}), .newestBy = QStringLiteral("updated_at")}}};
 }
 

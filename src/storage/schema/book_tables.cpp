@@ -63,46 +63,22 @@ TableSchema book()
 TableSchema bookBadge()
 {
     return {.name = QStringLiteral("book_badge"),
-            .columns = {text("book_id"),
-                        text("book_seq"),
-                        boolean("is_adult"),
-                        boolean("is_audiobook"),
-                        boolean("is_private_audiobook"),
-                        boolean("is_reader_display"),
-                        boolean("is_chatbook"),
-                        boolean("is_docent"),
-                        boolean("is_series"),
-                        integer("series_count"),
-                        text("series_name"),
-                        boolean("is_free"),
-                        boolean("is_comic"),
-                        boolean("is_pdf"),
-                        boolean("is_preparing"),
-                        integer("audio_category_icon_value"),
-                        integer("audio_leader_icon_value"),
-                        text("user_reading_book_volume"),
-                        boolean("is_exclusive")},
+            .columns = {text("book_id"), text("book_seq"), boolean("is_adult"), boolean("is_audiobook"),
+                        boolean("is_private_audiobook"), boolean("is_reader_display"), boolean("is_chatbook"),
+                        boolean("is_docent"), boolean("is_series"), integer("series_count"), text("series_name"),
+                        boolean("is_free"), boolean("is_comic"), boolean("is_pdf"), boolean("is_preparing"),
+                        integer("audio_category_icon_value"), integer("audio_leader_icon_value"),
+                        text("user_reading_book_volume"), boolean("is_exclusive")},
             .primaryKey = key({"book_id"})};
 }
 
 TableSchema episode()
 {
     return {.name = QStringLiteral("episode"),
-            .columns = {text("book_id"),
-                        required(text("episode_uuid")),
-                        integer("sort_number"),
-                        text("episode_label"),
-                        text("title"),
-                        text("isbn"),
-                        text("free_yn"),
-                        text("image_url"),
-                        text("file_url"),
-                        integer("file_size"),
-                        integer("read_percent"),
-                        text("expire_at"),
-                        text("read_at"),
-                        text("episode_type_code"),
-                        integer("expire_d_day")},
+            .columns = {text("book_id"), required(text("episode_uuid")), integer("sort_number"), text("episode_label"),
+                        text("title"), text("isbn"), text("free_yn"), text("image_url"), text("file_url"),
+                        integer("file_size"), integer("read_percent"), text("expire_at"), text("read_at"),
+                        text("episode_type_code"), integer("expire_d_day")},
             .primaryKey = key({"episode_uuid"})};
 }
 

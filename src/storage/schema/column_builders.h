@@ -6,20 +6,14 @@
 
 namespace tindral::storage::columns {
 
-inline ColumnSchema text(const char *name)
-{
-    return {.name = QString::fromLatin1(name), .type = ColumnType::text};
-}
+inline ColumnSchema text(const char *name) { return {.name = QString::fromLatin1(name), .type = ColumnType::text}; }
 
 inline ColumnSchema integer(const char *name)
 {
     return {.name = QString::fromLatin1(name), .type = ColumnType::integer};
 }
 
-inline ColumnSchema real(const char *name)
-{
-    return {.name = QString::fromLatin1(name), .type = ColumnType::real};
-}
+inline ColumnSchema real(const char *name) { return {.name = QString::fromLatin1(name), .type = ColumnType::real}; }
 
 // Stored as 0 or 1 under a CHECK constraint.
 inline ColumnSchema boolean(const char *name)

@@ -29,20 +29,15 @@ struct Step
     QString doneMessage; // debug line after the step, when it has one
 };
 
-Change create(const char *table)
-{
-    return {.kind = Change::Kind::createTable, .table = QString::fromLatin1(table)};
-}
+Change create(const char *table) { return {.kind = Change::Kind::createTable, .table = QString::fromLatin1(table)}; }
 
 Change add(const char *table, const char *column)
 {
-    return {.kind = Change::Kind::addColumn, .table = QString::fromLatin1(table), .column = QString::fromLatin1(column)};
+    return {
+        .kind = Change::Kind::addColumn, .table = QString::fromLatin1(table), .column = QString::fromLatin1(column)};
 }
 
-Change run(const char *sql)
-{
-    return {.kind = Change::Kind::statement, .sql = QString::fromLatin1(sql)};
-}
+Change run(const char *sql) { return {.kind = Change::Kind::statement, .sql = QString::fromLatin1(sql)}; }
 
 // Append only. A create step makes the table with all its present columns, so the later add
 // steps of that table meet columns that are already there.
@@ -58,15 +53,19 @@ const QList<Step> &steps()
         {8, {add("book", "book_seq")}, {}},
         {9, {add("book", "read_percent")}, {}},
         {10, {create("episode")}, {}},
-        {12, {create("episode_history_drift"), create("episode_bookmark_drift"), create("episode_highlight_model_drift")}, {}},
+        {12,
+         {create("episode_history_drift"), create("episode_bookmark_drift"), create("episode_highlight_model_drift")},
+         {}},
         {13, {add("episode_history_drift", "location_percent")}, {}},
         {14, {add("episode", "expire_at"), add("episode", "read_at"), add("episode", "expire_d_day")}, {}},
         {15, {add("episode", "read_percent")}, {}},
         {23, {add("episode", "episode_type_code")}, {}},
         // Voices 1 (sujin) and 3 (maru) left the speech engine; their members get voice 0.
-        {24, {run("UPDATE t_t_s_player SET speaker = 0 WHERE speaker IN (1, 3)")},
+        {24,
+         {run("UPDATE t_t_s_player SET speaker = 0 WHERE speaker IN (1, 3)")},
          QStringLiteral("TTS player speaker migration completed: updated speaker values 1,3 to 0")},
-        {25, {add("book", "page_direction")},
+        {25,
+         {add("book", "page_direction")},
          QStringLiteral("Book pageDirection migration completed: added pageDirection column")},
         {26, {add("book", "tts_yn")}, {}},
     };

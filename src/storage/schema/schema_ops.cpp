@@ -6,8 +6,8 @@ namespace tindral::storage {
 namespace {
 bool schemaEntryExists(sqlite::Connection &connection, const char *type, const QString &name)
 {
-    sqlite::Statement &select =
-        connection.cached(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ?1 AND name = ?2;"));
+    sqlite::Statement &select
+        = connection.cached(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ?1 AND name = ?2;"));
     select.bind(1, QString::fromLatin1(type)).bind(2, name);
     const bool found = select.step();
     select.reset();
@@ -63,8 +63,9 @@ void addMissingUniqueKeys(sqlite::Connection &connection, const QList<TableSchem
         try {
             sqlite::inTransaction(connection, [&] { applyUniqueKeys(connection, table); });
         } catch (const std::exception &e) {
-            PagoraLog::error(QStringLiteral("Database unique key error (%1)").arg(table.name),
-                             {.error = QString::fromUtf8(e.what()), .stackTrace = QStringLiteral("addMissingUniqueKeys")});
+            PagoraLog::error(
+                QStringLiteral("Database unique key error (%1)").arg(table.name),
+                {.error = QString::fromUtf8(e.what()), .stackTrace = QStringLiteral("addMissingUniqueKeys")});
         }
     }
 }

@@ -22,10 +22,10 @@ TableSchema shelfBookFilters()
 TableSchema viewerSetting()
 {
     return {.name = QStringLiteral("viewer_setting"),
-            .columns = {text("book_id"), text("episode_uuid"), text("view_setting"), boolean("is_audio"),
-                        boolean("hide_taskbar"), text("book_name"), text("author"), text("view_percent"),
-                        integer("book_type"), text("audio_code"), text("next_series"), boolean("debug"),
-                        integer("local_port"), boolean("is_comic")},
+            .columns
+            = {text("book_id"), text("episode_uuid"), text("view_setting"), boolean("is_audio"),
+               boolean("hide_taskbar"), text("book_name"), text("author"), text("view_percent"), integer("book_type"),
+               text("audio_code"), text("next_series"), boolean("debug"), integer("local_port"), boolean("is_comic")},
             .primaryKey = key({"book_id", "episode_uuid"})};
 }
 
@@ -33,8 +33,8 @@ TableSchema viewerSetting()
 TableSchema ttsPlayer()
 {
     return {.name = QStringLiteral("t_t_s_player"),
-            .columns = {text("member_seq"), integer("speaker"), boolean("is_read_bracket"), real("speed"),
-                        boolean("is_loop")},
+            .columns
+            = {text("member_seq"), integer("speaker"), boolean("is_read_bracket"), real("speed"), boolean("is_loop")},
             .primaryKey = key({"member_seq"})};
 }
 

@@ -4,10 +4,7 @@
 
 namespace tindral::storage {
 namespace {
-QString quoted(const QString &name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
+QString quoted(const QString &name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
 QString quotedList(const QStringList &names)
 {

@@ -13,10 +13,10 @@ struct ColumnSchema
     QString name;
     ColumnType type = ColumnType::text;
     bool nullable = true;
-    QString defaultValue;        // SQL text after DEFAULT; empty for none
-    bool isBoolean = false;      // adds CHECK ("name" IN (0, 1))
+    QString defaultValue; // SQL text after DEFAULT; empty for none
+    bool isBoolean = false; // adds CHECK ("name" IN (0, 1))
     bool autoIncrementKey = false;
-    QString references;          // e.g. book (book_id): a declaration only, never enforced
+    QString references; // e.g. book (book_id): a declaration only, never enforced
 };
 
 // A set of columns no two rows may share. Rows with a NULL in any of them never conflict, as in
@@ -33,7 +33,7 @@ struct TableSchema
 {
     QString name;
     QList<ColumnSchema> columns;
-    QList<QString> primaryKey;   // for tables without an auto-increment key
+    QList<QString> primaryKey; // for tables without an auto-increment key
     QList<UniqueKey> uniqueKeys; // kept as unique indexes beside the table
 
     // CREATE TABLE IF NOT EXISTS with quoted names, one definition per column in order.

@@ -8,8 +8,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
-#include <mutex>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +22,8 @@ std::mutex g_tempDirectoryMutex;
 
 void narrowToOwner(const QByteArray &native)
 {
-    struct stat info{};
+    struct stat info
+    { };
     if (::stat(native.constData(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0)
         ::chmod(native.constData(), info.st_mode & 0700);
 }
@@ -44,10 +45,7 @@ Statement::Statement(sqlite3 *db, const QString &sql)
         throw SqliteError(rc, QString::fromUtf8(sqlite3_errmsg(db)) + QStringLiteral(" in: ") + sql);
 }
 
-Statement::~Statement()
-{
-    sqlite3_finalize(m_stmt);
-}
+Statement::~Statement() { sqlite3_finalize(m_stmt); }
 
 void Statement::check(int rc) const
 {
@@ -229,10 +227,7 @@ bool Connection::useWriteAheadLog(SyncLevel level)
     return true;
 }
 
-QString Connection::journalMode()
-{
-    return pragmaText(QStringLiteral("PRAGMA journal_mode;"));
-}
+QString Connection::journalMode() { return pragmaText(QStringLiteral("PRAGMA journal_mode;")); }
 
 QString Connection::pragmaText(const QString &pragma)
 {
@@ -240,10 +235,7 @@ QString Connection::pragmaText(const QString &pragma)
     return statement->step() ? statement->text(0).toLower() : QString();
 }
 
-std::unique_ptr<Statement> Connection::prepare(const QString &sql)
-{
-    return std::make_unique<Statement>(m_db, sql);
-}
+std::unique_ptr<Statement> Connection::prepare(const QString &sql) { return std::make_unique<Statement>(m_db, sql); }
 
 Statement &Connection::cached(const QString &sql)
 {
@@ -264,10 +256,7 @@ int Connection::userVersion()
     return version;
 }
 
-void Connection::setUserVersion(int version)
-{
-    exec(QStringLiteral("PRAGMA user_version = %1;").arg(version));
-}
+void Connection::setUserVersion(int version) { exec(QStringLiteral("PRAGMA user_version = %1;").arg(version)); }
 
 qint64 Connection::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
 int Connection::changes() const { return sqlite3_changes(m_db); }

@@ -74,7 +74,8 @@ QList<Bookmark> DatabaseStateNotifier::getUnpushedBookmarks(const QString &bookI
 
 QList<Highlight> DatabaseStateNotifier::getUnpushedHighlights(const QString &bookId)
 {
-    return models<Highlight>(select(db(), AppDatabase::highlightDrift(), {equals(kBookId, bookId), isFalse(kIsPushed)}));
+    return models<Highlight>(
+        select(db(), AppDatabase::highlightDrift(), {equals(kBookId, bookId), isFalse(kIsPushed)}));
 }
 
 QList<PdfBookmark> DatabaseStateNotifier::getUnpushedPdfBookmarks(const QString &bookSeq)
@@ -133,7 +134,8 @@ void DatabaseStateNotifier::savePdfBookmark(const PdfBookmark &bookmark)
         return;
     const qint64 time = now();
     mergeByKey(
-        AppDatabase::pdfBookmarkDrift(), pdfBookmarkKey(bookmark), [&] { return std::optional(bookmark.toCompanion()); },
+        AppDatabase::pdfBookmarkDrift(), pdfBookmarkKey(bookmark),
+        [&] { return std::optional(bookmark.toCompanion()); },
         [&](const RowValues &stored) {
             return PdfBookmark::fromRow(stored).toCompanion(
                 {.deleteYnUpdated = bookmark.deleteYn, .isPushedUpdated = true, .updatedUpdated = time});
@@ -251,9 +253,10 @@ void DatabaseStateNotifier::saveHistory(const QString &bookId, const History &hi
             if (firstOrNothing(db(), table, key)) {
                 writeRows(table, carriedOnly(row), key); // a value the position lacks keeps the stored one
             } else {
-                insertRow(table, row,
-                          QStringLiteral("ON CONFLICT (\"book_id\") DO UPDATE SET \"location\" = excluded.\"location\", "
-                                         "\"book_id\" = excluded.\"book_id\""));
+                insertRow(
+                    table, row,
+                    QStringLiteral("ON CONFLICT (\"book_id\") DO UPDATE SET \"location\" = excluded.\"location\", "
+                                   "\"book_id\" = excluded.\"book_id\""));
             }
         });
     } catch (const std::exception &e) {

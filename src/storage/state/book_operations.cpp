@@ -19,9 +19,10 @@ const QString kSeriesMasterSeq = QStringLiteral("series_master_seq");
 // whose badge row is missing.
 const QString &booksWithBadgesSql()
 {
-    static const QString sql = QStringLiteral("SELECT %1, %2 FROM \"book\" LEFT JOIN \"book_badge\" "
-                                              "ON \"book\".\"book_id\" = \"book_badge\".\"book_id\";")
-                                   .arg(prefixedColumns(AppDatabase::book()), prefixedColumns(AppDatabase::bookBadge()));
+    static const QString sql
+        = QStringLiteral("SELECT %1, %2 FROM \"book\" LEFT JOIN \"book_badge\" "
+                         "ON \"book\".\"book_id\" = \"book_badge\".\"book_id\";")
+              .arg(prefixedColumns(AppDatabase::book()), prefixedColumns(AppDatabase::bookBadge()));
     return sql;
 }
 
@@ -57,8 +58,8 @@ void DatabaseStateNotifier::saveBook(const BookModel &book)
 {
     transaction([&] {
         const Companion row = book.toCompanion();
-        const bool stored = firstOrNothing(db(), AppDatabase::book(), {equals(kBookId, book.bookId.value_or(QString()))})
-                                .has_value();
+        const bool stored
+            = firstOrNothing(db(), AppDatabase::book(), {equals(kBookId, book.bookId.value_or(QString()))}).has_value();
         if (stored)
             replaceRow(AppDatabase::book(), row);
         else
@@ -71,8 +72,9 @@ void DatabaseStateNotifier::saveBook(const BookModel &book)
 void DatabaseStateNotifier::saveBookBadge(const BookBadgeModel &badge)
 {
     transaction([&] {
-        const bool stored =
-            firstOrNothing(db(), AppDatabase::bookBadge(), {equals(kBookId, badge.bookId.value_or(QString()))}).has_value();
+        const bool stored
+            = firstOrNothing(db(), AppDatabase::bookBadge(), {equals(kBookId, badge.bookId.value_or(QString()))})
+                  .has_value();
         if (stored)
             replaceRow(AppDatabase::bookBadge(), badge.toCompanion());
         else
@@ -80,10 +82,7 @@ void DatabaseStateNotifier::saveBookBadge(const BookBadgeModel &badge)
     });
 }
 
-void DatabaseStateNotifier::updateBook(const BookModel &book)
-{
-    replaceRow(AppDatabase::book(), book.toCompanion());
-}
+void DatabaseStateNotifier::updateBook(const BookModel &book) { replaceRow(AppDatabase::book(), book.toCompanion()); }
 
 void DatabaseStateNotifier::deleteBook(const QString &bookId)
 {
@@ -128,8 +127,8 @@ std::optional<EpisodeModel> DatabaseStateNotifier::getEpisode(const QString &epi
 {
     try {
         return transaction([&]() -> std::optional<EpisodeModel> {
-            const std::optional<RowValues> row =
-                firstOrNothing(db(), AppDatabase::episode(), {equals(kEpisodeUuid, episodeUuid)});
+            const std::optional<RowValues> row
+                = firstOrNothing(db(), AppDatabase::episode(), {equals(kEpisodeUuid, episodeUuid)});
             if (!row)
                 return std::nullopt;
             EpisodeModel episode = EpisodeModel::fromRow(*row);
@@ -182,8 +181,8 @@ void DatabaseStateNotifier::deleteEpisode(const QString &episodeUuid)
 
 std::optional<QList<EpisodeModel>> DatabaseStateNotifier::queryEpisodes(const QString &bookId)
 {
-    const QList<RowValues> rows =
-        select(db(), AppDatabase::episode(), {equals(kBookId, bookId)}, QStringLiteral("\"sort_number\" ASC"));
+    const QList<RowValues> rows
+        = select(db(), AppDatabase::episode(), {equals(kBookId, bookId)}, QStringLiteral("\"sort_number\" ASC"));
     if (rows.isEmpty())
         return std::nullopt;
     const std::optional<BookModel> book = getBook(bookId);

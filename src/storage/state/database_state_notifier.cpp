@@ -23,10 +23,7 @@ DatabaseStateNotifier::~DatabaseStateNotifier()
     m_database.close();
 }
 
-void DatabaseStateNotifier::setClock(Clock clock)
-{
-    m_clock = std::move(clock);
-}
+void DatabaseStateNotifier::setClock(Clock clock) { m_clock = std::move(clock); }
 
 void DatabaseStateNotifier::noteChange(const QString &table)
 {
@@ -102,7 +99,8 @@ std::unique_ptr<storage::DatabaseStateNotifier> Provider<storage::DatabaseStateN
 {
     auto *preferences = container.find<storage::PrefHelper>();
     if (!preferences)
-        throw std::logic_error("the database holder needs the preference store, which start-up places in the container");
+        throw std::logic_error(
+            "the database holder needs the preference store, which start-up places in the container");
     return std::make_unique<storage::DatabaseStateNotifier>(preferences->database());
 }
 

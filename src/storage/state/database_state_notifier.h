@@ -117,8 +117,8 @@ public:
     void deleteViewer(const QString &bookId);
 
     // Viewer and text-to-speech settings. A book-level setting has episode uuid "".
-    [[nodiscard]] std::optional<ViewerSettingModel> getViewerSetting(const QString &bookId,
-                                                                     const std::optional<QString> &episodeUuid = std::nullopt);
+    [[nodiscard]] std::optional<ViewerSettingModel>
+    getViewerSetting(const QString &bookId, const std::optional<QString> &episodeUuid = std::nullopt);
     // Nothing without a book id; a setting without an episode uuid is stored as the book's ("").
     void saveViewerSetting(const ViewerSettingModel &setting);
     // Writes only when a stored row holds another value; never creates a row.

@@ -26,14 +26,15 @@ Conditions annotationKey(const Model &model)
 
 QList<EpisodeBookmarkModel> DatabaseStateNotifier::getEpisodeBookmarks(const QString &episodeUuid)
 {
-    return models<EpisodeBookmarkModel>(select(db(), AppDatabase::episodeBookmarkDrift(),
-                                               {equals(kEpisodeUuid, episodeUuid), atLeast(kUpdatedAt, 0), isFalse(kDeleteYn)}));
+    return models<EpisodeBookmarkModel>(
+        select(db(), AppDatabase::episodeBookmarkDrift(),
+               {equals(kEpisodeUuid, episodeUuid), atLeast(kUpdatedAt, 0), isFalse(kDeleteYn)}));
 }
 
 QList<EpisodeHighlightModel> DatabaseStateNotifier::getEpisodeHighlights(const QString &episodeUuid)
 {
-    return models<EpisodeHighlightModel>(
-        select(db(), AppDatabase::episodeHighlightModelDrift(), {equals(kEpisodeUuid, episodeUuid), atLeast(kUpdatedAt, 0)}));
+    return models<EpisodeHighlightModel>(select(db(), AppDatabase::episodeHighlightModelDrift(),
+                                                {equals(kEpisodeUuid, episodeUuid), atLeast(kUpdatedAt, 0)}));
 }
 
 QList<EpisodeBookmarkModel> DatabaseStateNotifier::getUnpushedEpisodeBookmarks(const QString &episodeUuid)
@@ -44,14 +45,14 @@ QList<EpisodeBookmarkModel> DatabaseStateNotifier::getUnpushedEpisodeBookmarks(c
 
 QList<EpisodeHighlightModel> DatabaseStateNotifier::getUnpushedEpisodeHighlights(const QString &episodeUuid)
 {
-    return models<EpisodeHighlightModel>(
-        select(db(), AppDatabase::episodeHighlightModelDrift(), {equals(kEpisodeUuid, episodeUuid), isFalse(kIsPushed)}));
+    return models<EpisodeHighlightModel>(select(db(), AppDatabase::episodeHighlightModelDrift(),
+                                                {equals(kEpisodeUuid, episodeUuid), isFalse(kIsPushed)}));
 }
 
 std::optional<EpisodeHistoryModel> DatabaseStateNotifier::getEpisodeHistory(const QString &episodeUuid)
 {
-    const std::optional<RowValues> row =
-        firstOrNothing(db(), AppDatabase::episodeHistoryDrift(), {equals(kEpisodeUuid, episodeUuid)});
+    const std::optional<RowValues> row
+        = firstOrNothing(db(), AppDatabase::episodeHistoryDrift(), {equals(kEpisodeUuid, episodeUuid)});
     return row ? std::optional<EpisodeHistoryModel>(EpisodeHistoryModel::fromRow(*row)) : std::nullopt;
 }
 
@@ -61,7 +62,8 @@ void DatabaseStateNotifier::saveEpisodeBookmark(const EpisodeBookmarkModel &book
         return;
     const qint64 time = now();
     mergeByKey(
-        AppDatabase::episodeBookmarkDrift(), annotationKey(bookmark), [&] { return std::optional(bookmark.toCompanion()); },
+        AppDatabase::episodeBookmarkDrift(), annotationKey(bookmark),
+        [&] { return std::optional(bookmark.toCompanion()); },
         [&](const RowValues &stored) {
             return EpisodeBookmarkModel::fromRow(stored).toCompanion(
                 {.deleteYnUpdated = bookmark.deleteYn, .isPushedUpdated = isPushedUpdated, .syncTimeUpdated = time});

@@ -37,14 +37,10 @@ const QList<const TableSchema *> &contentTables()
 const QList<const TableSchema *> &emptiedTables()
 {
     static const QList<const TableSchema *> tables{
-        &AppDatabase::memberInfo(),
-        &AppDatabase::book(),
-        &AppDatabase::shelfBookFilters(),
-        &AppDatabase::bookmarkDrift(),
-        &AppDatabase::highlightDrift(),
-        &AppDatabase::historyDrift(),
-        &AppDatabase::viewerSetting(),
-        &AppDatabase::pdfBookmarkDrift(),
+        &AppDatabase::memberInfo(),       &AppDatabase::book(),
+        &AppDatabase::shelfBookFilters(), &AppDatabase::bookmarkDrift(),
+        &AppDatabase::highlightDrift(),   &AppDatabase::historyDrift(),
+        &AppDatabase::viewerSetting(),    &AppDatabase::pdfBookmarkDrift(),
         &AppDatabase::tTSPlayer(),
     };
     return tables;
@@ -60,8 +56,8 @@ Conditions settingKey(const QString &bookId, const std::optional<QString> &episo
 std::optional<ViewerSettingModel> DatabaseStateNotifier::getViewerSetting(const QString &bookId,
                                                                           const std::optional<QString> &episodeUuid)
 {
-    const std::optional<RowValues> row =
-        firstOrNothing(db(), AppDatabase::viewerSetting(), settingKey(bookId, episodeUuid));
+    const std::optional<RowValues> row
+        = firstOrNothing(db(), AppDatabase::viewerSetting(), settingKey(bookId, episodeUuid));
     return row ? std::optional<ViewerSettingModel>(ViewerSettingModel::fromRow(*row)) : std::nullopt;
 }
 
@@ -101,7 +97,8 @@ void DatabaseStateNotifier::updateHideTaskbar(const QString &bookId, const std::
 
 std::optional<TTSPlayerModel> DatabaseStateNotifier::getTtsPlayer(const QString &memberSeq)
 {
-    const std::optional<RowValues> row = singleOrNothing(db(), AppDatabase::tTSPlayer(), {equals(kMemberSeq, memberSeq)});
+    const std::optional<RowValues> row
+        = singleOrNothing(db(), AppDatabase::tTSPlayer(), {equals(kMemberSeq, memberSeq)});
     return row ? std::optional<TTSPlayerModel>(TTSPlayerModel::fromRow(*row)) : std::nullopt;
 }
 

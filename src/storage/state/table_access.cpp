@@ -11,7 +11,10 @@ namespace {
 class ResetOnExit final
 {
 public:
-    explicit ResetOnExit(sqlite::Statement &statement) : m_statement(statement) {}
+    explicit ResetOnExit(sqlite::Statement &statement)
+        : m_statement(statement)
+    {
+    }
     ~ResetOnExit() { m_statement.reset(); }
     ResetOnExit(const ResetOnExit &) = delete;
     ResetOnExit &operator=(const ResetOnExit &) = delete;
@@ -70,10 +73,7 @@ MultipleRowsError::MultipleRowsError(const QString &table)
 {
 }
 
-QString quoted(const QString &name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
+QString quoted(const QString &name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
 QList<RowValues> readAll(sqlite::Statement &statement)
 {
@@ -96,7 +96,8 @@ QList<RowValues> readAll(sqlite::Statement &statement)
     return rows;
 }
 
-QList<RowValues> select(sqlite::Connection &db, const TableSchema &table, const Conditions &where, const QString &orderBy)
+QList<RowValues> select(sqlite::Connection &db, const TableSchema &table, const Conditions &where,
+                        const QString &orderBy)
 {
     return selectRows(db, table, where, orderBy, {});
 }
@@ -122,8 +123,8 @@ std::optional<RowValues> singleOrNothing(sqlite::Connection &db, const TableSche
 
 qint64 count(sqlite::Connection &db, const TableSchema &table, const Conditions &where)
 {
-    sqlite::Statement &statement =
-        db.cached(QStringLiteral("SELECT COUNT(*) FROM ") + quoted(table.name) + whereClause(where, 1) + QLatin1Char(';'));
+    sqlite::Statement &statement = db.cached(QStringLiteral("SELECT COUNT(*) FROM ") + quoted(table.name)
+                                             + whereClause(where, 1) + QLatin1Char(';'));
     ResetOnExit reset(statement);
     bindConditions(statement, where, 1);
     return statement.step() ? statement.int64(0) : 0;
@@ -205,7 +206,8 @@ Companion carriedOnly(Companion row)
 
 void remove(sqlite::Connection &db, const TableSchema &table, const Conditions &where)
 {
-    runWith(db, QStringLiteral("DELETE FROM ") + quoted(table.name) + whereClause(where, 1) + QLatin1Char(';'), {}, where);
+    runWith(db, QStringLiteral("DELETE FROM ") + quoted(table.name) + whereClause(where, 1) + QLatin1Char(';'), {},
+            where);
 }
 
 QString prefixedColumns(const TableSchema &table)

@@ -44,10 +44,7 @@ using Conditions = QList<Condition>;
     return {column, value, Condition::Op::atLeast};
 }
 
-[[nodiscard]] inline Condition isFalse(const QString &column)
-{
-    return {column, qint64(0), Condition::Op::equals};
-}
+[[nodiscard]] inline Condition isFalse(const QString &column) { return {column, qint64(0), Condition::Op::equals}; }
 
 // Reads every row a prepared and bound statement yields, naming each value by its result column.
 // Resets the statement when done, also on failure.

@@ -41,10 +41,7 @@ void ipAndPort(socket_t sock, bool remote, std::string &ip, int &port)
     port = std::atoi(service);
 }
 
-bool timedOut(ssize_t result)
-{
-    return result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-}
+bool timedOut(ssize_t result) { return result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK); }
 
 } // namespace
 

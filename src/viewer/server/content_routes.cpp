@@ -50,10 +50,7 @@ std::optional<qint64> readInteger(const QString &text)
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
-QString printable(QString path)
-{
-    return path.replace(QChar(0), QStringLiteral("%00"));
-}
+QString printable(QString path) { return path.replace(QChar(0), QStringLiteral("%00")); }
 
 // The query read as form data: "+" is a space, escapes undone.
 std::optional<QString> formValue(const QString &query, const QString &key)
@@ -168,8 +165,8 @@ void ContentRoutes::serveBookFile(const QString &decodedUrl, const httplib::Requ
 {
     const WorkerState::Item item = m_state->currentItem();
     if (!item.book || !item.book->bookId) {
-        m_state->reportError(QString::fromLatin1(kErrorPrefix) + QString::fromUtf8(kNoBook)
-                             + QStringLiteral(" url : ") + decodedUrl);
+        m_state->reportError(QString::fromLatin1(kErrorPrefix) + QString::fromUtf8(kNoBook) + QStringLiteral(" url : ")
+                             + decodedUrl);
         setTextReply(response, kBadRequestStatus, kNoBook);
         return;
     }
@@ -178,8 +175,8 @@ void ContentRoutes::serveBookFile(const QString &decodedUrl, const httplib::Requ
     // no segment names it. Anything that resolves outside that folder counts as missing.
     const library::StorageItem storageItem{
         .bookId = item.book->bookId,
-        .episodeUuid = item.episode ? std::optional<QString>(item.episode->episodeUuid.value_or(QString()))
-                                    : std::nullopt,
+        .episodeUuid
+        = item.episode ? std::optional<QString>(item.episode->episodeUuid.value_or(QString())) : std::nullopt,
         .fileTypeCode = item.book->fileTypeCode,
     };
     const QString itemId = library::storageId(storageItem);
@@ -231,7 +228,10 @@ void ContentRoutes::serveAudioRange(OpenedFile file, const QString &path, const 
     }
     if (start < 0 || start >= size || start > end)
         throw RouteError(QStringLiteral("RangeError: bytes %1-%2 lie outside a file of %3 bytes")
-                             .arg(start).arg(end).arg(size).toStdString());
+                             .arg(start)
+                             .arg(end)
+                             .arg(size)
+                             .toStdString());
 
     response.status = kPartialContentStatus;
     buildFileHeaders(response);

@@ -11,14 +11,17 @@
 namespace httplib {
 struct Request;
 struct Response;
-}
+} // namespace httplib
 
 namespace tindral::viewer {
 
 class ContentRoutes final
 {
 public:
-    explicit ContentRoutes(std::shared_ptr<const WorkerState> state) : m_state(std::move(state)) {}
+    explicit ContentRoutes(std::shared_ptr<const WorkerState> state)
+        : m_state(std::move(state))
+    {
+    }
 
     // localServerGetHandler: every GET (and HEAD) of the API port.
     void handle(const httplib::Request &request, httplib::Response &response) const;

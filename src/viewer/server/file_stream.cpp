@@ -45,7 +45,8 @@ public:
     // A descriptor of the folder at path, owned by the cache; -1 with errno when there is none.
     int descriptor(const QByteArray &path)
     {
-        struct stat status {};
+        struct stat status
+        { };
         if (::stat(path.constData(), &status) != 0)
             return -1;
         Entry *slot = nullptr;
@@ -133,7 +134,8 @@ std::optional<OpenedFile> OpenedFile::fromDescriptor(int fd)
 {
     if (fd < 0)
         return std::nullopt;
-    struct stat status {};
+    struct stat status
+    { };
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
         return std::nullopt;

@@ -38,7 +38,11 @@ public:
 
 private:
     [[nodiscard]] static std::optional<OpenedFile> fromDescriptor(int fd);
-    OpenedFile(int fd, qint64 size) : m_fd(fd), m_size(size) {}
+    OpenedFile(int fd, qint64 size)
+        : m_fd(fd)
+        , m_size(size)
+    {
+    }
     int m_fd = -1;
     qint64 m_size = 0;
 };

@@ -3,10 +3,7 @@
 namespace tindral::viewer {
 namespace {
 
-QString optionalText(const std::optional<QString> &value)
-{
-    return value ? *value : QStringLiteral("null");
-}
+QString optionalText(const std::optional<QString> &value) { return value ? *value : QStringLiteral("null"); }
 
 QString bookText(const std::optional<ServedBook> &book)
 {

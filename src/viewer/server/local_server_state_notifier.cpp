@@ -62,8 +62,8 @@ struct LocalServerStateNotifier::WorkerHandle
             return true;
         thread->quit();
         if (!thread->wait(QDeadlineTimer(stopTimeout))) {
-            qCWarning(lcLocalServer).nospace() << "the local server worker did not stop within "
-                                               << stopTimeout.count() << " ms; it is left to end by itself";
+            qCWarning(lcLocalServer).nospace() << "the local server worker did not stop within " << stopTimeout.count()
+                                               << " ms; it is left to end by itself";
             abandon();
             return false;
         }
@@ -113,10 +113,7 @@ LocalServerStateNotifier::~LocalServerStateNotifier()
     m_retiring.clear();
 }
 
-QThread *LocalServerStateNotifier::workerThread() const
-{
-    return m_worker ? m_worker->thread.get() : nullptr;
-}
+QThread *LocalServerStateNotifier::workerThread() const { return m_worker ? m_worker->thread.get() : nullptr; }
 
 QCoro::Task<bool> LocalServerStateNotifier::startServer()
 {
@@ -162,13 +159,14 @@ QCoro::Task<bool> LocalServerStateNotifier::startServer()
         handle->worker->moveToThread(handle->thread.get());
         handle->thread->start();
         LocalServerWorker *worker = handle->worker.get();
-        QMetaObject::invokeMethod(worker, [worker] { worker->runLocalServer(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            worker, [worker] { worker->runLocalServer(); }, Qt::QueuedConnection);
         m_worker = std::move(handle);
         m_starting = true;
     }
 
-    const std::optional<bool> finished = co_await qCoro(this, &LocalServerStateNotifier::startFinished,
-                                                        m_options.startTimeout);
+    const std::optional<bool> finished
+        = co_await qCoro(this, &LocalServerStateNotifier::startFinished, m_options.startTimeout);
     if (!self)
         co_return false;
     if (!finished && m_starting) {
@@ -194,13 +192,14 @@ QCoro::Task<std::optional<QString>> LocalServerStateNotifier::sendCommand(Server
     };
     const QString description = action.toString();
     LocalServerWorker *worker = m_commandPort;
-    QMetaObject::invokeMethod(worker, [worker, action = std::move(action)] { worker->onServerCommand(action); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker, action = std::move(action)] { worker->onServerCommand(action); }, Qt::QueuedConnection);
 
     QPointer<LocalServerStateNotifier> self(this);
     const auto deadline = std::chrono::steady_clock::now() + m_options.commandTimeout;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
         const auto reply = co_await qCoro(this, &LocalServerStateNotifier::replyReceived, left);
@@ -216,10 +215,7 @@ QCoro::Task<std::optional<QString>> LocalServerStateNotifier::sendCommand(Server
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> LocalServerStateNotifier::killServer()
-{
-    return sendCommand(ServerCommand::kill);
-}
+QCoro::Task<std::optional<QString>> LocalServerStateNotifier::killServer() { return sendCommand(ServerCommand::kill); }
 
 void LocalServerStateNotifier::onWorkerMessage(const WorkerMessage &message)
 {
@@ -271,10 +267,13 @@ void LocalServerStateNotifier::terminateWorker()
     LocalServerWorker *worker = handle->worker.get();
     // The worker closes its remaining servers on its own thread, so the UI thread never waits
     // for their connections to wind down.
-    QMetaObject::invokeMethod(worker, [worker] {
-        worker->stopAll();
-        QThread::currentThread()->quit();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker,
+        [worker] {
+            worker->stopAll();
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
     m_retiring.push_back(std::move(handle));
 }
 

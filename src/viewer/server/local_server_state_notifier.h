@@ -28,7 +28,7 @@ struct LocalServerOptions
 {
     PortPlan ports = PortPlan::standard();
     std::optional<QString> supportDirectory; // none: the application-support folder
-    std::optional<QStringList> fontRoots;    // none: the platform's font folders
+    std::optional<QStringList> fontRoots; // none: the platform's font folders
     int maxBindAttempts = 32;
     // A command that gets no answer in time is given up, so no caller waits forever.
     std::chrono::milliseconds commandTimeout{5000};

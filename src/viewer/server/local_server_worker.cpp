@@ -45,10 +45,7 @@ LocalServerWorker::LocalServerWorker(LocalServerConfig config, SendPort sendPort
 {
 }
 
-LocalServerWorker::~LocalServerWorker()
-{
-    stopAll();
-}
+LocalServerWorker::~LocalServerWorker() { stopAll(); }
 
 void LocalServerWorker::runLocalServer()
 {
@@ -154,16 +151,14 @@ bool LocalServerWorker::stopServers(std::span<const PortKey> keys)
         std::unique_ptr<LoopbackServer> &server = m_servers[size_t(key)];
         if (!server)
             continue;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         stopped = server->join(std::max(left, std::chrono::milliseconds(0))) && stopped;
         server.reset();
     }
     return stopped;
 }
 
-bool LocalServerWorker::stopAll()
-{
-    return stopServers(kAllPortKeys);
-}
+bool LocalServerWorker::stopAll() { return stopServers(kAllPortKeys); }
 
 } // namespace tindral::viewer

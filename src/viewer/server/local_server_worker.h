@@ -20,10 +20,10 @@ namespace tindral::viewer {
 struct LocalServerConfig
 {
     QString supportDirectory; // the readers and books are served from below it
-    QStringList fontRoots;    // folders the font route may read from
+    QStringList fontRoots; // folders the font route may read from
     PortPlan ports = PortPlan::standard();
     int maxBindAttempts = 32; // per server: a busy port is replaced at most this often
-    int apiThreads = 8;       // a browser opens up to six connections per host
+    int apiThreads = 8; // a browser opens up to six connections per host
     int readerThreads = 6;
 };
 

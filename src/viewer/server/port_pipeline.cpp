@@ -16,16 +16,14 @@ constexpr auto kServerError = "Internal Server Error";
 constexpr int kRangeNotSatisfiableStatus = 416;
 
 // Ranges are answered by the handlers themselves (or ignored); the library must not re-slice.
-void clearRanges(const httplib::Request &request)
-{
-    const_cast<httplib::Request &>(request).ranges.clear();
-}
+void clearRanges(const httplib::Request &request) { const_cast<httplib::Request &>(request).ranges.clear(); }
 
 class Pipeline final
 {
 public:
     Pipeline(std::shared_ptr<const WorkerState> state, PortPipeline pipeline)
-        : m_state(std::move(state)), m_pipeline(std::move(pipeline))
+        : m_state(std::move(state))
+        , m_pipeline(std::move(pipeline))
     {
     }
 
@@ -91,8 +89,8 @@ void installPipeline(httplib::Server &server, std::shared_ptr<const WorkerState>
         return shared->dispatch(request, response) ? httplib::Server::HandlerResponse::Handled
                                                    : httplib::Server::HandlerResponse::Unhandled;
     });
-    server.set_error_handler(httplib::Server::HandlerWithResponse(
-        [shared](const httplib::Request &request, httplib::Response &response) {
+    server.set_error_handler(
+        httplib::Server::HandlerWithResponse([shared](const httplib::Request &request, httplib::Response &response) {
             shared->onError(request, response);
             return httplib::Server::HandlerResponse::Handled;
         }));

@@ -14,7 +14,7 @@ namespace httplib {
 class Server;
 struct Request;
 struct Response;
-}
+} // namespace httplib
 
 namespace tindral::viewer {
 
@@ -23,7 +23,7 @@ struct PortPipeline
     PortKey key = PortKey::local;
     HeaderMiddleware middleware = HeaderMiddleware::cors;
     std::function<void(const httplib::Request &, httplib::Response &)> onGet; // GET and HEAD
-    std::string notFoundBody;                                                 // other methods
+    std::string notFoundBody; // other methods
 };
 
 void installPipeline(httplib::Server &server, std::shared_ptr<const WorkerState> state, PortPipeline pipeline);

@@ -45,7 +45,8 @@ void ReaderStaticFiles::handle(const httplib::Request &request, httplib::Respons
                 response.status = kMovedPermanentlyStatus;
                 const auto query = request.target.find('?');
                 setHeader(response, "Location",
-                          rawPath.toStdString() + "/" + (query == std::string::npos ? "" : request.target.substr(query)));
+                          rawPath.toStdString() + "/"
+                              + (query == std::string::npos ? "" : request.target.substr(query)));
                 return;
             }
             served = QDir::cleanPath(candidate) + QLatin1Char('/') + QLatin1String(kDefaultDocument);

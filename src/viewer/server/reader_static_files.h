@@ -7,14 +7,17 @@
 namespace httplib {
 struct Request;
 struct Response;
-}
+} // namespace httplib
 
 namespace tindral::viewer {
 
 class ReaderStaticFiles final
 {
 public:
-    explicit ReaderStaticFiles(QString root) : m_root(std::move(root)) {}
+    explicit ReaderStaticFiles(QString root)
+        : m_root(std::move(root))
+    {
+    }
 
     [[nodiscard]] const QString &root() const { return m_root; }
     // GET and HEAD. Anything outside the folder, or missing, is 404 "Not Found".

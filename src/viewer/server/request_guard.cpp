@@ -47,9 +47,8 @@ bool isAllowedHost(const httplib::Request &request, int port)
         return false;
     const std::string_view name = std::string_view(host).substr(0, host.size() - suffix.size());
     const auto sameName = [name](std::string_view allowed) {
-        return std::equal(name.begin(), name.end(), allowed.begin(), allowed.end(), [](char a, char b) {
-            return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
-        });
+        return std::equal(name.begin(), name.end(), allowed.begin(), allowed.end(),
+                          [](char a, char b) { return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b; });
     };
     return sameName("127.0.0.1") || sameName("localhost");
 }

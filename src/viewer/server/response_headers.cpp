@@ -53,8 +53,8 @@ public:
             if (it != m_types.constEnd())
                 return *it;
         }
-        const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + suffix,
-                                                               QMimeDatabase::MatchExtension);
+        const QMimeType type
+            = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + suffix, QMimeDatabase::MatchExtension);
         const std::string name = type.isDefault() ? std::string(kUnknownContentType) : type.name().toStdString();
         const std::unique_lock lock(m_lock);
         m_types.insert(suffix, name);
@@ -144,8 +144,8 @@ void applyMiddleware(HeaderMiddleware middleware, const httplib::Request &reques
     }
 
     // The handler's headers win over the reader headers; a preflight has none of its own.
-    const std::string policy = "frame-ancestors " + std::string(kLocalOriginPrefix)
-        + std::to_string(ports.value(PortKey::docent)) + ";";
+    const std::string policy
+        = "frame-ancestors " + std::string(kLocalOriginPrefix) + std::to_string(ports.value(PortKey::docent)) + ";";
     for (const HeaderValue &header : kCorsHeaders)
         setIfAbsent(response, header.name, header.value);
     setIfAbsent(response, kContentSecurityPolicy, policy);

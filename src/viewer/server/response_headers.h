@@ -12,14 +12,14 @@
 namespace httplib {
 struct Request;
 struct Response;
-}
+} // namespace httplib
 
 namespace tindral::viewer {
 
 // Which header middleware a port puts in front of its handler.
 enum class HeaderMiddleware {
-    cors,    // the standard CORS middleware: only for requests with an origin
-    reader,  // every reply, with the frame-ancestors policy of the docent port
+    cors, // the standard CORS middleware: only for requests with an origin
+    reader, // every reply, with the frame-ancestors policy of the docent port
 };
 
 // Replaces every header of that name.

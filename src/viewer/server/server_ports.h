@@ -9,8 +9,8 @@ namespace tindral::viewer {
 // The six ports of the local content server, in the order of its port map.
 enum class PortKey { local, docent, reader, pdf, story, webtoon };
 inline constexpr int kPortKeyCount = 6;
-inline constexpr std::array<PortKey, kPortKeyCount> kAllPortKeys{
-    PortKey::local, PortKey::docent, PortKey::reader, PortKey::pdf, PortKey::story, PortKey::webtoon};
+inline constexpr std::array<PortKey, kPortKeyCount> kAllPortKeys{PortKey::local, PortKey::docent, PortKey::reader,
+                                                                 PortKey::pdf,   PortKey::story,  PortKey::webtoon};
 
 // The port map's keys: "local", "docent", "reader", "pdf", "story", "webtoon".
 [[nodiscard]] QString portKeyName(PortKey key);

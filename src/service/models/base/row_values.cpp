@@ -4,9 +4,15 @@
 
 namespace tindral {
 
-RowError::RowError(const QString &message) : std::runtime_error(message.toStdString()) {}
+RowError::RowError(const QString &message)
+    : std::runtime_error(message.toStdString())
+{
+}
 
-PreconditionError::PreconditionError(const QString &message) : std::invalid_argument(message.toStdString()) {}
+PreconditionError::PreconditionError(const QString &message)
+    : std::invalid_argument(message.toStdString())
+{
+}
 
 void Companion::set(const QString &column, const ColumnValue &value)
 {
@@ -92,7 +98,8 @@ QString Companion::toString(const QString &className) const
 }
 
 RowValues::RowValues(QHash<QString, ColumnValue> values, QString tablePrefix)
-    : m_values(std::move(values)), m_prefix(std::move(tablePrefix))
+    : m_values(std::move(values))
+    , m_prefix(std::move(tablePrefix))
 {
 }
 
@@ -109,10 +116,7 @@ ColumnValue RowValues::value(const QString &column) const
     return m_values.value(name);
 }
 
-bool RowValues::isNull(const QString &column) const
-{
-    return std::holds_alternative<std::monostate>(value(column));
-}
+bool RowValues::isNull(const QString &column) const { return std::holds_alternative<std::monostate>(value(column)); }
 
 std::optional<QString> RowValues::text(const QString &column) const
 {

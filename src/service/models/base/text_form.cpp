@@ -22,10 +22,7 @@ QString textOf(const QJsonObject &value)
     return QString::fromUtf8(QJsonDocument(value).toJson(QJsonDocument::Compact));
 }
 
-QString textOf(const QJsonValue &value)
-{
-    return json::StringConverter::fromJson(value);
-}
+QString textOf(const QJsonValue &value) { return json::StringConverter::fromJson(value); }
 
 QString redactedTextOf(const std::optional<QString> &secret)
 {

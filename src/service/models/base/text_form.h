@@ -28,12 +28,16 @@ namespace tindral {
 [[nodiscard]] QString textOf(const QJsonObject &value);
 [[nodiscard]] QString textOf(const QJsonValue &value);
 
-template<class T> QString textOf(const std::optional<T> &value);
-template<class T> QString textOf(const QList<T> &values);
-template<class T> QString textOf(const std::shared_ptr<T> &value);
-template<class K, class V> QString textOf(const QMap<K, V> &values);
+template<class T>
+QString textOf(const std::optional<T> &value);
+template<class T>
+QString textOf(const QList<T> &values);
+template<class T>
+QString textOf(const std::shared_ptr<T> &value);
+template<class K, class V>
+QString textOf(const QMap<K, V> &values);
 template<class M>
-    requires requires(const M &m) { m.toString(); }
+requires requires(const M &m) { m.toString(); }
 QString textOf(const M &model);
 
 template<class T>
@@ -67,11 +71,8 @@ QString textOf(const QMap<K, V> &values)
 }
 
 template<class M>
-    requires requires(const M &m) { m.toString(); }
-QString textOf(const M &model)
-{
-    return model.toString();
-}
+requires requires(const M &m) { m.toString(); }
+QString textOf(const M &model) { return model.toString(); }
 
 // Device ids and other secrets never reach a log: their text form only tells whether one is set.
 [[nodiscard]] QString redactedTextOf(const std::optional<QString> &secret);
@@ -79,7 +80,10 @@ QString textOf(const M &model)
 class TextForm final
 {
 public:
-    explicit TextForm(QString className) : m_className(std::move(className)) {}
+    explicit TextForm(QString className)
+        : m_className(std::move(className))
+    {
+    }
 
     template<class T>
     TextForm &add(const char *name, const T &value)

@@ -51,15 +51,9 @@ BookBadgeModel BookBadgeModel::fromJson(const QJsonObject &input)
     return badge;
 }
 
-json::OrderedObject BookBadgeModel::toJson() const
-{
-    return fields::toJson(*this, kBadgeFields);
-}
+json::OrderedObject BookBadgeModel::toJson() const { return fields::toJson(*this, kBadgeFields); }
 
-Companion BookBadgeModel::toCompanion() const
-{
-    return fields::toRow(*this, kBadgeFields);
-}
+Companion BookBadgeModel::toCompanion() const { return fields::toRow(*this, kBadgeFields); }
 
 BookBadgeModel BookBadgeModel::fromRow(const RowValues &row)
 {
@@ -75,9 +69,6 @@ DownloadResult DownloadResult::fromJson(const QJsonObject &json)
     return result;
 }
 
-json::OrderedObject DownloadResult::toJson() const
-{
-    return fields::toJson(*this, kDownloadResultFields);
-}
+json::OrderedObject DownloadResult::toJson() const { return fields::toJson(*this, kDownloadResultFields); }
 
 } // namespace tindral

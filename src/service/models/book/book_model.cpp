@@ -15,7 +15,8 @@ BookModel::BookModel()
     state = BookDownloadState::waiting;
 }
 
-BookModel::BookModel(std::optional<QString> id) : BookModel()
+BookModel::BookModel(std::optional<QString> id)
+    : BookModel()
 {
     bookId = std::move(id);
 }
@@ -82,15 +83,49 @@ constexpr Field<BookModel> kBookFields[] = {
 };
 
 // The book table's column order differs from the writer's key order.
-constexpr auto kBookColumnOrder = columnOrder(kBookFields, {
-    u"book_id", u"book_seq", u"content_seq", u"content_code", u"content_name", u"content_thumb_url", u"author",
-    u"publisher", u"published_at", u"category_seq", u"category_seq2", u"file_size", u"file_type_code",
-    u"reader_name", u"reader_thumb_url", u"reader_job", u"user_audiobook_owner", u"is_user_audiobook",
-    u"is_user_audiobook_published", u"audiobook_style", u"service_open_date", u"service_open_d_day",
-    u"service_close_date", u"series_master_seq", u"series_type", u"series_count", u"page_direction", u"is_series",
-    u"series_name", u"created_at", u"read_at", u"reg_mem_seq", u"expire_at", u"expire_d_day", u"tts_yn", u"is_adult",
-    u"can_rent", u"load_percentage", u"read_percent", u"is_audio",
-});
+constexpr auto kBookColumnOrder = columnOrder(kBookFields,
+                                              {
+                                                  u"book_id",
+                                                  u"book_seq",
+                                                  u"content_seq",
+                                                  u"content_code",
+                                                  u"content_name",
+                                                  u"content_thumb_url",
+                                                  u"author",
+                                                  u"publisher",
+                                                  u"published_at",
+                                                  u"category_seq",
+                                                  u"category_seq2",
+                                                  u"file_size",
+                                                  u"file_type_code",
+                                                  u"reader_name",
+                                                  u"reader_thumb_url",
+                                                  u"reader_job",
+                                                  u"user_audiobook_owner",
+                                                  u"is_user_audiobook",
+                                                  u"is_user_audiobook_published",
+                                                  u"audiobook_style",
+                                                  u"service_open_date",
+                                                  u"service_open_d_day",
+                                                  u"service_close_date",
+                                                  u"series_master_seq",
+                                                  u"series_type",
+                                                  u"series_count",
+                                                  u"page_direction",
+                                                  u"is_series",
+                                                  u"series_name",
+                                                  u"created_at",
+                                                  u"read_at",
+                                                  u"reg_mem_seq",
+                                                  u"expire_at",
+                                                  u"expire_d_day",
+                                                  u"tts_yn",
+                                                  u"is_adult",
+                                                  u"can_rent",
+                                                  u"load_percentage",
+                                                  u"read_percent",
+                                                  u"is_audio",
+                                              });
 
 // The last-read form has every key of the book but those of book lists.
 bool isCoreKey(QStringView key)
@@ -103,10 +138,7 @@ bool isCoreKey(QStringView key)
 }
 
 // The last-read reader also skips the cover, which its writer still puts.
-bool isCoreReadKey(QStringView key)
-{
-    return isCoreKey(key) && key != u"cover_image_url";
-}
+bool isCoreReadKey(QStringView key) { return isCoreKey(key) && key != u"cover_image_url"; }
 
 // The service is loose about a few keys of a book; bring them into the form the reader expects.
 QJsonObject normaliseBook(QJsonObject json)
@@ -156,10 +188,7 @@ BookModel BookModel::fromJson(const QJsonObject &json)
     return book;
 }
 
-json::OrderedObject BookModel::toJson() const
-{
-    return fields::toJson(*this, kBookFields);
-}
+json::OrderedObject BookModel::toJson() const { return fields::toJson(*this, kBookFields); }
 
 BookModel BookModel::copyWith(const BookChanges &changes) const
 {
@@ -201,10 +230,7 @@ bool BookModel::isAudioFileType(const std::optional<FileTypeCode> &type)
         || type == FileTypeCode::epubReadingBook || type == FileTypeCode::pdfReadingBook;
 }
 
-void BookModel::updateIsAudio()
-{
-    isAudio = isAudio.value_or(false) || isAudioFileType(fileTypeCode);
-}
+void BookModel::updateIsAudio() { isAudio = isAudio.value_or(false) || isAudioFileType(fileTypeCode); }
 
 QString BookModel::titleWithEpisode(const EpisodeModel *episode) const
 {
@@ -221,20 +247,11 @@ bool BookModel::isSameItem(const DownloadBookModel &other) const
     return book && book->bookId == bookId;
 }
 
-std::size_t BookModel::itemHash(std::size_t seed) const
-{
-    return qHash(*this, seed);
-}
+std::size_t BookModel::itemHash(std::size_t seed) const { return qHash(*this, seed); }
 
-std::shared_ptr<DownloadBookModel> BookModel::clone() const
-{
-    return std::make_shared<BookModel>(*this);
-}
+std::shared_ptr<DownloadBookModel> BookModel::clone() const { return std::make_shared<BookModel>(*this); }
 
-QString BookModel::toString() const
-{
-    return u"bookId: "_s + bookId.value_or(u"null"_s);
-}
+QString BookModel::toString() const { return u"bookId: "_s + bookId.value_or(u"null"_s); }
 
 std::size_t qHash(const BookModel &book, std::size_t seed)
 {

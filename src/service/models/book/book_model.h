@@ -30,10 +30,10 @@ struct BookChanges final
 // ids are equal, whatever else differs.
 struct BookModel : DownloadBookModel
 {
-    std::optional<QString> bookSeq;         // always the book id when read from JSON
+    std::optional<QString> bookSeq; // always the book id when read from JSON
     std::optional<QString> contentSeq;
     std::optional<qint64> contentCode;
-    std::optional<QString> contentName;     // the title
+    std::optional<QString> contentName; // the title
     std::optional<QString> contentThumbUrl;
     std::optional<BookBadgeModel> badge;
     std::optional<QString> author;
@@ -67,10 +67,10 @@ struct BookModel : DownloadBookModel
     std::optional<bool> isAdult;
     std::optional<QList<BookModel>> books;
     std::optional<DownloadResult> downloadResult;
-    std::optional<QDateTime> lastOpened;    // no JSON
-    std::optional<bool> isAudio = false;    // no JSON; set by the download queue
+    std::optional<QDateTime> lastOpened; // no JSON
+    std::optional<bool> isAudio = false; // no JSON; set by the download queue
     std::optional<QString> coverImageUrl;
-    std::optional<QString> audioCode;       // no JSON
+    std::optional<QString> audioCode; // no JSON
     std::optional<bool> isFavorite;
     std::optional<qint64> readPercent;
 

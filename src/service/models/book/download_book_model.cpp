@@ -16,10 +16,7 @@ DownloadBookModel DownloadBookModel::request(std::optional<QString> bookId, std:
     return item;
 }
 
-std::size_t DownloadBookModel::itemHash(std::size_t seed) const
-{
-    return qHash(static_cast<const void *>(this), seed);
-}
+std::size_t DownloadBookModel::itemHash(std::size_t seed) const { return qHash(static_cast<const void *>(this), seed); }
 
 std::shared_ptr<DownloadBookModel> DownloadBookModel::clone() const
 {

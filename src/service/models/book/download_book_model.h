@@ -17,16 +17,16 @@ namespace tindral {
 // book id standing for all of its episodes.
 struct DownloadBookModel
 {
-    std::optional<QString> episodeUuid;             // null for a book
-    std::optional<QString> bookId;                  // the service's book id (digits as text)
+    std::optional<QString> episodeUuid; // null for a book
+    std::optional<QString> bookId; // the service's book id (digits as text)
     std::optional<qint64> fileSize;
     std::optional<FileTypeCode> fileTypeCode;
     std::optional<qint64> seriesType;
-    std::optional<BookDownloadState> state;         // changed in place by the queue
-    std::optional<double> loadPercentage;           // fraction 0.0 … 1.0, changed in place by the queue
-    std::shared_ptr<CancelToken> cancelToken;       // set while the item's download runs
-    std::optional<QDateTime> downloadedAt;          // local time of the last state change in the queue
-    std::optional<bool> isEpisode;                  // all episodes of `bookId`
+    std::optional<BookDownloadState> state; // changed in place by the queue
+    std::optional<double> loadPercentage; // fraction 0.0 … 1.0, changed in place by the queue
+    std::shared_ptr<CancelToken> cancelToken; // set while the item's download runs
+    std::optional<QDateTime> downloadedAt; // local time of the last state change in the queue
+    std::optional<bool> isEpisode; // all episodes of `bookId`
 
     DownloadBookModel() = default;
     DownloadBookModel(const DownloadBookModel &) = default;
@@ -52,10 +52,7 @@ struct DownloadBookModel
 // For sets of queue items held by pointer (std::unordered_set<std::shared_ptr<DownloadBookModel>, …>).
 struct DownloadItemHash final
 {
-    std::size_t operator()(const std::shared_ptr<DownloadBookModel> &item) const
-    {
-        return item ? item->itemHash() : 0;
-    }
+    std::size_t operator()(const std::shared_ptr<DownloadBookModel> &item) const { return item ? item->itemHash() : 0; }
 };
 
 struct DownloadItemEqual final

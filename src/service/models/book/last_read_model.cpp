@@ -21,9 +21,6 @@ json::OrderedObject LastReadModel::toJson() const
     return json;
 }
 
-std::shared_ptr<DownloadBookModel> LastReadModel::clone() const
-{
-    return std::make_shared<LastReadModel>(*this);
-}
+std::shared_ptr<DownloadBookModel> LastReadModel::clone() const { return std::make_shared<LastReadModel>(*this); }
 
 } // namespace tindral

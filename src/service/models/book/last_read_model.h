@@ -12,7 +12,10 @@ struct LastReadModel final : BookModel
     std::optional<EpisodeModel> episode;
 
     LastReadModel() = default;
-    explicit LastReadModel(std::optional<QString> id) : BookModel(std::move(id)) {}
+    explicit LastReadModel(std::optional<QString> id)
+        : BookModel(std::move(id))
+    {
+    }
 
     [[nodiscard]] static LastReadModel fromJson(const QJsonObject &json);
     [[nodiscard]] json::OrderedObject toJson() const;

@@ -35,10 +35,7 @@ LibraryBooksSeries LibraryBooksSeries::fromJson(const QJsonObject &json)
     return series;
 }
 
-json::OrderedObject LibraryBooksSeries::toJson() const
-{
-    return fields::toJson(*this, kSeriesFields);
-}
+json::OrderedObject LibraryBooksSeries::toJson() const { return fields::toJson(*this, kSeriesFields); }
 
 MultiCheckModel MultiCheckModel::create(bool isAdultError, qint64 orderFailCount, qint64 saveCount)
 {

@@ -37,10 +37,10 @@ struct MultiCheckModel final
 
     // In the order the checks build their results: {items, over limit, order failures, saves}.
     QList<std::shared_ptr<DownloadBookModel>> books;
-    bool isOverLimit = false;   // more than kMaxItems passed; `books` holds the first kMaxItems
-    qint64 orderFailCount = 0;  // no right to them, or no id
-    qint64 saveCount = 0;       // already stored on this device
-    bool isAdultError = false;  // the rest of the result is then empty
+    bool isOverLimit = false; // more than kMaxItems passed; `books` holds the first kMaxItems
+    qint64 orderFailCount = 0; // no right to them, or no id
+    qint64 saveCount = 0; // already stored on this device
+    bool isAdultError = false; // the rest of the result is then empty
 
     [[nodiscard]] static MultiCheckModel create(bool isAdultError = false, qint64 orderFailCount = 0,
                                                 qint64 saveCount = 0);

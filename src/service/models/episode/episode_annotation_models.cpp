@@ -48,9 +48,15 @@ constexpr Field<EpisodeHistoryModel> kHistoryFields[] = {
 };
 
 // The position table keeps the percentage last.
-constexpr auto kHistoryColumnOrder = columnOrder(kHistoryFields, {
-    u"episode_uuid", u"location", u"sync_time", u"delete_yn", u"updated_at", u"location_percent",
-});
+constexpr auto kHistoryColumnOrder = columnOrder(kHistoryFields,
+                                                 {
+                                                     u"episode_uuid",
+                                                     u"location",
+                                                     u"sync_time",
+                                                     u"delete_yn",
+                                                     u"updated_at",
+                                                     u"location_percent",
+                                                 });
 
 // Times may come as local date texts; a text that does not parse stays and fails the read.
 QJsonObject normaliseTimes(QJsonObject json)
@@ -215,10 +221,7 @@ json::OrderedObject EpisodeHistoryModel::toJson() const
     return fields::toJson(*this, kHistoryFields, fields::Absent::asNull);
 }
 
-Companion EpisodeHistoryModel::toCompanion() const
-{
-    return fields::toRow(*this, kHistoryFields, kHistoryColumnOrder);
-}
+Companion EpisodeHistoryModel::toCompanion() const { return fields::toRow(*this, kHistoryFields, kHistoryColumnOrder); }
 
 EpisodeHistoryModel EpisodeHistoryModel::fromRow(const RowValues &row)
 {

@@ -19,9 +19,9 @@ struct EpisodeBookmarkModel final
     std::optional<QString> location;
     std::optional<QString> preview;
     std::optional<QString> chapter;
-    std::optional<qint64> syncTime;   // seconds
-    std::optional<bool> deleteYn;     // "Y"/"N"
-    std::optional<qint64> updatedAt;  // seconds
+    std::optional<qint64> syncTime; // seconds
+    std::optional<bool> deleteYn; // "Y"/"N"
+    std::optional<qint64> updatedAt; // seconds
     std::optional<bool> isPushed;
 
     struct Changes
@@ -52,8 +52,8 @@ struct EpisodeHighlightModel final
 {
     std::optional<QString> episodeUuid;
     std::optional<QString> preview;
-    std::optional<bool> deleteYn;     // "Y"/"N"
-    std::optional<QString> memo;      // an empty memo is sent as null
+    std::optional<bool> deleteYn; // "Y"/"N"
+    std::optional<QString> memo; // an empty memo is sent as null
     std::optional<qint64> syncTime;
     std::optional<QString> color;
     std::optional<QString> location;
@@ -95,7 +95,7 @@ struct EpisodeHistoryModel final
     std::optional<double> locationPercent; // lenient on read, decimal text on write
     std::optional<QString> location;
     std::optional<qint64> syncTime;
-    std::optional<bool> deleteYn;          // a JSON boolean, unlike the bookmark's
+    std::optional<bool> deleteYn; // a JSON boolean, unlike the bookmark's
     std::optional<qint64> updatedAt;
 
     [[nodiscard]] static EpisodeHistoryModel fromJson(const QJsonObject &json);

@@ -35,10 +35,24 @@ constexpr Field<EpisodeModel> kEpisodeFields[] = {
 };
 
 // The episode table's column order differs from the writer's key order.
-constexpr auto kEpisodeColumnOrder = columnOrder(kEpisodeFields, {
-    u"book_id", u"episode_uuid", u"sort_number", u"episode_label", u"title", u"isbn", u"free_yn", u"image_url",
-    u"file_url", u"file_size", u"read_percent", u"expire_at", u"read_at", u"episode_type_code", u"expire_d_day",
-});
+constexpr auto kEpisodeColumnOrder = columnOrder(kEpisodeFields,
+                                                 {
+                                                     u"book_id",
+                                                     u"episode_uuid",
+                                                     u"sort_number",
+                                                     u"episode_label",
+                                                     u"title",
+                                                     u"isbn",
+                                                     u"free_yn",
+                                                     u"image_url",
+                                                     u"file_url",
+                                                     u"file_size",
+                                                     u"read_percent",
+                                                     u"expire_at",
+                                                     u"read_at",
+                                                     u"episode_type_code",
+                                                     u"expire_d_day",
+                                                 });
 
 QJsonObject normaliseEpisode(QJsonObject json)
 {
@@ -134,10 +148,7 @@ EpisodeModel EpisodeModel::fromRow(const RowValues &row)
     return episode;
 }
 
-std::shared_ptr<DownloadBookModel> EpisodeModel::clone() const
-{
-    return std::make_shared<EpisodeModel>(*this);
-}
+std::shared_ptr<DownloadBookModel> EpisodeModel::clone() const { return std::make_shared<EpisodeModel>(*this); }
 
 QString EpisodeModel::toString() const
 {
@@ -155,10 +166,7 @@ EpisodeStatusModel EpisodeStatusModel::orderCheckFail(const Errors &errors)
     return {EpisodeOpenStatus::orderCheckFail, errors, std::nullopt};
 }
 
-EpisodeStatusModel EpisodeStatusModel::of(EpisodeOpenStatus status)
-{
-    return {status, std::nullopt, std::nullopt};
-}
+EpisodeStatusModel EpisodeStatusModel::of(EpisodeOpenStatus status) { return {status, std::nullopt, std::nullopt}; }
 
 EpisodeNextModel EpisodeNextModel::fromJson(const QJsonObject &json)
 {

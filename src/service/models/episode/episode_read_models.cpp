@@ -60,10 +60,7 @@ EpisodeReadModel EpisodeReadModel::fromJson(const QJsonObject &json)
     return read;
 }
 
-json::OrderedObject EpisodeReadModel::toJson() const
-{
-    return fields::toJson(*this, kReadFields);
-}
+json::OrderedObject EpisodeReadModel::toJson() const { return fields::toJson(*this, kReadFields); }
 
 EpisodeReadingModel EpisodeReadingModel::fromJson(const QJsonObject &json)
 {
@@ -99,10 +96,7 @@ BookEpisodeModel BookEpisodeModel::fromJson(const QJsonObject &json)
     return episode;
 }
 
-json::OrderedObject BookEpisodeModel::toJson() const
-{
-    return fields::toJson(*this, kBookEpisodeFields);
-}
+json::OrderedObject BookEpisodeModel::toJson() const { return fields::toJson(*this, kBookEpisodeFields); }
 
 BookEpisodeListModel BookEpisodeListModel::fromJson(const QJsonObject &json)
 {
@@ -111,9 +105,6 @@ BookEpisodeListModel BookEpisodeListModel::fromJson(const QJsonObject &json)
     return list;
 }
 
-json::OrderedObject BookEpisodeListModel::toJson() const
-{
-    return fields::toJson(*this, kEpisodeListFields);
-}
+json::OrderedObject BookEpisodeListModel::toJson() const { return fields::toJson(*this, kEpisodeListFields); }
 
 } // namespace tindral

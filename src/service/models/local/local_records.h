@@ -21,8 +21,8 @@ struct ListModalModel final
 // The start message of the local content server worker, read once when the worker starts.
 struct ServerIsolateParams final
 {
-    QObject *sendPort = nullptr;   // main-side receiver of replies, state and the port map
-    QString supportDirectory;      // readers and books are served from below it
+    QObject *sendPort = nullptr; // main-side receiver of replies, state and the port map
+    QString supportDirectory; // readers and books are served from below it
     QObject *rootHandle = nullptr; // main-thread object through which the worker reaches platform services
 };
 

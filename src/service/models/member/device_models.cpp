@@ -60,10 +60,7 @@ QString DeviceModel::toString() const
         .str();
 }
 
-DeviceListModel DeviceListModel::empty()
-{
-    return {0, 0, std::nullopt, QList<DeviceModel>()};
-}
+DeviceListModel DeviceListModel::empty() { return {0, 0, std::nullopt, QList<DeviceModel>()}; }
 
 DeviceListModel DeviceListModel::fromJson(const QJsonObject &json)
 {
@@ -72,10 +69,7 @@ DeviceListModel DeviceListModel::fromJson(const QJsonObject &json)
     return list;
 }
 
-json::OrderedObject DeviceListModel::toJson() const
-{
-    return fields::toJson(*this, kDeviceListFields);
-}
+json::OrderedObject DeviceListModel::toJson() const { return fields::toJson(*this, kDeviceListFields); }
 
 QString DeviceListModel::toString() const
 {

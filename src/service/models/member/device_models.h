@@ -17,12 +17,12 @@ namespace tindral {
 struct DeviceModel final
 {
     std::optional<QString> udid;
-    std::optional<QString> deviceType;     // "pc" for this client
+    std::optional<QString> deviceType; // "pc" for this client
     std::optional<QString> deviceName;
-    std::optional<QString> deviceOs;       // "mac" for this client
+    std::optional<QString> deviceOs; // "mac" for this client
     std::optional<QString> modelName;
     std::optional<QString> regDate;
-    std::optional<bool> currrentDeviceYn;  // the service spells the key with three R
+    std::optional<bool> currrentDeviceYn; // the service spells the key with three R
 
     [[nodiscard]] static DeviceModel fromJson(const QJsonObject &json);
     [[nodiscard]] json::OrderedObject toJson() const;
@@ -46,13 +46,13 @@ struct DeviceListModel final
 // This computer, as sent with the device registration and the session refresh.
 struct PCDeviceModel final
 {
-    std::optional<QString> chanCode;       // "38"
-    std::optional<QString> osDiv;          // "F"
+    std::optional<QString> chanCode; // "38"
+    std::optional<QString> osDiv; // "F"
     OSType osType = kHostOsType;
     std::optional<QString> appVer;
-    std::optional<QString> uuid;           // left out when none
+    std::optional<QString> uuid; // left out when none
     std::optional<QString> modelName;
-    std::optional<QString> deviceCompany;  // left out when none
+    std::optional<QString> deviceCompany; // left out when none
 
     [[nodiscard]] json::OrderedObject toJson() const;
 };

@@ -86,10 +86,7 @@ PagoraGoalModel PagoraGoalModel::fromJson(const QJsonObject &json)
     return goal;
 }
 
-json::OrderedObject PagoraGoalModel::toJson() const
-{
-    return fields::toJson(*this, kGoalFields);
-}
+json::OrderedObject PagoraGoalModel::toJson() const { return fields::toJson(*this, kGoalFields); }
 
 QString PagoraGoalModel::toString() const
 {
@@ -130,10 +127,7 @@ LibraryInfoModel LibraryInfoModel::fromJson(const QJsonObject &json)
     return info;
 }
 
-json::OrderedObject LibraryInfoModel::toJson() const
-{
-    return fields::toJson(*this, kInfoFields);
-}
+json::OrderedObject LibraryInfoModel::toJson() const { return fields::toJson(*this, kInfoFields); }
 
 QString LibraryInfoModel::toString() const
 {
@@ -161,10 +155,7 @@ LibraryBookShelfModel LibraryBookShelfModel::fromJson(const QJsonObject &input)
     return shelf;
 }
 
-json::OrderedObject LibraryBookShelfModel::toJson() const
-{
-    return fields::toJson(*this, kShelfFields);
-}
+json::OrderedObject LibraryBookShelfModel::toJson() const { return fields::toJson(*this, kShelfFields); }
 
 QString LibraryBookShelfModel::toString() const
 {

@@ -50,8 +50,8 @@ struct LibraryInfoModel final
     std::optional<PagoraGoalModel> pagoraGoal;
     std::optional<bool> isPaid;
     std::optional<FavoriteBookModel> favoriteBook;
-    QString libraryMemo;                 // "" when absent or null; always written
-    std::optional<bool> isPreReader;     // "Y"/"N"
+    QString libraryMemo; // "" when absent or null; always written
+    std::optional<bool> isPreReader; // "Y"/"N"
     std::optional<QString> libraryThumbnail;
 
     [[nodiscard]] static LibraryInfoModel fromJson(const QJsonObject &json);
@@ -78,8 +78,8 @@ struct LibraryBookShelfModel final
 // Adds books to the member's library.
 struct LibraryBookBody final
 {
-    QList<QString> books;              // always written
-    std::optional<bool> certificate;   // "Y"/"N"; left out when none
+    QList<QString> books; // always written
+    std::optional<bool> certificate; // "Y"/"N"; left out when none
 
     [[nodiscard]] json::OrderedObject toJson() const;
 };

@@ -27,12 +27,9 @@ constexpr Field<MemberPremiumModel> kPremiumFields[] = {
 };
 
 constexpr Field<ReviewPointModel> kReviewFields[] = {
-    {u"review_seq", &ReviewPointModel::reviewSeq},
-    {u"content_seq", &ReviewPointModel::contentSeq},
-    {u"mem_seq", &ReviewPointModel::memSeq},
-    {u"content_point", &ReviewPointModel::contentPoint},
-    {u"read_yn", &ReviewPointModel::readYn},
-    {u"reg_date", &ReviewPointModel::regDate},
+    {u"review_seq", &ReviewPointModel::reviewSeq}, {u"content_seq", &ReviewPointModel::contentSeq},
+    {u"mem_seq", &ReviewPointModel::memSeq},       {u"content_point", &ReviewPointModel::contentPoint},
+    {u"read_yn", &ReviewPointModel::readYn},       {u"reg_date", &ReviewPointModel::regDate},
 };
 
 } // namespace
@@ -62,10 +59,7 @@ MemberPremiumModel MemberPremiumModel::fromJson(const QJsonObject &json)
     return model;
 }
 
-json::OrderedObject MemberPremiumModel::toJson() const
-{
-    return fields::toJson(*this, kPremiumFields);
-}
+json::OrderedObject MemberPremiumModel::toJson() const { return fields::toJson(*this, kPremiumFields); }
 
 MemberStatusModel MemberStatusModel::fromJson(const QJsonObject &json)
 {
@@ -80,10 +74,7 @@ json::OrderedObject MemberStatusModel::toJson() const
     return json;
 }
 
-DataModel DataModel::fromJson(const QJsonObject &json)
-{
-    return {json::readString(json, u"session_id"_s)};
-}
+DataModel DataModel::fromJson(const QJsonObject &json) { return {json::readString(json, u"session_id"_s)}; }
 
 json::OrderedObject DataModel::toJson() const
 {
@@ -114,10 +105,7 @@ ReviewPointModel ReviewPointModel::fromJson(const QJsonObject &json)
     return model;
 }
 
-json::OrderedObject ReviewPointModel::toJson() const
-{
-    return fields::toJson(*this, kReviewFields);
-}
+json::OrderedObject ReviewPointModel::toJson() const { return fields::toJson(*this, kReviewFields); }
 
 json::OrderedObject MemberHistoryBody::toJson() const
 {

@@ -101,12 +101,12 @@ struct CrashBodyModel final
 {
     QString message;
     std::optional<QString> statusCode;
-    QString memSeq;      // "" when no member is stored
-    QString bookId;      // "" when none
+    QString memSeq; // "" when no member is stored
+    QString bookId; // "" when none
     QString os = crashOsName(kHostOsType);
     QString version;
-    QString error;       // "" when none
-    QString stackTrace;  // "" when none
+    QString error; // "" when none
+    QString stackTrace; // "" when none
 
     [[nodiscard]] json::OrderedObject toJson() const;
     [[nodiscard]] QString toString() const;
@@ -116,7 +116,7 @@ struct CrashBodyModel final
 struct WindowSystemInfoModel final
 {
     bool isInitialized = false;
-    std::optional<QString> osVersion;  // not written
+    std::optional<QString> osVersion; // not written
     QString modelName;
     QString uuid;
     bool isSamsungPop = true;

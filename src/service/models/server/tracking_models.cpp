@@ -21,9 +21,7 @@ json::OrderedObject QueryModel::toJson() const
 
 QString QueryModel::toString() const
 {
-    const auto valueText = [](const QJsonValue &value) {
-        return json::isNone(value) ? u"null"_s : textOf(value);
-    };
+    const auto valueText = [](const QJsonValue &value) { return json::isNone(value) ? u"null"_s : textOf(value); };
     return u"section_type: "_s + textOf(sectionType) + u", section_name: "_s + textOf(sectionName)
         + u", content_type: "_s + textOf(contentType) + u", content_name: "_s + textOf(contentName)
         + u", content_value: "_s + valueText(contentValue) + u", content_value2: "_s + valueText(contentValue2);

@@ -18,7 +18,7 @@ struct QueryModel final
     std::optional<QString> sectionType;
     std::optional<QString> sectionName;
     std::optional<QString> contentType;
-    QJsonValue contentValue{QJsonValue::Undefined};   // any JSON value; undefined or null is left out
+    QJsonValue contentValue{QJsonValue::Undefined}; // any JSON value; undefined or null is left out
     QJsonValue contentValue2{QJsonValue::Undefined};
     std::optional<QString> contentName;
 
@@ -32,10 +32,10 @@ struct UserActModel final
     static constexpr auto kDiv = "pcv";
     static constexpr auto kOs = "mac";
 
-    qint64 clientDate = 0;             // milliseconds since the epoch when the record was made
+    qint64 clientDate = 0; // milliseconds since the epoch when the record was made
     QString div = QString::fromLatin1(kDiv);
-    QString event;                     // "click", "pageview" …
-    QString memSeq;                    // the stored member number, or ""
+    QString event; // "click", "pageview" …
+    QString memSeq; // the stored member number, or ""
     QString os = QString::fromLatin1(kOs);
     std::optional<QString> url;
     QueryModel query;
@@ -46,7 +46,7 @@ struct UserActModel final
 // A user-action record whose query is a free map. `url` is always written.
 struct UserActMapModel final
 {
-    static constexpr auto kPageDiv = "pcv";    // tracking data handed over by a page
+    static constexpr auto kPageDiv = "pcv"; // tracking data handed over by a page
     static constexpr auto kConnectDiv = "pvc"; // the connect record
 
     qint64 clientDate = 0;
@@ -54,7 +54,7 @@ struct UserActMapModel final
     QString event;
     QString memSeq;
     QString os = QString::fromLatin1(UserActModel::kOs);
-    std::optional<QJsonObject> query;  // written unchanged; left out when none
+    std::optional<QJsonObject> query; // written unchanged; left out when none
     QString url;
 
     [[nodiscard]] json::OrderedObject toJson() const;

@@ -106,20 +106,14 @@ TindralReaderVersionModel TindralReaderVersionModel::fromJson(const QJsonObject 
     return readPerEnvironment<TindralReaderVersionModel, EnvModel>(json);
 }
 
-json::OrderedObject TindralReaderVersionModel::toJson() const
-{
-    return writePerEnvironment(*this);
-}
+json::OrderedObject TindralReaderVersionModel::toJson() const { return writePerEnvironment(*this); }
 
 TindralJsVersionModel TindralJsVersionModel::fromJson(const QJsonObject &json)
 {
     return readPerEnvironment<TindralJsVersionModel, EpubJsModel>(json);
 }
 
-json::OrderedObject TindralJsVersionModel::toJson() const
-{
-    return writePerEnvironment(*this);
-}
+json::OrderedObject TindralJsVersionModel::toJson() const { return writePerEnvironment(*this); }
 
 PlatformEnvModel PlatformEnvModel::fromJson(const QJsonObject &json)
 {

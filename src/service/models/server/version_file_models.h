@@ -17,7 +17,7 @@ namespace tindral {
 
 struct ReaderModel final
 {
-    std::optional<QString> name;     // the package's name
+    std::optional<QString> name; // the package's name
     std::optional<QString> version;
 
     [[nodiscard]] static ReaderModel fromJson(const QJsonObject &json);
@@ -118,7 +118,7 @@ struct PlatformEnvModel final
 struct MinModel final
 {
     std::optional<QString> windows;
-    std::optional<QString> macos;  // compared with the running version at start-up
+    std::optional<QString> macos; // compared with the running version at start-up
     std::optional<QString> test;
 
     [[nodiscard]] static MinModel fromJson(const QJsonObject &json);

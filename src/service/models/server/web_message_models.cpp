@@ -14,12 +14,9 @@ namespace {
 using namespace fields;
 
 constexpr Field<MsgBooksModel> kBookFields[] = {
-    {u"book_seq", &MsgBooksModel::bookSeq},
-    {u"episode_uuid", &MsgBooksModel::episodeUuid},
-    {u"is_series", &MsgBooksModel::isSeries},
-    {u"file_type_code", &MsgBooksModel::fileTypeCode},
-    {u"file_size", &MsgBooksModel::fileSize},
-    {u"is_episode", &MsgBooksModel::isEpisode},
+    {u"book_seq", &MsgBooksModel::bookSeq},   {u"episode_uuid", &MsgBooksModel::episodeUuid},
+    {u"is_series", &MsgBooksModel::isSeries}, {u"file_type_code", &MsgBooksModel::fileTypeCode},
+    {u"file_size", &MsgBooksModel::fileSize}, {u"is_episode", &MsgBooksModel::isEpisode},
 };
 
 constexpr Field<MessageModel> kMessageFields[] = {
@@ -70,15 +67,9 @@ MsgBooksModel MsgBooksModel::fromJson(const QJsonObject &input)
     return book;
 }
 
-json::OrderedObject MsgBooksModel::toJson() const
-{
-    return fields::toJson(*this, kBookFields);
-}
+json::OrderedObject MsgBooksModel::toJson() const { return fields::toJson(*this, kBookFields); }
 
-QString MsgBooksModel::toString() const
-{
-    return QString::fromUtf8(toJson().toText());
-}
+QString MsgBooksModel::toString() const { return QString::fromUtf8(toJson().toText()); }
 
 MessageModel MessageModel::fromJson(const QJsonObject &input)
 {
@@ -93,10 +84,7 @@ MessageModel MessageModel::fromJson(const QJsonObject &input)
     return message;
 }
 
-json::OrderedObject MessageModel::toJson() const
-{
-    return fields::toJson(*this, kMessageFields);
-}
+json::OrderedObject MessageModel::toJson() const { return fields::toJson(*this, kMessageFields); }
 
 QString MessageModel::toString() const
 {

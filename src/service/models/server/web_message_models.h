@@ -20,9 +20,9 @@ struct MsgBooksModel final
     std::optional<QString> bookSeq;
     std::optional<QString> episodeUuid;
     std::optional<bool> isSeries;
-    std::optional<qint64> fileTypeCode;  // the raw service code, not decoded
+    std::optional<qint64> fileTypeCode; // the raw service code, not decoded
     std::optional<qint64> fileSize;
-    std::optional<bool> isEpisode;       // the entry stands for all episodes of the book
+    std::optional<bool> isEpisode; // the entry stands for all episodes of the book
 
     [[nodiscard]] static MsgBooksModel fromJson(const QJsonObject &json);
     [[nodiscard]] json::OrderedObject toJson() const;
@@ -49,7 +49,7 @@ struct MessageModel final
     std::optional<bool> isSeries;
     std::optional<bool> isEpisode;
     std::optional<QString> librarySeq;
-    std::optional<QJsonObject> body;  // passed on uninterpreted
+    std::optional<QJsonObject> body; // passed on uninterpreted
 
     [[nodiscard]] static MessageModel fromJson(const QJsonObject &json);
     [[nodiscard]] json::OrderedObject toJson() const;
@@ -59,7 +59,7 @@ struct MessageModel final
 // One message: the function to run and its parameter.
 struct WebMessageModel final
 {
-    std::optional<QString> function;  // a WebMessageType name
+    std::optional<QString> function; // a WebMessageType name
     std::optional<MessageModel> parameter;
 
     [[nodiscard]] static WebMessageModel fromJson(const QJsonObject &json);

@@ -37,10 +37,7 @@ PdfBookmark PdfBookmark::fromJson(const QJsonObject &json)
     return bookmark;
 }
 
-json::OrderedObject PdfBookmark::toJson() const
-{
-    return fields::toJson(*this, kPdfBookmarkFields);
-}
+json::OrderedObject PdfBookmark::toJson() const { return fields::toJson(*this, kPdfBookmarkFields); }
 
 PdfBookmark PdfBookmark::copyWith(const Changes &changes) const
 {

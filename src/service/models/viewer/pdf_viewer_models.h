@@ -27,7 +27,7 @@ struct PdfBookmark final
     std::optional<QString> chaptertitle;
     std::optional<QString> createddate;
     std::optional<qint64> deviceDate;
-    std::optional<bool> deleteYn;  // "Y"/"N"
+    std::optional<bool> deleteYn; // "Y"/"N"
     std::optional<qint64> updated; // seconds
     std::optional<bool> isPushed;
 

@@ -8,10 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace tindral {
 
-TTSPlayerModel TTSPlayerModel::defaults()
-{
-    return {TTSSpeaker::yujin, true, 1.0, false};
-}
+TTSPlayerModel TTSPlayerModel::defaults() { return {TTSSpeaker::yujin, true, 1.0, false}; }
 
 json::OrderedObject TTSPlayerModel::toJson() const
 {
@@ -89,14 +86,8 @@ json::OrderedObject BookTTSItemModel::toJson() const
     return json;
 }
 
-QString BookTTSItemModel::toString() const
-{
-    return u"BookTTSItemModel{text: "_s + text + u", cfi: "_s + cfi + u'}';
-}
+QString BookTTSItemModel::toString() const { return u"BookTTSItemModel{text: "_s + text + u", cfi: "_s + cfi + u'}'; }
 
-std::size_t qHash(const BookTTSItemModel &item, std::size_t seed)
-{
-    return qHashMulti(seed, item.text, item.cfi);
-}
+std::size_t qHash(const BookTTSItemModel &item, std::size_t seed) { return qHashMulti(seed, item.text, item.cfi); }
 
 } // namespace tindral

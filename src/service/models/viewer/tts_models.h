@@ -18,9 +18,9 @@ namespace tindral {
 // options in a message of its own and the player applies them through copyWith.
 struct TTSPlayerModel final
 {
-    std::optional<TTSSpeaker> speaker;  // written by name
+    std::optional<TTSSpeaker> speaker; // written by name
     std::optional<bool> isReadBracket;
-    std::optional<double> speed;        // 1.0 is normal
+    std::optional<double> speed; // 1.0 is normal
     std::optional<bool> isLoop;
 
     struct Changes

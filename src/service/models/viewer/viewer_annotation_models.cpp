@@ -14,14 +14,10 @@ namespace {
 using namespace fields;
 
 constexpr Field<Bookmark> kBookmarkFields[] = {
-    {u"location", &Bookmark::location, stored},
-    {u"chapter", &Bookmark::chapter, stored},
-    {u"preview", &Bookmark::preview, stored},
-    {u"delete_yn", &Bookmark::deleteYn, stored | yn},
-    {u"updated_at", &Bookmark::updatedAt, stored},
-    {u"book_id", &Bookmark::bookId, stored},
-    {u"mem_seq", &Bookmark::memSeq, stored},
-    {u"sync_time", &Bookmark::syncTime, stored},
+    {u"location", &Bookmark::location, stored},    {u"chapter", &Bookmark::chapter, stored},
+    {u"preview", &Bookmark::preview, stored},      {u"delete_yn", &Bookmark::deleteYn, stored | yn},
+    {u"updated_at", &Bookmark::updatedAt, stored}, {u"book_id", &Bookmark::bookId, stored},
+    {u"mem_seq", &Bookmark::memSeq, stored},       {u"sync_time", &Bookmark::syncTime, stored},
     {u"is_pushed", &Bookmark::isPushed, stored},
 };
 
@@ -53,16 +49,22 @@ constexpr Field<History> kHistoryFields[] = {
 };
 
 // The position table has its own column order.
-constexpr auto kHistoryColumnOrder = columnOrder(kHistoryFields, {
-    u"location", u"updated_at", u"book_id", u"sync_time", u"mem_seq", u"location_percent", u"delete_yn",
-    u"last_date_ms", u"last_date",
-});
+constexpr auto kHistoryColumnOrder = columnOrder(kHistoryFields,
+                                                 {
+                                                     u"location",
+                                                     u"updated_at",
+                                                     u"book_id",
+                                                     u"sync_time",
+                                                     u"mem_seq",
+                                                     u"location_percent",
+                                                     u"delete_yn",
+                                                     u"last_date_ms",
+                                                     u"last_date",
+                                                 });
 
 constexpr Field<ViewerModel> kViewerFields[] = {
-    {u"book_id", &ViewerModel::bookId, stored},
-    {u"bookmark", nested<&ViewerModel::bookmark>()},
-    {u"highlight", nested<&ViewerModel::highlight>()},
-    {u"history", nested<&ViewerModel::history>()},
+    {u"book_id", &ViewerModel::bookId, stored},        {u"bookmark", nested<&ViewerModel::bookmark>()},
+    {u"highlight", nested<&ViewerModel::highlight>()}, {u"history", nested<&ViewerModel::history>()},
     {u"sync_time", &ViewerModel::syncTime, stored},
 };
 
@@ -93,10 +95,7 @@ Bookmark Bookmark::fromJson(const QJsonObject &json)
     return bookmark;
 }
 
-json::OrderedObject Bookmark::toJson() const
-{
-    return fields::toJson(*this, kBookmarkFields);
-}
+json::OrderedObject Bookmark::toJson() const { return fields::toJson(*this, kBookmarkFields); }
 
 Bookmark Bookmark::copyWith(const Changes &changes) const
 {
@@ -158,10 +157,7 @@ Highlight Highlight::fromJson(const QJsonObject &json)
     return highlight;
 }
 
-json::OrderedObject Highlight::toJson() const
-{
-    return fields::toJson(*this, kHighlightFields);
-}
+json::OrderedObject Highlight::toJson() const { return fields::toJson(*this, kHighlightFields); }
 
 Highlight Highlight::copyWith(const Changes &changes) const
 {
@@ -222,15 +218,9 @@ History History::fromJson(const QJsonObject &json)
     return history;
 }
 
-json::OrderedObject History::toJson() const
-{
-    return fields::toJson(*this, kHistoryFields);
-}
+json::OrderedObject History::toJson() const { return fields::toJson(*this, kHistoryFields); }
 
-bool History::lacksLocation() const
-{
-    return !location || *location == QLatin1String("null");
-}
+bool History::lacksLocation() const { return !location || *location == QLatin1String("null"); }
 
 History History::withZeroLocation() const
 {
@@ -239,10 +229,7 @@ History History::withZeroLocation() const
     return copy;
 }
 
-Companion History::toCompanion() const
-{
-    return fields::toRow(*this, kHistoryFields, kHistoryColumnOrder);
-}
+Companion History::toCompanion() const { return fields::toRow(*this, kHistoryFields, kHistoryColumnOrder); }
 
 History History::fromRow(const RowValues &row)
 {
@@ -275,15 +262,9 @@ ViewerModel ViewerModel::fromJson(const QJsonObject &json)
     return model;
 }
 
-json::OrderedObject ViewerModel::toJson() const
-{
-    return fields::toJson(*this, kViewerFields);
-}
+json::OrderedObject ViewerModel::toJson() const { return fields::toJson(*this, kViewerFields); }
 
-Companion ViewerModel::toCompanion() const
-{
-    return fields::toRow(*this, kViewerFields);
-}
+Companion ViewerModel::toCompanion() const { return fields::toRow(*this, kViewerFields); }
 
 ViewerModel ViewerModel::fromRow(const RowValues &row)
 {
@@ -301,10 +282,7 @@ ViewerHistoryModel ViewerHistoryModel::fromJson(const QJsonObject &json)
     return model;
 }
 
-json::OrderedObject ViewerHistoryModel::toJson() const
-{
-    return fields::toJson(*this, kViewerHistoryFields);
-}
+json::OrderedObject ViewerHistoryModel::toJson() const { return fields::toJson(*this, kViewerHistoryFields); }
 
 QString ViewerHistoryModel::toString() const
 {

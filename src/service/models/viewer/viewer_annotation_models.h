@@ -18,14 +18,14 @@ namespace tindral {
 // A place in a book the member marked. Compared by value over all nine fields.
 struct Bookmark final
 {
-    std::optional<QString> location;  // the reader page's cfi
+    std::optional<QString> location; // the reader page's cfi
     std::optional<QString> chapter;
     std::optional<QString> preview;
-    std::optional<bool> deleteYn;     // "Y"/"N"; true until the deletion reaches the service
-    std::optional<qint64> updatedAt;  // seconds
+    std::optional<bool> deleteYn; // "Y"/"N"; true until the deletion reaches the service
+    std::optional<qint64> updatedAt; // seconds
     std::optional<QString> bookId;
     std::optional<qint64> memSeq;
-    std::optional<qint64> syncTime;   // seconds
+    std::optional<qint64> syncTime; // seconds
     std::optional<bool> isPushed;
 
     struct Changes
@@ -62,11 +62,11 @@ struct Highlight final
 {
     std::optional<QString> cfi;
     std::optional<QString> location;
-    std::optional<QString> text;      // not stored
+    std::optional<QString> text; // not stored
     std::optional<QString> preview;
     std::optional<QString> memo;
     std::optional<QString> color;
-    std::optional<bool> deleteYn;     // "Y"/"N"
+    std::optional<bool> deleteYn; // "Y"/"N"
     std::optional<qint64> updatedAt;
     std::optional<bool> isPushed;
     std::optional<QString> bookId;
@@ -108,10 +108,10 @@ struct History final
 
     std::optional<qint64> memSeq;
     std::optional<QString> bookId;
-    std::optional<QString> location;        // any JSON value is taken as its text; absent stays absent
+    std::optional<QString> location; // any JSON value is taken as its text; absent stays absent
     std::optional<qint64> updatedAt;
-    std::optional<qint64> syncTime;         // milliseconds when written from the viewer's position report
-    std::optional<double> locationPercent;  // read leniently ("45.5%"), written as decimal text
+    std::optional<qint64> syncTime; // milliseconds when written from the viewer's position report
+    std::optional<double> locationPercent; // read leniently ("45.5%"), written as decimal text
     std::optional<bool> deleteYn;
     std::optional<qint64> lastDateMs;
     std::optional<QString> lastDate;

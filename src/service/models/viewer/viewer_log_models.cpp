@@ -22,10 +22,8 @@ constexpr Field<ViewerDownloadModel> kDownloadFields[] = {
 };
 
 constexpr Field<ViewerLogModel> kLogFields[] = {
-    {u"view_percent", &ViewerLogModel::viewPercent},
-    {u"client_datetime", &ViewerLogModel::clientDatetime},
-    {u"location", &ViewerLogModel::location},
-    {u"transaction_id", &ViewerLogModel::transactionId},
+    {u"view_percent", &ViewerLogModel::viewPercent},   {u"client_datetime", &ViewerLogModel::clientDatetime},
+    {u"location", &ViewerLogModel::location},          {u"transaction_id", &ViewerLogModel::transactionId},
     {u"duration_time", &ViewerLogModel::durationTime},
 };
 
@@ -59,17 +57,14 @@ ViewerDownloadModel ViewerDownloadModel::fromJson(const QJsonObject &input)
 {
     QJsonObject json = input;
     if (json::isNone(json.value(u"download_url"_s)))
-        json.insert(u"download_url"_s, json.value(u"resource_url"_s).isUndefined() ? QJsonValue()
-                                                                                  : json.value(u"resource_url"_s));
+        json.insert(u"download_url"_s,
+                    json.value(u"resource_url"_s).isUndefined() ? QJsonValue() : json.value(u"resource_url"_s));
     ViewerDownloadModel model;
     fields::readJson(model, json, kDownloadFields);
     return model;
 }
 
-json::OrderedObject ViewerDownloadModel::toJson() const
-{
-    return fields::toJson(*this, kDownloadFields);
-}
+json::OrderedObject ViewerDownloadModel::toJson() const { return fields::toJson(*this, kDownloadFields); }
 
 ViewerLogModel ViewerLogModel::fromJson(const QJsonObject &json)
 {
@@ -78,10 +73,7 @@ ViewerLogModel ViewerLogModel::fromJson(const QJsonObject &json)
     return log;
 }
 
-json::OrderedObject ViewerLogModel::toJson() const
-{
-    return fields::toJson(*this, kLogFields);
-}
+json::OrderedObject ViewerLogModel::toJson() const { return fields::toJson(*this, kLogFields); }
 
 QString ViewerLogModel::toString() const
 {
@@ -111,9 +103,8 @@ json::OrderedObject ViewerPCLogModel::toJson() const
     return json;
 }
 
-ViewerPCLogModel ViewerPCLogModel::copyWith(const QString &newMethod, const QString &newMode,
-                                            const QString &newReadAt, qint64 newViewTime,
-                                            const std::optional<QString> &newBookSeq) const
+ViewerPCLogModel ViewerPCLogModel::copyWith(const QString &newMethod, const QString &newMode, const QString &newReadAt,
+                                            qint64 newViewTime, const std::optional<QString> &newBookSeq) const
 {
     ViewerPCLogModel copy = *this;
     copy.method = newMethod;
@@ -150,9 +141,6 @@ ViewerReadingBookLogModel ViewerReadingBookLogModel::fromJson(const QJsonObject 
     return log;
 }
 
-json::OrderedObject ViewerReadingBookLogModel::toJson() const
-{
-    return fields::toJson(*this, kReadingBookLogFields);
-}
+json::OrderedObject ViewerReadingBookLogModel::toJson() const { return fields::toJson(*this, kReadingBookLogFields); }
 
 } // namespace tindral

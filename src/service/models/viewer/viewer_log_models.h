@@ -28,10 +28,10 @@ struct ViewerDownloadModel final
     std::optional<QString> fileId;
     std::optional<QString> packagingId;
     std::optional<FileTypeCode> fileTypeCode;
-    std::optional<QString> downloadUrl;   // read from "download_url", else "resource_url"
+    std::optional<QString> downloadUrl; // read from "download_url", else "resource_url"
     std::optional<QString> unzipRootUrl;
     std::optional<qint64> expire;
-    std::optional<Debug> debug;           // "d_debug"
+    std::optional<Debug> debug; // "d_debug"
 
     [[nodiscard]] static ViewerDownloadModel fromJson(const QJsonObject &json);
     [[nodiscard]] json::OrderedObject toJson() const;
@@ -41,10 +41,10 @@ struct ViewerDownloadModel final
 struct ViewerLogModel final
 {
     std::optional<qint64> viewPercent;
-    std::optional<QString> clientDatetime;  // whole seconds since the epoch as decimal text
+    std::optional<QString> clientDatetime; // whole seconds since the epoch as decimal text
     std::optional<QString> location;
-    std::optional<QString> transactionId;   // one opening of the content; sent with every ping and close
-    std::optional<qint64> durationTime;     // seconds until the next ping
+    std::optional<QString> transactionId; // one opening of the content; sent with every ping and close
+    std::optional<qint64> durationTime; // seconds until the next ping
 
     [[nodiscard]] static ViewerLogModel fromJson(const QJsonObject &json);
     [[nodiscard]] json::OrderedObject toJson() const;
@@ -59,13 +59,13 @@ struct ViewerPCLogModel final
     static constexpr auto kDocentBookMethod = "docentbooklog";
 
     std::optional<qint64> memSeq;
-    std::optional<qint64> viewTime;     // seconds open (0 when opening)
+    std::optional<qint64> viewTime; // seconds open (0 when opening)
     std::optional<qint64> viewPercent;
     std::optional<qint64> bookType;
     std::optional<qint64> librarySeq;
-    std::optional<QString> readAt;      // local "yyyy-MM-dd HH:mm:ss"
+    std::optional<QString> readAt; // local "yyyy-MM-dd HH:mm:ss"
     std::optional<QString> bookSeq;
-    std::optional<QString> mode;        // "open" or "close"
+    std::optional<QString> mode; // "open" or "close"
     std::optional<QString> osDiv;
     std::optional<QString> method;
     std::optional<QString> location;

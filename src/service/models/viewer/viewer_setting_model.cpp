@@ -19,25 +19,17 @@ using namespace fields;
 constexpr double kMaxViewPercent = 100.0;
 
 constexpr Field<NextBookModel> kNextBookFields[] = {
-    {u"book_seq", &NextBookModel::bookSeq},
-    {u"book_id", &NextBookModel::bookId},
-    {u"order_num", &NextBookModel::orderNum},
-    {u"book_name", &NextBookModel::bookName},
-    {u"author", &NextBookModel::author},
-    {u"book_cover_image", &NextBookModel::bookCoverImage},
-    {u"type", &NextBookModel::type},
-    {u"audio_code", &NextBookModel::audioCode},
+    {u"book_seq", &NextBookModel::bookSeq},   {u"book_id", &NextBookModel::bookId},
+    {u"order_num", &NextBookModel::orderNum}, {u"book_name", &NextBookModel::bookName},
+    {u"author", &NextBookModel::author},      {u"book_cover_image", &NextBookModel::bookCoverImage},
+    {u"type", &NextBookModel::type},          {u"audio_code", &NextBookModel::audioCode},
 };
 
 constexpr Field<ViewerNext> kViewerNextFields[] = {
-    {u"file_type_code", &ViewerNext::fileTypeCode},
-    {u"is_series_reverse", &ViewerNext::isSeriesReverse},
-    {u"series_order", &ViewerNext::seriesOrder},
-    {u"series_name", &ViewerNext::seriesName},
-    {u"main_book_seq", &ViewerNext::mainBookSeq},
-    {u"main_book_id", &ViewerNext::mainBookId},
-    {u"before_book", nested<&ViewerNext::beforeBook>()},
-    {u"after_book", nested<&ViewerNext::afterBook>()},
+    {u"file_type_code", &ViewerNext::fileTypeCode},      {u"is_series_reverse", &ViewerNext::isSeriesReverse},
+    {u"series_order", &ViewerNext::seriesOrder},         {u"series_name", &ViewerNext::seriesName},
+    {u"main_book_seq", &ViewerNext::mainBookSeq},        {u"main_book_id", &ViewerNext::mainBookId},
+    {u"before_book", nested<&ViewerNext::beforeBook>()}, {u"after_book", nested<&ViewerNext::afterBook>()},
 };
 
 // Handed to the page as a nested model, stored as its JSON text.
@@ -90,10 +82,7 @@ NextBookModel NextBookModel::fromJson(const QJsonObject &json)
     return book;
 }
 
-json::OrderedObject NextBookModel::toJson() const
-{
-    return fields::toJson(*this, kNextBookFields);
-}
+json::OrderedObject NextBookModel::toJson() const { return fields::toJson(*this, kNextBookFields); }
 
 QString NextBookModel::toString() const
 {
@@ -116,10 +105,7 @@ ViewerNext ViewerNext::fromJson(const QJsonObject &json)
     return next;
 }
 
-json::OrderedObject ViewerNext::toJson() const
-{
-    return fields::toJson(*this, kViewerNextFields);
-}
+json::OrderedObject ViewerNext::toJson() const { return fields::toJson(*this, kViewerNextFields); }
 
 ViewerNextModel ViewerNextModel::fromJson(const QJsonObject &json)
 {
@@ -133,10 +119,7 @@ json::OrderedObject ViewerNextModel::toJson() const
     return json;
 }
 
-QString ViewerNextModel::toStoredText() const
-{
-    return QString::fromUtf8(toJson().toText());
-}
+QString ViewerNextModel::toStoredText() const { return QString::fromUtf8(toJson().toText()); }
 
 ViewerNextModel ViewerNextModel::fromStoredText(const QString &text)
 {
@@ -170,10 +153,7 @@ json::OrderedObject ViewerTransactionModel::toJson() const
     return json;
 }
 
-json::OrderedObject ViewerSettingModel::toJson() const
-{
-    return fields::toJson(*this, kSettingFields);
-}
+json::OrderedObject ViewerSettingModel::toJson() const { return fields::toJson(*this, kSettingFields); }
 
 Companion ViewerSettingModel::toCompanion(const std::optional<bool> &hideTaskbarUpdated) const
 {
@@ -208,9 +188,6 @@ std::size_t qHash(const ViewerSettingModel &setting, std::size_t seed)
     return qHash(QJsonDocument(setting.comparedFields()).toJson(QJsonDocument::Compact), seed);
 }
 
-QString viewPercentText(double percent)
-{
-    return json::formatDecimal(std::min(percent, kMaxViewPercent));
-}
+QString viewPercentText(double percent) { return json::formatDecimal(std::min(percent, kMaxViewPercent)); }
 
 } // namespace tindral

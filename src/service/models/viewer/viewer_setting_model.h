@@ -87,7 +87,7 @@ struct ViewerTransactionModel final
 struct ViewerSettingModel final
 {
     std::optional<QString> bookId;
-    std::optional<QString> episodeUuid;  // "" when a whole book is opened
+    std::optional<QString> episodeUuid; // "" when a whole book is opened
     std::optional<QList<Bookmark>> bookmark;
     std::optional<QList<PdfBookmark>> pdfBookmarks;
     std::optional<QList<Highlight>> highlight;
@@ -95,12 +95,12 @@ struct ViewerSettingModel final
     std::optional<QList<EpisodeBookmarkModel>> episodeBookmark;
     std::optional<QList<EpisodeHighlightModel>> episodeHighlight;
     std::optional<EpisodeHistoryModel> episodeHistory;
-    std::optional<QString> viewSetting;  // the reader's own settings as JSON text, passed through
+    std::optional<QString> viewSetting; // the reader's own settings as JSON text, passed through
     std::optional<bool> isAudio;
     std::optional<bool> hideTaskbar;
     std::optional<QString> bookName;
     std::optional<QString> author;
-    std::optional<QString> viewPercent;  // decimal text, at most 100 ("37.5")
+    std::optional<QString> viewPercent; // decimal text, at most 100 ("37.5")
     std::optional<qint64> bookType;
     std::optional<QString> audioCode;
     std::optional<ViewerNextModel> nextSeries;
