@@ -16,6 +16,7 @@ namespace tindral::storage {
 class AppDatabase final
 {
 public:
+    // The version of the last upgrade step; the build checks the two against each other.
     static constexpr int kSchemaVersion = 26;
     static constexpr auto kFileName = "db.sqlite";
     // With the write-ahead log, a commit survives a killed process; a power cut can take the last few.

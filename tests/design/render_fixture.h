@@ -30,7 +30,8 @@ public:
     // Sets the theme without waiting for its animation.
     void setDark(bool dark)
     {
-        container.read<design::ThemeModeNotifier>().select(dark ? DarkModeType::dark : DarkModeType::light);
+        container.read<design::ThemeModeNotifier>().select(dark ? design::DarkModeType::dark
+                                                                : design::DarkModeType::light);
         auto &animation = container.read<design::Theme>().animation();
         if (animation.state() == QAbstractAnimation::Running)
             animation.setCurrentTime(animation.duration());

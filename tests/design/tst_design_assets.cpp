@@ -5,7 +5,7 @@
 #include "design/tokens/asset_references.h"
 #include "design/tokens/custom_assets.h"
 #include "design/tokens/text_styles.h"
-#include "service/enums/shared_enums.h"
+#include "service/enums/gnb_tab.h"
 
 #include <QDirIterator>
 #include <QFile>

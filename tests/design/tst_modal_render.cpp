@@ -15,7 +15,7 @@ using namespace tindral;
 using namespace tindral::design;
 using namespace tindral::test;
 
-Q_DECLARE_METATYPE(tindral::ModalType)
+Q_DECLARE_METATYPE(tindral::design::ModalType)
 Q_DECLARE_METATYPE(tindral::design::ModalResult)
 
 namespace {
@@ -229,7 +229,8 @@ private Q_SLOTS:
         QFile qml(file);
         QVERIFY(qml.open(QIODevice::WriteOnly));
         qml.write("import QtQuick\nimport Tindral.Design\n"
-                  "BaseModal {\n  property string question\n  width: 555; type: 1; closeOnTap: false\n"
+                  "BaseModal {\n  property string question\n"
+                  "  width: 555; type: Modal.ModalType.primaryTwoButton; closeOnTap: false\n"
                   "  onConfirmTapped: finished(true)\n  onCancelTapped: finished(false)\n"
                   "  StyledText { objectName: \"question\"; text: question }\n}\n");
         qml.close();

@@ -17,7 +17,7 @@
 using namespace tindral;
 using namespace tindral::design;
 
-Q_DECLARE_METATYPE(tindral::DarkModeType)
+Q_DECLARE_METATYPE(tindral::design::DarkModeType)
 
 namespace {
 

@@ -56,10 +56,6 @@ const QMap<QString, Lookup> &lookupTable()
         {"fileTypeCodeFromIndex", [](int v) { return indexOrNone(fileTypeCodeFromIndex(v)); }},
         {"enumName(BookDownloadState)", [](int v) { return enumName(BookDownloadState(v)); }},
         {"label(BookDownloadState)", [](int v) { return label(BookDownloadState(v)); }},
-        {"enumName(DarkModeType)", [](int v) { return enumName(DarkModeType(v)); }},
-        {"storedText(DarkModeType)", [](int v) { return storedText(DarkModeType(v)); }},
-        {"title(DarkModeType)", [](int v) { return title(DarkModeType(v)); }},
-        {"description(DarkModeType)", [](int v) { return description(DarkModeType(v)); }},
         {"message(EpisodeOpenStatus)", [](int v) { return message(EpisodeOpenStatus(v)); }},
         {"enumName(GnbTab)", [](int v) { return enumName(GnbTab(v)); }},
         {"label(GnbTab)", [](int v) { return label(GnbTab(v)); }},
@@ -70,11 +66,8 @@ const QMap<QString, Lookup> &lookupTable()
         {"sortKey(ShelfBookSort)", [](int v) { return sortKey(ShelfBookSort(v)); }},
         {"label(ShelfBookSort)", [](int v) { return label(ShelfBookSort(v)); }},
         {"enumName(WebMessageType)", [](int v) { return enumName(WebMessageType(v)); }},
-        {"enumName(AppUpdateStatus)", [](int v) { return enumName(AppUpdateStatus(v)); }},
-        {"stepText(AppUpdateStatus)", [](int v) { return stepText(AppUpdateStatus(v)); }},
-        {"message(AppUpdateStatus)", [](int v) { return orNone(message(AppUpdateStatus(v))); }},
-        {"isDownloadStep(AppUpdateStatus)",
-         [](int v) { return QVariant(isDownloadStep(AppUpdateStatus(v))).toString(); }},
+        {"enumName(ViewerLogContentType)", [](int v) { return enumName(ViewerLogContentType(v)); }},
+        {"enumName(ViewerLogMode)", [](int v) { return enumName(ViewerLogMode(v)); }},
         {"enumName(TTSSpeaker)", [](int v) { return enumName(TTSSpeaker(v)); }},
         {"ttsSpeakerFromIndex", [](int v) { return indexOrNone(ttsSpeakerFromIndex(v)); }},
     };
@@ -122,32 +115,6 @@ const QStringList kWebMessageNames{"getBookDownloadInfoList",
                                    "episodeDownload",
                                    "getEpisodeDownloadInfoList",
                                    "getFirstOpenTab"};
-const QStringList kAppUpdateNames{"idle",
-                                  "checkVersion",
-                                  "newVersion",
-                                  "webView2DownloadCheck",
-                                  "webView2Download",
-                                  "webView2UnZip",
-                                  "epubReaderDownload",
-                                  "epubReaderUnZip",
-                                  "spinoffReaderDownload",
-                                  "spinoffReaderUnZip",
-                                  "pdfReaderDownloadCheck",
-                                  "pdfReaderDownload",
-                                  "pdfReaderUnZip",
-                                  "storyReaderDownload",
-                                  "storyReaderUnZip",
-                                  "webtoonReaderDownload",
-                                  "webtoonReaderUnZip",
-                                  "voiceDownloadCheck",
-                                  "voiceUnZip",
-                                  "autoLogin",
-                                  "latestVersion"};
-
-QString steps(const char *firstLine, int step)
-{
-    return QStringLiteral("%1 [%2/10]").arg(QString::fromUtf8(firstLine)).arg(step);
-}
 } // namespace
 
 class TestSharedEnums : public QObject
@@ -186,15 +153,6 @@ private Q_SLOTS:
         addRows("label(BookDownloadState)", {"", "다운로드 중", "일시정지", "다운로드 실패", "다운로드 완료"},
                 QString());
 
-        addRows("enumName(DarkModeType)", {"light", "dark", "system"}, QString());
-        addRows("storedText(DarkModeType)", {"light", "dark", "system"}, QString());
-        addRows("title(DarkModeType)", {"라이트 모드", "다크 모드", "시스템 설정에 따름"},
-                QStringLiteral("시스템 설정에 따름"));
-        const QStringList descriptions{"기본적으로 제공되는 흰 배경의 화면입니다.",
-                                       "검은 배경으로 눈의 피로도를 줄여주는 모드입니다.",
-                                       "시스템 디스플레이 설정에 따라\n라이트/다크 모드로 자동 전환됩니다."};
-        addRows("description(DarkModeType)", descriptions, descriptions.last());
-
         addRows("message(EpisodeOpenStatus)",
                 {"", "에피소드 정보를 가져오는데 실패하였습니다.",
                  "다운로드 중인 파일이 있습니다.\n완료후에 다시 시도해주세요", "등록되지 않은 기기입니다.",
@@ -226,61 +184,9 @@ private Q_SLOTS:
                 QStringLiteral("최근 담은 순"));
 
         addRows("enumName(WebMessageType)", kWebMessageNames, QString());
-
-        addRows("enumName(AppUpdateStatus)", kAppUpdateNames, QString());
-        const char *check = "뷰어 사용을 위한 프로그램 상태를 확인중입니다.";
-        const char *fetch = "뷰어 사용을 위한 프로그램을 다운로드중입니다.";
-        const QString idle = steps("앱을 초기화 하는 중입니다.", 1);
-        addRows("stepText(AppUpdateStatus)",
-                {idle,
-                 steps("업데이트 버전을 확인하고 있습니다.", 2),
-                 steps("새로운 버전이 확인되어 다운로드를 진행합니다.", 2),
-                 steps(check, 3),
-                 steps(fetch, 3),
-                 steps(fetch, 3),
-                 steps(fetch, 5),
-                 steps(fetch, 5),
-                 steps(fetch, 5),
-                 steps(fetch, 5),
-                 steps(check, 4),
-                 steps(fetch, 4),
-                 steps(fetch, 4),
-                 steps(fetch, 6),
-                 steps(fetch, 6),
-                 steps(fetch, 7),
-                 steps(fetch, 7),
-                 steps(check, 8),
-                 steps(fetch, 8),
-                 steps("자동 로그인 여부를 확인하는 중입니다.", 9),
-                 steps("앱을 시작하는 중입니다.", 10)},
-                idle);
-        addRows("message(AppUpdateStatus)",
-                {kNone,
-                 kNone,
-                 kNone,
-                 kNone,
-                 "웹뷰 다운로드 중...",
-                 "웹뷰 압축해제 중...",
-                 "이펍 리더 다운로드 중...",
-                 "이펍 리더 압축해제 중...",
-                 "Spinoff 리더 다운로드 중...",
-                 "Spinoff 리더 압축해제 중...",
-                 kNone,
-                 "PDF 리더 다운로드 중...",
-                 "PDF 리더 압축해제 중...",
-                 "스토리 리더 다운로드 중...",
-                 "스토리 리더 압축해제 중...",
-                 kNone,
-                 "웹툰 리더 압축해제 중...",
-                 kNone,
-                 kNone,
-                 kNone,
-                 kNone},
-                kNone);
-        addRows("isDownloadStep(AppUpdateStatus)",
-                {"false", "false", "false", "false", "true", "true", "true",  "true", "true",  "true", "false",
-                 "true",  "true",  "true",  "true",  "true", "true", "false", "true", "false", "false"},
-                QStringLiteral("false"));
+        // Both appear by name in viewer log request paths.
+        addRows("enumName(ViewerLogContentType)", {"book", "episode"}, QString());
+        addRows("enumName(ViewerLogMode)", {"open", "close"}, QString());
 
         addRows("enumName(TTSSpeaker)", {"yujin", "sujin", "minjun", "maru", "richard", "sarah"}, QString());
         addRows("ttsSpeakerFromIndex", {"0", "1", "2", "3", "4", "5"}, kNone);
@@ -344,24 +250,6 @@ private Q_SLOTS:
         QCOMPARE(crashOsName(OSType::windows), QStringLiteral("tindral-windows"));
         QCOMPARE(deviceOsVersion(OSType::windows), QStringLiteral("windows"));
         QCOMPARE(code(ServerErrorCode::sessionExpiry), 700);
-    }
-
-    void darkModeFromStoredText_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("mode"); // -1: none
-        QTest::newRow("light") << "light" << int(DarkModeType::light);
-        QTest::newRow("dark") << "dark" << int(DarkModeType::dark);
-        QTest::newRow("system") << "system" << int(DarkModeType::system);
-        QTest::newRow("capitalised") << "Dark" << -1;
-        QTest::newRow("empty") << "" << -1;
-    }
-    void darkModeFromStoredText()
-    {
-        QFETCH(QString, text);
-        QFETCH(int, mode);
-        const std::optional<DarkModeType> read = tindral::darkModeFromStoredText(text);
-        QCOMPARE(read ? int(*read) : -1, mode);
     }
 
     void webMessageTypesByName()

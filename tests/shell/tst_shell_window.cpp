@@ -2,7 +2,6 @@
 #include "design/overlay/overlay_slot.h"
 #include "design/theme/theme.h"
 #include "design/theme/theme_mode_notifier.h"
-#include "local_service.h"
 #include "platform/crash_reporter.h"
 #include "platform/reporting_client.h"
 #include "shell/router/route_notifier.h"
@@ -13,6 +12,7 @@
 #include "shell/window/close_sequence.h"
 #include "storage/pref_helper.h"
 #include "support/http_receiver.h"
+#include "support/local_service.h"
 
 #include <QDir>
 #include <QImage>
@@ -193,8 +193,8 @@ private Q_SLOTS:
         };
         for (const Shot &shot : {Shot{"splash-light", false, false}, Shot{"splash-dark", true, false},
                                  Shot{"main-dark", true, true}, Shot{"main-light", false, true}}) {
-            container.read<design::ThemeModeNotifier>().select(shot.darkTheme ? DarkModeType::dark
-                                                                              : DarkModeType::light);
+            container.read<design::ThemeModeNotifier>().select(shot.darkTheme ? design::DarkModeType::dark
+                                                                              : design::DarkModeType::light);
             if (shot.signedIn) {
                 container.read<InitializationState>().setValue(true);
                 container.read<LoginState>().setValue(true);

@@ -3,7 +3,6 @@
 // crash reporter's environment and the build string; the remote settings come from the install
 // host, and the window does not wait for them.
 
-#include "local_service.h"
 #include "platform/reporting_client.h"
 #include "service/http/service_hosts.h"
 #include "shell/shell_context.h"
@@ -11,6 +10,7 @@
 #include "shell/startup/remote_settings.h"
 #include "shell/startup/sentry_id.h"
 #include "storage/pref_helper.h"
+#include "support/local_service.h"
 
 #include <QJsonArray>
 #include <QQmlApplicationEngine>

@@ -73,7 +73,10 @@ public:
     QCoro::Task<void> libraryLastBookReadRead() override;
     QCoro::Task<void> getLibraryInfo() override;
     QCoro::Task<void> getMemberInfo() override;
+    void reset() override { calls.append(QStringLiteral("reset")); }
+    [[nodiscard]] bool lastReadIsEpisode() const override { return lastReadEpisode; }
     QStringList calls;
+    bool lastReadEpisode = false;
 };
 
 class FakeConnectivityMonitor final : public platform::ConnectivityMonitor

@@ -3,7 +3,7 @@
 // How C++ shows a dialog and waits for the member's answer. The modal host of the main window
 // implements it; tests register a scripted one.
 
-#include "service/enums/shared_enums.h"
+#include "design/modal/modal_type.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>

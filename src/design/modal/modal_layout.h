@@ -2,7 +2,7 @@
 
 // The button row of the modal frame, by the position of the type in ModalType.
 
-#include "service/enums/shared_enums.h"
+#include "design/modal/modal_type.h"
 
 #include <QColor>
 

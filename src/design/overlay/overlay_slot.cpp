@@ -50,7 +50,7 @@ OverlaySlot *OverlaySlot::create(QQmlEngine *qmlEngine, QJSEngine *)
     return slot;
 }
 
-bool OverlaySlot::insert(OverlayKind kind, const QString &message)
+bool OverlaySlot::insert(Kind kind, const QString &message)
 {
     // Check and insertion run without a wait in between, so two calls never both insert.
     if (isShowing()) {
@@ -77,7 +77,7 @@ QCoro::Task<void> OverlaySlot::showLoadingOverlay()
 {
     PagoraLog::debug(QStringLiteral("Showing loading overlay"));
     try {
-        insert(OverlayKind::loading, {});
+        insert(Kind::loading, {});
     } catch (const std::exception &e) {
         PagoraLog::info(kShowFailed + QString::fromUtf8(e.what()));
         throw;
@@ -89,7 +89,7 @@ QCoro::Task<void> OverlaySlot::showTextOverlay(QString message)
 {
     PagoraLog::debug(QStringLiteral("Showing loading overlay"));
     try {
-        insert(OverlayKind::text, message);
+        insert(Kind::text, message);
     } catch (const std::exception &e) {
         PagoraLog::info(kShowFailed + QString::fromUtf8(e.what()));
         throw;
@@ -101,7 +101,7 @@ QCoro::Task<void> OverlaySlot::showDefaultToastOverlay(QString message)
 {
     PagoraLog::debug(QStringLiteral("Showing default toast overlay"));
     try {
-        insert(OverlayKind::toast, toastText(std::move(message)));
+        insert(Kind::toast, toastText(std::move(message)));
     } catch (const std::exception &e) {
         PagoraLog::info(kShowFailed + QString::fromUtf8(e.what()));
         throw;
@@ -113,7 +113,7 @@ QCoro::Task<void> OverlaySlot::showDownloadingOverlay()
 {
     PagoraLog::debug(QStringLiteral("Showing loading overlay"));
     try {
-        insert(OverlayKind::downloading, QString::fromUtf8(kDownloadingMessage));
+        insert(Kind::downloading, QString::fromUtf8(kDownloadingMessage));
     } catch (const std::exception &e) {
         PagoraLog::info(kShowFailed + QString::fromUtf8(e.what()));
         throw;
@@ -125,7 +125,7 @@ QCoro::Task<void> OverlaySlot::showDialogOverlay(std::function<void()> onConfirm
 {
     PagoraLog::debug(QStringLiteral("showDialogOverlay"));
     // The expiry handling relies on a second notice being ignored while the first is up.
-    if (m_kind == OverlayKind::dialog) {
+    if (m_kind == Kind::dialog) {
         PagoraLog::debug(QStringLiteral("An overlay is already showing"));
         co_return;
     }
@@ -137,7 +137,7 @@ QCoro::Task<void> OverlaySlot::showDialogOverlay(std::function<void()> onConfirm
         PagoraLog::info(kShowFailed + QString::fromUtf8(e.what()));
         throw;
     }
-    m_kind = OverlayKind::dialog;
+    m_kind = Kind::dialog;
     m_message = QString::fromUtf8(kSessionExpiredMessage);
     m_onConfirm = std::move(onConfirm);
     Q_EMIT changed();
@@ -147,7 +147,7 @@ QCoro::Task<void> OverlaySlot::showToast(QString message)
 {
     // The toast itself is not awaited: its failure only costs the toast.
     try {
-        insert(OverlayKind::toast, toastText(std::move(message)));
+        insert(Kind::toast, toastText(std::move(message)));
         PagoraLog::debug(QStringLiteral("Showing default toast overlay"));
     } catch (const std::exception &e) {
         PagoraLog::info(kShowFailed + QString::fromUtf8(e.what()));
@@ -162,7 +162,7 @@ void OverlaySlot::hideLoadingOverlay()
 {
     PagoraLog::debug(QStringLiteral("Hiding loading overlay"));
     // The hide of whatever the dialog replaced, or a toast's timer, must not take it away.
-    if (m_kind == OverlayKind::dialog)
+    if (m_kind == Kind::dialog)
         return;
     clear();
 }
@@ -171,7 +171,7 @@ void OverlaySlot::clear()
 {
     if (!isShowing())
         return;
-    m_kind = OverlayKind::none;
+    m_kind = Kind::none;
     m_message.clear();
     m_onConfirm = nullptr;
     Q_EMIT changed();
@@ -181,7 +181,7 @@ void OverlaySlot::attachView(bool attached) { m_viewAttached = attached; }
 
 void OverlaySlot::confirmDialog()
 {
-    if (m_kind != OverlayKind::dialog)
+    if (m_kind != Kind::dialog)
         return;
     // Hidden first, so that the action's own overlays can show.
     std::function<void()> action = std::move(m_onConfirm);

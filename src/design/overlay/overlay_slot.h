@@ -23,9 +23,6 @@ class QJSEngine;
 
 namespace tindral::design {
 
-// What the slot holds; the view draws by it.
-enum class OverlayKind { none, loading, text, toast, downloading, dialog };
-
 // Thrown by a show call while no view draws the slot.
 class OverlayUnavailable final : public std::runtime_error
 {
@@ -40,11 +37,15 @@ class OverlaySlot final
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(int kind READ kindIndex NOTIFY changed)
+    Q_PROPERTY(Kind kind READ kind NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(bool showing READ isShowing NOTIFY changed)
 
 public:
+    // What the slot holds; the view draws by it (OverlaySlot.Kind.toast in QML).
+    enum class Kind { none, loading, text, toast, downloading, dialog };
+    Q_ENUM(Kind)
+
     static constexpr std::chrono::milliseconds kToastDuration{2000};
     static constexpr auto kDownloadingMessage = "다운로드 진행 중입니다";
     static constexpr auto kSessionExpiredTitle = "이용 안내";
@@ -61,10 +62,9 @@ public:
 
     static OverlaySlot *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
-    [[nodiscard]] OverlayKind kind() const { return m_kind; }
-    [[nodiscard]] int kindIndex() const { return int(m_kind); }
+    [[nodiscard]] Kind kind() const { return m_kind; }
     [[nodiscard]] const QString &message() const { return m_message; }
-    [[nodiscard]] bool isShowing() const { return m_kind != OverlayKind::none; }
+    [[nodiscard]] bool isShowing() const { return m_kind != Kind::none; }
 
     // Each returns once the overlay is up, or at once when the slot is taken; without a view
     // and with the slot free they throw OverlayUnavailable. The dialog takes a slot held by
@@ -89,17 +89,19 @@ Q_SIGNALS:
 
 private:
     // Puts content in the slot unless it is taken; returns whether it did.
-    bool insert(OverlayKind kind, const QString &message);
+    bool insert(Kind kind, const QString &message);
     // Throws OverlayUnavailable without a view.
     void requireView() const;
     void clear();
 
     Delay m_delay;
-    OverlayKind m_kind = OverlayKind::none;
+    Kind m_kind = Kind::none;
     QString m_message;
     std::function<void()> m_onConfirm;
     bool m_viewAttached = false;
 };
+
+using OverlayKind = OverlaySlot::Kind;
 
 } // namespace tindral::design
 

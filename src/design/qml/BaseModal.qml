@@ -2,14 +2,13 @@ import QtQuick
 import Tindral.Design
 
 // The dialog frame: a rounded card with the caller's content on top and a row of one or two
-// full-width buttons along its bottom edge, laid out by ModalType (an index:
-// 0 primaryOneButton, 1 primaryTwoButton, 2 dangerOneButton, 3 dangerTwoButton, 4 cancelOneButton).
+// full-width buttons along its bottom edge, laid out by its Modal.ModalType.
 // A tap reports confirmTapped or cancelTapped; with closeOnTap (the default) it also finishes
 // the dialog with 0 (confirm) or 1 (cancel).
 Item {
     id: root
 
-    property int type: 0
+    property int type: Modal.ModalType.primaryOneButton
     property string confirmButtonTitle: "확인"
     property string cancelButtonTitle: "닫기"
     property bool closeOnTap: true

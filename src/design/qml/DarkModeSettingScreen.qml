@@ -63,18 +63,19 @@ Item {
                 width: parent.width
 
                 Repeater {
-                    model: 3 // light, dark, system
+                    model: [DarkMode.DarkModeType.light, DarkMode.DarkModeType.dark, DarkMode.DarkModeType.system]
                     delegate: Column {
                         id: option
                         required property int index
-                        readonly property bool selected: Theme.mode === index
+                        required property int modelData
+                        readonly property bool selected: Theme.mode === modelData
                         width: parent.width
 
                         MouseCursorInkWell {
                             objectName: "themeOption" + option.index
                             width: parent.width
                             height: optionRow.implicitHeight
-                            onTapped: Theme.selectMode(option.index)
+                            onTapped: Theme.selectMode(option.modelData)
 
                             Row {
                                 id: optionRow
@@ -90,12 +91,12 @@ Item {
                                     StyledText {
                                         textStyle: Theme.text.body2
                                         color: option.selected ? Theme.colors.text01 : Theme.colors.text04
-                                        text: Theme.modeTitle(option.index)
+                                        text: Theme.modeTitle(option.modelData)
                                     }
                                     StyledText {
                                         textStyle: Theme.text.caption2
                                         color: Theme.colors.text04
-                                        text: Theme.modeDescription(option.index)
+                                        text: Theme.modeDescription(option.modelData)
                                     }
                                 }
                             }

@@ -6,8 +6,9 @@ import Tindral.Design
 Item {
     id: root
 
-    readonly property int kind: OverlaySlot.kind // 0 none, 1 loading, 2 text, 3 toast, 4 downloading, 5 dialog
-    readonly property bool blocking: kind === 1 || kind === 2 || kind === 4 || kind === 5
+    readonly property int kind: OverlaySlot.kind
+    readonly property bool blocking: kind === OverlaySlot.Kind.loading || kind === OverlaySlot.Kind.text
+                                     || kind === OverlaySlot.Kind.downloading || kind === OverlaySlot.Kind.dialog
 
     Component.onCompleted: OverlaySlot.attachView(true)
     Component.onDestruction: OverlaySlot.attachView(false)
@@ -17,7 +18,7 @@ Item {
         objectName: "overlayBarrier"
         anchors.fill: parent
         visible: root.blocking
-        color: root.kind === 4 ? "transparent" : Theme.fixed.overlayBarrier
+        color: root.kind === OverlaySlot.Kind.downloading ? "transparent" : Theme.fixed.overlayBarrier
         focus: root.blocking
         Keys.onPressed: (event) => event.accepted = true
         MouseArea {
@@ -28,12 +29,12 @@ Item {
     }
     LoadingSpinner {
         anchors.centerIn: parent
-        visible: root.kind === 1
+        visible: root.kind === OverlaySlot.Kind.loading
     }
     Text {
         objectName: "overlayText"
         anchors.centerIn: parent
-        visible: root.kind === 2
+        visible: root.kind === OverlaySlot.Kind.text
         topPadding: 40
         bottomPadding: 40
         width: Math.min(implicitWidth, parent.width)
@@ -43,12 +44,12 @@ Item {
         font.pixelSize: 16
         font.weight: Font.Bold
         color: Theme.fixed.white
-        text: root.kind === 2 ? OverlaySlot.message : ""
+        text: root.kind === OverlaySlot.Kind.text ? OverlaySlot.message : ""
     }
     Rectangle {
         objectName: "toast"
         anchors.centerIn: parent
-        visible: root.kind === 3
+        visible: root.kind === OverlaySlot.Kind.toast
         width: toastText.width + 32 + 32
         height: toastText.height + 32
         radius: 4
@@ -62,13 +63,13 @@ Item {
             wrapMode: Text.Wrap
             textStyle: Theme.text.body1
             color: Theme.fixed.white
-            text: root.kind === 3 ? OverlaySlot.message : ""
+            text: root.kind === OverlaySlot.Kind.toast ? OverlaySlot.message : ""
         }
     }
     Rectangle {
         objectName: "downloadingNotice"
         anchors.centerIn: parent
-        visible: root.kind === 4
+        visible: root.kind === OverlaySlot.Kind.downloading
         width: 300
         height: 40
         color: Theme.fixed.overlayBarrier
@@ -86,14 +87,14 @@ Item {
             lineHeightMode: Text.FixedHeight
             lineHeight: 14 * 1.37
             color: Theme.fixed.white
-            text: root.kind === 4 ? OverlaySlot.message : ""
+            text: root.kind === OverlaySlot.Kind.downloading ? OverlaySlot.message : ""
         }
     }
     TextModal {
         objectName: "sessionDialog"
         anchors.centerIn: parent
-        visible: root.kind === 5
-        type: 0
+        visible: root.kind === OverlaySlot.Kind.dialog
+        type: Modal.ModalType.primaryOneButton
         title: "이용 안내"
         subtitle: "로그인 권한이 만료되었습니다.\n다시 로그인해주세요."
         confirmButtonTitle: "확인"

@@ -68,7 +68,7 @@ Theme *Theme::create(QQmlEngine *qmlEngine, QJSEngine *)
     return theme;
 }
 
-int Theme::mode() const { return int(m_mode.value()); }
+DarkModeType Theme::mode() const { return m_mode.value(); }
 
 QUrl Theme::assetUrl(const QString &path, const QColor &tint) const
 {

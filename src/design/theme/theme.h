@@ -4,9 +4,9 @@
 // appearance choice, and the 200 ms linear animation between the light and the dark set.
 // QML reaches it as the singleton Theme of Tindral.Design; C++ owns it (in the container).
 
+#include "design/theme/dark_mode_type.h"
 #include "design/theme/theme_tokens.h"
 #include "service/container/container.h"
-#include "service/enums/shared_enums.h"
 
 #include <QColor>
 #include <QObject>
@@ -28,7 +28,7 @@ class Theme final : public QObject
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool dark READ isDark NOTIFY darkChanged)
-    Q_PROPERTY(int mode READ mode NOTIFY modeChanged)
+    Q_PROPERTY(tindral::design::dark_mode::DarkModeType mode READ mode NOTIFY modeChanged)
     Q_PROPERTY(tindral::design::ThemeColors *colors READ colors CONSTANT)
     Q_PROPERTY(tindral::design::ThemeAssets *assets READ assets CONSTANT)
     Q_PROPERTY(tindral::design::ThemeText *text READ text CONSTANT)
@@ -45,7 +45,7 @@ public:
 
     // The appearance the theme is heading for (the end of a running animation).
     [[nodiscard]] bool isDark() const { return m_dark; }
-    [[nodiscard]] int mode() const;
+    [[nodiscard]] DarkModeType mode() const;
     [[nodiscard]] ThemeColors *colors() { return &m_colors; }
     [[nodiscard]] ThemeAssets *assets() { return &m_assets; }
     [[nodiscard]] ThemeText *text() { return &m_text; }
@@ -56,7 +56,7 @@ public:
 
     // An asset path → its resource URL; with a visible tint, a tinted copy.
     Q_INVOKABLE QUrl assetUrl(const QString &path, const QColor &tint = QColor()) const;
-    // The dark-mode setting: choose and store (DarkModeType index).
+    // The dark-mode setting: choose and store (a DarkModeType value; others are ignored).
     Q_INVOKABLE void selectMode(int mode);
     Q_INVOKABLE QString modeTitle(int mode) const;
     Q_INVOKABLE QString modeDescription(int mode) const;

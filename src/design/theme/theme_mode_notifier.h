@@ -3,8 +3,8 @@
 // The member's appearance choice (light, dark, following the system), kept for the whole run
 // and stored in the preference "theme_mode".
 
+#include "design/theme/dark_mode_type.h"
 #include "service/container/container.h"
-#include "service/enums/shared_enums.h"
 
 #include <QObject>
 
@@ -31,7 +31,7 @@ public:
     void select(DarkModeType mode);
 
 Q_SIGNALS:
-    void changed(tindral::DarkModeType mode);
+    void changed(tindral::design::DarkModeType mode);
 
 private:
     storage::PrefHelper *m_prefs;

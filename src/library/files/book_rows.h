@@ -3,7 +3,7 @@
 // What deleting a stored book needs of the database: its row (type and cover address) and the
 // row's removal. The database state holder provides it.
 
-#include "service/enums/shared_enums.h"
+#include "service/models/book/file_type_code.h"
 
 #include <QString>
 

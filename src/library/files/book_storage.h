@@ -6,6 +6,7 @@
 // <id> is the episode uuid for episodes and the book id for books, and must be a plain name.
 
 #include "library/files/book_rows.h"
+#include "library/files/permission_state.h"
 #include "library/files/storage_item.h"
 
 #include <QCoro/QCoroTask>

@@ -3,8 +3,8 @@
 // The part of a book or an episode that decides where its files lie. Books and episodes
 // convert to it; the path layer needs nothing else of them.
 
-#include "service/enums/shared_enums.h"
 #include "service/models/book/download_book_model.h"
+#include "service/models/book/file_type_code.h"
 
 #include <QString>
 

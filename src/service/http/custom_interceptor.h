@@ -1,8 +1,8 @@
 #pragma once
 
 #include "service/container/container.h"
-#include "service/enums/shared_enums.h"
 #include "service/http/http_client.h"
+#include "service/http/server_error_code.h"
 
 #include <QJsonValue>
 

@@ -2,7 +2,7 @@
 
 #include "platform/connectivity_monitor.h"
 #include "service/container/container.h"
-#include "service/enums/shared_enums.h"
+#include "service/http/network_state.h"
 #include "service/http/retry_timer.h"
 
 #include <QCoro/QCoroTask>

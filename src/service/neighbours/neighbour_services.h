@@ -38,6 +38,11 @@ public:
     virtual ~LibraryStateRefresh() = default;
     virtual QCoro::Task<void> libraryLastBookReadRead() = 0;
     virtual QCoro::Task<void> getLibraryInfo() = 0;
+    // Logout: the shelf's library header and the last-read book are discarded; the next
+    // reader starts from none.
+    virtual void reset() = 0;
+    // Whether the last-read book held now is an episode.
+    [[nodiscard]] virtual bool lastReadIsEpisode() const = 0;
 };
 
 // Posts a crash report of a failed download or check; never fails to its caller.

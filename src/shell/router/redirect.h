@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/enums/shared_enums.h"
+#include "service/http/network_state.h"
 
 #include <QString>
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "service/container/container.h"
-#include "service/enums/shared_enums.h"
 #include "shell/router/app_router.h"
 #include "shell/router/routes.h"
 

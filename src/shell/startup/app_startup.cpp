@@ -186,6 +186,8 @@ void AppStartup::runApp()
     // The network state follows the platform from here on; the router watches it.
     m_container->read<NetworkStateNotifier>();
     design::registerDesignServices(*m_container);
+    for (const std::function<void(Container &)> &registration : m_registrations)
+        registration(*m_container);
     design::installDesignSystem(*m_engine, *m_container);
     ShellContext &shell = ShellContext::attach(*m_engine, *m_container);
     shell.setBuildString(buildString(PackageInfo::current(), m_container->read<InternalNetwork>().isDevCheck()));

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QGuiApplication;
 class QQmlApplicationEngine;
@@ -42,6 +43,13 @@ public:
     [[nodiscard]] QQmlApplicationEngine *engine() const { return m_engine.get(); }
     [[nodiscard]] QQuickWindow *mainWindow() const { return m_mainWindow; }
 
+    // Puts a subsystem's implementations of the neighbour interfaces into the container; each
+    // runs in `runApp`, in the order added, before the views load.
+    void addRegistration(std::function<void(Container &)> registration)
+    {
+        m_registrations.push_back(std::move(registration));
+    }
+
     // Test seam: the clock of the user-action id (epoch microseconds).
     void setClock(std::function<qint64()> nowMicros) { m_nowMicros = std::move(nowMicros); }
 
@@ -74,6 +82,7 @@ private:
     std::unique_ptr<QuitSignals> m_quitSignals;
     QQuickWindow *m_mainWindow = nullptr;
     QStringList m_uiErrors;
+    std::vector<std::function<void(Container &)>> m_registrations;
 };
 
 } // namespace tindral::shell

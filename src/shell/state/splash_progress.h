@@ -5,7 +5,7 @@
 // check and the reader and voice installers; nothing resets them during a run.
 
 #include "service/container/container.h"
-#include "service/enums/shared_enums.h"
+#include "shell/state/app_update_status.h"
 
 #include <QObject>
 
@@ -27,9 +27,9 @@ public:
     void setValue(AppUpdateStatus value);
 
     // The display text with "[n/10]"; the download step's own text, or empty.
-    [[nodiscard]] QString stepText() const { return tindral::stepText(m_value); }
-    [[nodiscard]] QString message() const { return tindral::message(m_value).value_or(QString()); }
-    [[nodiscard]] bool isDownloadStep() const { return tindral::isDownloadStep(m_value); }
+    [[nodiscard]] QString stepText() const { return shell::stepText(m_value); }
+    [[nodiscard]] QString message() const { return shell::message(m_value).value_or(QString()); }
+    [[nodiscard]] bool isDownloadStep() const { return shell::isDownloadStep(m_value); }
 
 Q_SIGNALS:
     void changed();

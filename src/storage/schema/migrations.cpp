@@ -7,6 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <array>
+#include <initializer_list>
+
 namespace tindral::storage {
 namespace {
 
@@ -16,61 +19,66 @@ struct Change
 {
     enum class Kind { createTable, addColumn, statement };
     Kind kind;
-    QString table;
-    QString column;
-    QString sql;
+    const char *table = nullptr;
+    const char *column = nullptr;
+    const char *sql = nullptr;
 };
 
 // A step belongs to schema version `version` and runs when the file is older than that.
 struct Step
 {
     int version;
-    QList<Change> changes;
-    QString doneMessage; // debug line after the step, when it has one
+    std::initializer_list<Change> changes;
+    const char *doneMessage = nullptr; // debug line after the step, when it has one
 };
 
-Change create(const char *table) { return {.kind = Change::Kind::createTable, .table = QString::fromLatin1(table)}; }
-
-Change add(const char *table, const char *column)
+constexpr Change create(const char *table) { return {.kind = Change::Kind::createTable, .table = table}; }
+constexpr Change add(const char *table, const char *column)
 {
-    return {
-        .kind = Change::Kind::addColumn, .table = QString::fromLatin1(table), .column = QString::fromLatin1(column)};
+    return {.kind = Change::Kind::addColumn, .table = table, .column = column};
 }
-
-Change run(const char *sql) { return {.kind = Change::Kind::statement, .sql = QString::fromLatin1(sql)}; }
+constexpr Change run(const char *sql) { return {.kind = Change::Kind::statement, .sql = sql}; }
 
 // Append only. A create step makes the table with all its present columns, so the later add
 // steps of that table meet columns that are already there.
-const QList<Step> &steps()
-{
-    static const QList<Step> list{
-        {2, {create("book_badge")}, {}},
-        {3, {create("viewer_drift")}, {}},
-        {4, {add("viewer_setting", "is_comic")}, {}},
-        {5, {create("t_t_s_player")}, {}},
-        {6, {create("preferences_drift")}, {}},
-        {7, {add("book_badge", "book_seq")}, {}},
-        {8, {add("book", "book_seq")}, {}},
-        {9, {add("book", "read_percent")}, {}},
-        {10, {create("episode")}, {}},
-        {12,
-         {create("episode_history_drift"), create("episode_bookmark_drift"), create("episode_highlight_model_drift")},
-         {}},
-        {13, {add("episode_history_drift", "location_percent")}, {}},
-        {14, {add("episode", "expire_at"), add("episode", "read_at"), add("episode", "expire_d_day")}, {}},
-        {15, {add("episode", "read_percent")}, {}},
-        {23, {add("episode", "episode_type_code")}, {}},
-        // Voices 1 (sujin) and 3 (maru) left the speech engine; their members get voice 0.
-        {24,
+constexpr std::array kSteps{
+    Step{2, {create("book_badge")}},
+    Step{3, {create("viewer_drift")}},
+    Step{4, {add("viewer_setting", "is_comic")}},
+    Step{5, {create("t_t_s_player")}},
+    Step{6, {create("preferences_drift")}},
+    Step{7, {add("book_badge", "book_seq")}},
+    Step{8, {add("book", "book_seq")}},
+    Step{9, {add("book", "read_percent")}},
+    Step{10, {create("episode")}},
+    Step{12,
+         {create("episode_history_drift"), create("episode_bookmark_drift"), create("episode_highlight_model_drift")}},
+    Step{13, {add("episode_history_drift", "location_percent")}},
+    Step{14, {add("episode", "expire_at"), add("episode", "read_at"), add("episode", "expire_d_day")}},
+    Step{15, {add("episode", "read_percent")}},
+    Step{23, {add("episode", "episode_type_code")}},
+    // Voices 1 (sujin) and 3 (maru) left the speech engine; their members get voice 0.
+    Step{24,
          {run("UPDATE t_t_s_player SET speaker = 0 WHERE speaker IN (1, 3)")},
-         QStringLiteral("TTS player speaker migration completed: updated speaker values 1,3 to 0")},
-        {25,
-         {add("book", "page_direction")},
-         QStringLiteral("Book pageDirection migration completed: added pageDirection column")},
-        {26, {add("book", "tts_yn")}, {}},
-    };
-    return list;
+         "TTS player speaker migration completed: updated speaker values 1,3 to 0"},
+    Step{25, {add("book", "page_direction")}, "Book pageDirection migration completed: added pageDirection column"},
+    Step{26, {add("book", "tts_yn")}},
+};
+
+// The upgrade walks the steps in order and stops at the first failure, so versions only rise.
+constexpr bool versionsRise()
+{
+    for (std::size_t i = 1; i < kSteps.size(); ++i) {
+        if (kSteps[i].version <= kSteps[i - 1].version)
+            return false;
+    }
+    return kSteps.front().version > 1;
 }
+static_assert(versionsRise(), "upgrade steps must be in rising version order, after version 1");
+// A new file is created at the schema version and an older one upgraded to it: a step past it
+// would never run, and a version without its step would stamp files that lack its changes.
+static_assert(kSteps.back().version == AppDatabase::kSchemaVersion,
+              "AppDatabase::kSchemaVersion must be the version of the last upgrade step");
 
 const TableSchema &schemaOf(const QString &table)
 {
@@ -88,12 +96,13 @@ bool isAlreadyThere(const Change &change, const sqlite::SqliteError &error)
     const QString message = QString::fromUtf8(error.what());
     switch (change.kind) {
     case Change::Kind::addColumn:
-        return message.startsWith(QStringLiteral("duplicate column name: ") + change.column, Qt::CaseInsensitive);
+        return message.startsWith(QStringLiteral("duplicate column name: ") + QLatin1String(change.column),
+                                  Qt::CaseInsensitive);
     case Change::Kind::createTable: {
         static const QRegularExpression existing(QStringLiteral("^table \"?([^\"]+)\"? already exists"),
                                                  QRegularExpression::CaseInsensitiveOption);
         const QRegularExpressionMatch match = existing.match(message);
-        return match.hasMatch() && match.captured(1).compare(change.table, Qt::CaseInsensitive) == 0;
+        return match.hasMatch() && match.captured(1).compare(QLatin1String(change.table), Qt::CaseInsensitive) == 0;
     }
     case Change::Kind::statement: return false;
     }
@@ -103,9 +112,11 @@ bool isAlreadyThere(const Change &change, const sqlite::SqliteError &error)
 void apply(sqlite::Connection &connection, const Change &change)
 {
     switch (change.kind) {
-    case Change::Kind::createTable: createTable(connection, schemaOf(change.table)); return;
-    case Change::Kind::addColumn: connection.exec(schemaOf(change.table).addColumnSql(change.column)); return;
-    case Change::Kind::statement: connection.exec(change.sql); return;
+    case Change::Kind::createTable: createTable(connection, schemaOf(QString::fromLatin1(change.table))); return;
+    case Change::Kind::addColumn:
+        connection.exec(schemaOf(QString::fromLatin1(change.table)).addColumnSql(QString::fromLatin1(change.column)));
+        return;
+    case Change::Kind::statement: connection.exec(QString::fromLatin1(change.sql)); return;
     }
 }
 
@@ -148,7 +159,7 @@ int onUpgrade(sqlite::Connection &connection, int from, int to)
 {
     PagoraLog::debug(QStringLiteral("from : %1, to : %2").arg(from).arg(to));
     int reached = from;
-    for (const Step &step : steps()) {
+    for (const Step &step : kSteps) {
         if (step.version <= from || step.version > to)
             continue;
         try {
@@ -159,8 +170,8 @@ int onUpgrade(sqlite::Connection &connection, int from, int to)
             return reached;
         }
         reached = step.version;
-        if (!step.doneMessage.isEmpty())
-            PagoraLog::debug(step.doneMessage);
+        if (step.doneMessage)
+            PagoraLog::debug(QString::fromLatin1(step.doneMessage));
     }
     PagoraLog::debug(QStringLiteral("onUpgrade"));
     return reached;

@@ -4,10 +4,11 @@
 // state with the main side: commands go to it as queued calls, and everything it reports comes
 // back through its send port, in order.
 
-#include "service/enums/shared_enums.h"
 #include "service/models/book/book_model.h"
+#include "service/models/book/file_type_code.h"
 #include "service/models/episode/episode_model.h"
 #include "viewer/server/server_ports.h"
+#include "viewer/server/server_state.h"
 
 #include <QString>
 

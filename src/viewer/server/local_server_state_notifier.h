@@ -68,7 +68,7 @@ public:
     [[nodiscard]] QThread *workerThread() const;
 
 Q_SIGNALS:
-    void serverStateChanged(tindral::ServerState state);
+    void serverStateChanged(tindral::viewer::ServerState state);
     void portsChanged();
     // Texts from the worker: "userInfoUpdate", error reports and "ERROR DONE".
     void workerTextReceived(const QString &text);

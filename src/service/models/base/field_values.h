@@ -2,9 +2,9 @@
 
 // How one field's value is read and written, one overload per member type a field table holds.
 
-#include "service/enums/shared_enums.h"
 #include "service/json/ordered_json.h"
 #include "service/models/base/row_values.h"
+#include "service/models/book/file_type_code.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -2,10 +2,10 @@
 
 // Field readers and writers that several models share, on top of the JSON rules.
 
-#include "service/enums/shared_enums.h"
 #include "service/json/converters.h"
 #include "service/json/json_fields.h"
 #include "service/json/ordered_json.h"
+#include "service/models/book/file_type_code.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -2,7 +2,10 @@
 
 // Text forms of models for log lines: "Name{field: value, other: null}".
 
-#include "service/enums/shared_enums.h"
+#include "service/models/book/book_download_state.h"
+#include "service/models/book/file_type_code.h"
+#include "service/models/episode/episode_open_status.h"
+#include "service/models/member/os_type.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "service/enums/shared_enums.h"
+#include "service/models/book/book_download_state.h"
+#include "service/models/book/file_type_code.h"
 #include "service/util/cancel_token.h"
 
 #include <QDateTime>

@@ -3,6 +3,7 @@
 #include "service/models/base/envelopes.h"
 #include "service/models/base/row_values.h"
 #include "service/models/book/book_model.h"
+#include "service/models/episode/episode_open_status.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -2,8 +2,8 @@
 
 // The member's registered devices and the record of this computer.
 
-#include "service/enums/shared_enums.h"
 #include "service/json/ordered_json.h"
+#include "service/models/member/os_type.h"
 
 #include <QJsonObject>
 #include <QList>

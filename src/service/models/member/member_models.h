@@ -2,9 +2,9 @@
 
 // The member's account as the service sends it, and the bodies the client sends about the member.
 
-#include "service/enums/shared_enums.h"
 #include "service/json/ordered_json.h"
 #include "service/models/base/row_values.h"
+#include "service/models/member/os_type.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -2,9 +2,9 @@
 
 // The text-to-speech player settings and the sentence being spoken.
 
-#include "service/enums/shared_enums.h"
 #include "service/json/ordered_json.h"
 #include "service/models/base/row_values.h"
+#include "service/models/viewer/tts_speaker.h"
 
 #include <QJsonObject>
 #include <QString>

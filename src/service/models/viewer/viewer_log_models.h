@@ -2,8 +2,8 @@
 
 // Where a book's package is, and the logs that report reading to the service.
 
-#include "service/enums/shared_enums.h"
 #include "service/json/ordered_json.h"
+#include "service/models/book/file_type_code.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -3,9 +3,9 @@
 // What the reader page needs to start, the series navigation of the service and the small
 // transaction-status reply.
 
-#include "service/enums/shared_enums.h"
 #include "service/json/ordered_json.h"
 #include "service/models/base/row_values.h"
+#include "service/models/book/file_type_code.h"
 #include "service/models/episode/episode_annotation_models.h"
 #include "service/models/episode/episode_model.h"
 #include "service/models/viewer/pdf_viewer_models.h"

@@ -1,0 +1,81 @@
+#pragma once
+
+// What the main window's navigation rail shows, written by the login, the logout and the deep
+// links, read by the rail's views.
+
+#include "service/container/container.h"
+#include "service/enums/shared_enums.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace tindral::shell {
+
+// `mainRailProvider`: the selected rail tab; home at start.
+class MainRailState final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int tab READ tabIndex NOTIFY changed)
+public:
+    using QObject::QObject;
+    [[nodiscard]] GnbTab tab() const { return m_tab; }
+    [[nodiscard]] int tabIndex() const { return int(m_tab); }
+    void setTab(GnbTab tab)
+    {
+        if (tab == m_tab)
+            return;
+        m_tab = tab;
+        Q_EMIT changed();
+    }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    GnbTab m_tab = GnbTab::home;
+};
+
+// `mainRailDrawerVisibilityProvider`: whether the rail's drawer is open.
+class MainRailDrawerVisibilityState final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool visible READ visible NOTIFY changed)
+public:
+    using QObject::QObject;
+    [[nodiscard]] bool visible() const { return m_visible; }
+    void setVisible(bool visible)
+    {
+        if (visible == m_visible)
+            return;
+        m_visible = visible;
+        Q_EMIT changed();
+    }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    bool m_visible = false;
+};
+
+} // namespace tindral::shell
+
+namespace tindral {
+template<>
+struct Provider<shell::MainRailState>
+{
+    static std::unique_ptr<shell::MainRailState> create(Container &)
+    {
+        return std::make_unique<shell::MainRailState>();
+    }
+};
+template<>
+struct Provider<shell::MainRailDrawerVisibilityState>
+{
+    static std::unique_ptr<shell::MainRailDrawerVisibilityState> create(Container &)
+    {
+        return std::make_unique<shell::MainRailDrawerVisibilityState>();
+    }
+};
+} // namespace tindral
