@@ -38,11 +38,11 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr auto kBookId = "BENCH";
-constexpr qint64 kChapterSize = 2 * 1024 * 1024;
+constexpr qint64 kChapterSize = qint64{2} * 1024 * 1024;
 constexpr int kSmallFileCount = 300;
 constexpr int kSmallMin = 10 * 1024;
 constexpr int kSmallMax = 40 * 1024;
-constexpr qint64 kAudioSize = 50 * 1024 * 1024;
+constexpr qint64 kAudioSize = qint64{50} * 1024 * 1024;
 constexpr qint64 kRangeSize = 5'000'000;
 constexpr auto kAudioPath = "/audio/track.mp3";
 constexpr auto kChapterPath = "/OEBPS/chapter.xhtml";

@@ -1,3 +1,4 @@
+#include "app/app_registrations.h"
 #include "shell/startup/app_startup.h"
 #include "shell/startup/entry_arguments.h"
 #include "shell/startup/env_file.h"
@@ -30,5 +31,6 @@ int main(int argc, char *argv[])
         return AppStartup::runTitleBarView(argc, argv, *titleBar);
 
     AppStartup startup(argc, argv, std::move(env));
+    tindral::app::addRegistrations(startup);
     return startup.run();
 }

@@ -151,7 +151,5 @@ private Q_SLOTS:
     }
 };
 
-Q_DECLARE_METATYPE(tindral::ColumnValue)
-
 QTEST_GUILESS_MAIN(TestModelFoundations)
 #include "tst_model_foundations.moc"

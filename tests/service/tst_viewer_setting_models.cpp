@@ -401,7 +401,5 @@ private Q_SLOTS:
     }
 };
 
-Q_DECLARE_METATYPE(tindral::ColumnValue)
-
 QTEST_GUILESS_MAIN(TestViewerSettingModels)
 #include "tst_viewer_setting_models.moc"

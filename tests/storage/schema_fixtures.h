@@ -214,7 +214,7 @@ inline void fillEveryTable(sqlite::Connection &db, int count)
 {
     const QStringList tables = tableNames(db);
     for (int t = 0; t < tables.size(); ++t) {
-        const QString table = tables[t];
+        const QString &table = tables[t];
         const QString createSql
             = scalar(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '%1';").arg(table));
         QStringList names;

@@ -2,10 +2,12 @@
 //
 //   tindral_fake_service <hosts file>
 //
-// starts the fake hosts on loopback ports, answers what the client asks while it starts, writes
-// the hosts file that points the client at them (give it to the client as PAGORA_HOSTS_FILE)
-// and runs until it receives SIGINT, SIGTERM or SIGHUP, listing the requests it receives.
+// starts the fake hosts on loopback ports, answers what the client asks while it starts and
+// what a member's login and logout ask, writes the hosts file that points the client at them
+// (give it to the client as PAGORA_HOSTS_FILE) and runs until it receives SIGINT, SIGTERM or
+// SIGHUP, listing the requests it receives.
 
+#include "support/fake_member.h"
 #include "support/fake_service.h"
 #include "support/startup_replies.h"
 
@@ -68,6 +70,8 @@ int main(int argc, char *argv[])
     try {
         tindral::test::FakeService service;
         tindral::test::answerStartup(service);
+        // A signed-in member, so that a stored session logs in and out.
+        tindral::test::answerMember(service);
         const QByteArray hosts = service.hostsJson();
         if (!writeHostsFile(QFile::decodeName(argv[1]), hosts)) {
             std::fprintf(stderr, "cannot write the hosts file %s\n", argv[1]);

@@ -50,10 +50,10 @@ HttpReceiver::~HttpReceiver()
 
 QString HttpReceiver::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
 
-void HttpReceiver::reply(const QString &method, const QString &path, ScriptedReply reply)
+void HttpReceiver::reply(const QString &method, const QString &path, const ScriptedReply &reply)
 {
     QMutexLocker lock(&m_mutex);
-    m_replies.insert(key(method, path), std::move(reply));
+    m_replies.insert(key(method, path), reply);
 }
 
 QList<ReceivedRequest> HttpReceiver::requests() const

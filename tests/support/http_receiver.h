@@ -44,7 +44,7 @@ public:
     [[nodiscard]] int port() const { return m_port; }
     [[nodiscard]] QString baseUrl() const;
 
-    void reply(const QString &method, const QString &path, ScriptedReply reply);
+    void reply(const QString &method, const QString &path, const ScriptedReply &reply);
     [[nodiscard]] QList<ReceivedRequest> requests() const;
     [[nodiscard]] int count(const QString &path) const;
 

@@ -102,7 +102,7 @@ public:
     [[nodiscard]] int port(viewer::PortKey key) const { return notifier->port(key); }
 
     httplib::Result request(int port, const std::string &method, const std::string &target,
-                            httplib::Headers headers = {}) const
+                            const httplib::Headers &headers = {}) const
     {
         httplib::Client client("127.0.0.1", port);
         client.set_url_encode(false);
@@ -120,9 +120,9 @@ public:
             return client.Delete(target.c_str(), headers);
         return client.Get(target.c_str(), headers);
     }
-    httplib::Result get(viewer::PortKey key, const std::string &target, httplib::Headers headers = {}) const
+    httplib::Result get(viewer::PortKey key, const std::string &target, const httplib::Headers &headers = {}) const
     {
-        return request(port(key), "GET", target, std::move(headers));
+        return request(port(key), "GET", target, headers);
     }
 
     TempAppDir dir;

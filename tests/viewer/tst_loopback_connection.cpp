@@ -23,8 +23,8 @@ namespace {
 // Longer than any answer takes, shorter than the server's own read time-out (5 s), so that a
 // server waiting on the client shows as a failure here rather than as a late answer.
 constexpr auto kAnswerLimit = 2000ms;
-constexpr size_t kLargeSize = 64 * 1024 * 1024;
-constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kLargeSize = size_t{64} * 1024 * 1024;
+constexpr size_t kChunk = size_t{64} * 1024;
 
 // One plain TCP connection, to send exactly the bytes a test needs and see exactly what comes back.
 class RawConnection

@@ -45,7 +45,7 @@ std::optional<platform::ReportEvent> dropAssertionErrors(platform::ReportEvent e
     return event;
 }
 
-std::optional<CrashReporterSetup> configureSentryOptions(const EnvFile &env, std::optional<QString> hostSetName,
+std::optional<CrashReporterSetup> configureSentryOptions(const EnvFile &env, const std::optional<QString> &hostSetName,
                                                          QString release)
 {
     CrashReporterSetup setup;

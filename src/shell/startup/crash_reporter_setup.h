@@ -36,7 +36,7 @@ inline constexpr auto kDefaultEnvironment = "development";
 // file has no crash-reporter address: crash reporting is then off and the start goes on.
 // `hostSetName` is the chosen host set, none when no set was chosen.
 [[nodiscard]] std::optional<CrashReporterSetup>
-configureSentryOptions(const EnvFile &env, std::optional<QString> hostSetName, QString release);
+configureSentryOptions(const EnvFile &env, const std::optional<QString> &hostSetName, QString release);
 
 // The trace sample rate of the member with crash-report identifier `identifier`: 1.0 when the
 // remote settings list it under "mem_seq" (exact text), else the default.

@@ -16,10 +16,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A request's head fits many times over; a body read goes past it straight into the caller's buffer.
-constexpr size_t kReadBufferSize = 16 * 1024;
+constexpr size_t kReadBufferSize = size_t{16} * 1024;
 // Writes up to this size wait to leave with the next one (a reply's head, a short text body);
 // a larger one is sent at once, together with what waits, without being copied.
-constexpr size_t kHoldLimit = 8 * 1024;
+constexpr size_t kHoldLimit = size_t{8} * 1024;
 
 timeval toTimeval(std::chrono::microseconds duration)
 {

@@ -23,7 +23,7 @@ namespace tindral::viewer {
 namespace {
 
 // Large enough that a big file costs few system calls, small enough to stay in cache.
-constexpr size_t kChunkSize = 256 * 1024;
+constexpr size_t kChunkSize = size_t{256} * 1024;
 
 // The root folders a serving thread used last, kept open: opening a folder and closing it again
 // cost more than a small file's whole read. Each use checks that the path still leads to the same

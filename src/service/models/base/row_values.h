@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -95,3 +96,6 @@ private:
 [[nodiscard]] std::optional<qint64> toEpochSeconds(const std::optional<QDateTime> &value);
 
 } // namespace tindral
+
+// Column values travel in QVariant (test data tables among others).
+Q_DECLARE_METATYPE(tindral::ColumnValue)

@@ -1,0 +1,85 @@
+#include "shell/session/shell_registration.h"
+
+#include "service/neighbours/neighbour_services.h"
+#include "service/util/detached.h"
+#include "shell/session/login_state_notifier.h"
+#include "shell/session/member_state.h"
+#include "shell/window/close_sequence.h"
+
+#include <QCoroSignal>
+#include <QObject>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace tindral::shell {
+namespace {
+
+// Reads the member-info holder only when a refresh is asked for: its creation starts a load of
+// its own, which start-up has no reason to make.
+class MemberInfoOnDemand final : public MemberInfoRefresh
+{
+public:
+    explicit MemberInfoOnDemand(Container &container)
+        : m_container(container)
+    {
+    }
+    QCoro::Task<void> getMemberInfo() override { return m_container.read<MemberInfoNotifier>().getMemberInfo(); }
+
+private:
+    Container &m_container;
+};
+
+// Says once that a started task has ended.
+class Completion final : public QObject
+{
+    Q_OBJECT
+public:
+    void finish()
+    {
+        finished = true;
+        Q_EMIT done();
+    }
+    bool finished = false;
+
+Q_SIGNALS:
+    void done();
+};
+
+QCoro::Task<void> runToCompletion(QCoro::Task<void> task, std::shared_ptr<Completion> completion)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        // The step's own failures are logged where they happen; the close path goes on.
+    }
+    completion->finish();
+}
+
+} // namespace
+
+QCoro::Task<void> detachedCloseStep(std::function<QCoro::Task<void>()> start)
+{
+    auto completion = std::make_shared<Completion>();
+    // Runs on by itself; only the completion object is shared with this frame.
+    [[maybe_unused]] QCoro::Task<void> running = runToCompletion(start(), completion);
+    if (completion->finished)
+        co_return;
+    co_await qCoro(completion.get(), &Completion::done);
+}
+
+void registerShell(Container &container)
+{
+    LoginStateNotifier &login = container.read<LoginStateNotifier>();
+    container.registerRef<SessionLogout>(login);
+    MemberInfoOnDemand &memberInfo = container.put(std::make_unique<MemberInfoOnDemand>(container));
+    container.registerRef<MemberInfoRefresh>(memberInfo);
+    container.read<CloseSequence>().addStep(u"flushAppSessionLog"_s, [&login] {
+        return detachedCloseStep([&login] { return login.flushAppSessionLog(); });
+    });
+}
+
+} // namespace tindral::shell
+
+#include "shell_registration.moc"
