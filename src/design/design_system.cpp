@@ -77,6 +77,7 @@ Container *containerForEngine(QQmlEngine *engine) { return engines().value(engin
 void registerDesignServices(Container &container)
 {
     container.registerRef<DialogOverlay>(container.read<OverlaySlot>());
+    container.registerRef<Overlays>(container.read<OverlaySlot>());
     container.registerRef<DialogPresenter>(container.read<ModalHost>());
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/app_registrations.h"
 #include "service/neighbours/neighbour_services.h"
+#include "service/neighbours/overlays.h"
 #include "service/neighbours/session_preferences.h"
 #include "shell/startup/app_startup.h"
 #include "shell/startup/env_file.h"
@@ -52,14 +53,13 @@ private Q_SLOTS:
     void everyImplementedInterfaceIsRegistered_data()
     {
         QTest::addColumn<RegisteredCheck>("registered");
-        auto row = [](const char *name, RegisteredCheck registered) {
-            QTest::newRow(name) << std::move(registered);
-        };
+        auto row = [](const char *name, RegisteredCheck registered) { QTest::newRow(name) << std::move(registered); };
         row("SessionPreferences", [](Container &c) { return c.find<SessionPreferences>() != nullptr; });
         row("SessionLogout", [](Container &c) { return c.find<SessionLogout>() != nullptr; });
         row("MemberInfoRefresh", [](Container &c) { return c.find<MemberInfoRefresh>() != nullptr; });
         row("LibraryStateRefresh", [](Container &c) { return c.find<LibraryStateRefresh>() != nullptr; });
         row("DialogOverlay", [](Container &c) { return c.find<DialogOverlay>() != nullptr; });
+        row("Overlays", [](Container &c) { return c.find<Overlays>() != nullptr; });
     }
 
     void everyImplementedInterfaceIsRegistered()

@@ -9,6 +9,7 @@
 
 #include "service/container/container.h"
 #include "service/neighbours/neighbour_services.h"
+#include "service/neighbours/overlays.h"
 
 #include <QObject>
 #include <QString>
@@ -33,6 +34,7 @@ public:
 class OverlaySlot final
     : public QObject
     , public DialogOverlay
+    , public Overlays
 {
     Q_OBJECT
     QML_ELEMENT
@@ -69,15 +71,15 @@ public:
     // Each returns once the overlay is up, or at once when the slot is taken; without a view
     // and with the slot free they throw OverlayUnavailable. The dialog takes a slot held by
     // anything but another dialog (and throws without a view in that case too).
-    QCoro::Task<void> showLoadingOverlay();
-    QCoro::Task<void> showTextOverlay(QString message);
+    QCoro::Task<void> showLoadingOverlay() override;
+    QCoro::Task<void> showTextOverlay(QString message) override;
     QCoro::Task<void> showDefaultToastOverlay(QString message);
-    QCoro::Task<void> showDownloadingOverlay();
+    QCoro::Task<void> showDownloadingOverlay() override;
     QCoro::Task<void> showDialogOverlay(std::function<void()> onConfirm) override;
     // Shows the toast, waits 2 s, then hides whatever the slot holds then (bar the dialog).
-    QCoro::Task<void> showToast(QString message);
+    QCoro::Task<void> showToast(QString message) override;
     // Removes what the slot holds; the dialog stays.
-    Q_INVOKABLE void hideLoadingOverlay();
+    Q_INVOKABLE void hideLoadingOverlay() override;
 
     // The view.
     Q_INVOKABLE void attachView(bool attached);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The one overlay over the main window, for the flows below the design system. Implemented by
-// the design system's overlay slot. A show call while another overlay is up does nothing.
+// the design system's overlay slot. A show call while another overlay is up does nothing; one
+// made while no view draws the overlay throws.
 
 #include <QCoro/QCoroTask>
 #include <QString>
