@@ -1,5 +1,7 @@
 #include "shell/startup/remote_settings.h"
 
+#include "service/http/http_status.h"
+
 #include <QCoro/QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -74,7 +76,7 @@ QCoro::Task<std::optional<QJsonObject>> RemoteSettings::fetchRemoteSettings()
     } catch (...) {
         co_return std::nullopt;
     }
-    if (reply.status != 200)
+    if (reply.status != httpstatus::kOk)
         co_return std::nullopt;
     const QJsonDocument document = QJsonDocument::fromJson(reply.body);
     if (!document.isObject())

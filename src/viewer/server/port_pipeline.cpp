@@ -1,4 +1,5 @@
 #include "viewer/server/port_pipeline.h"
+#include "service/http/http_status.h"
 
 #include "viewer/server/request_guard.h"
 
@@ -36,7 +37,7 @@ public:
             return true;
         }
         if (answersPreflight(m_pipeline.middleware, request)) {
-            response.status = 200;
+            response.status = httpstatus::kOk;
             return true;
         }
         if (request.method != "GET" && request.method != "HEAD")

@@ -1,4 +1,5 @@
 #include "viewer/server/reader_static_files.h"
+#include "service/http/http_status.h"
 
 #include "viewer/server/file_stream.h"
 #include "viewer/server/request_guard.h"
@@ -57,7 +58,7 @@ void ReaderStaticFiles::handle(const httplib::Request &request, httplib::Respons
         setTextReply(response, kNotFoundStatus, kNotFound);
         return;
     }
-    response.status = 200;
+    response.status = httpstatus::kOk;
     file->streamInto(response, fileContentType(served));
 }
 
