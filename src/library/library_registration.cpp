@@ -1,13 +1,18 @@
 #include "library/library_registration.h"
 
+#include "library/files/content_deletion.h"
 #include "library/state/library_state.h"
+#include "service/neighbours/downloaded_content.h"
 #include "service/neighbours/neighbour_services.h"
+
+#include <memory>
 
 namespace tindral::library {
 
 void registerLibrary(Container &container)
 {
     container.registerRef<LibraryStateRefresh>(container.read<MyShelfStateNotifier>());
+    container.put<DownloadedContent>(std::make_unique<ContentDeletion>(container));
 }
 
 } // namespace tindral::library

@@ -2,6 +2,7 @@
 // container once the start-up has run, so no caller silently skips a step in the real client.
 
 #include "app/app_registrations.h"
+#include "service/neighbours/downloaded_content.h"
 #include "service/neighbours/neighbour_services.h"
 #include "service/neighbours/overlays.h"
 #include "service/neighbours/session_preferences.h"
@@ -60,6 +61,7 @@ private Q_SLOTS:
         row("LibraryStateRefresh", [](Container &c) { return c.find<LibraryStateRefresh>() != nullptr; });
         row("DialogOverlay", [](Container &c) { return c.find<DialogOverlay>() != nullptr; });
         row("Overlays", [](Container &c) { return c.find<Overlays>() != nullptr; });
+        row("DownloadedContent", [](Container &c) { return c.find<DownloadedContent>() != nullptr; });
     }
 
     void everyImplementedInterfaceIsRegistered()

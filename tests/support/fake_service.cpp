@@ -8,13 +8,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+#include <QtEndian>
 
 #include <httplib.h>
 
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -27,7 +31,12 @@ constexpr std::size_t kHostCount = 5;
 constexpr std::size_t kThreadsPerHost = 4;
 // A stalled reply never holds a thread longer than this, even if a test forgets to stop.
 constexpr auto kMaxStall = std::chrono::seconds(30);
+// A cut waits this long before closing, so the bytes before it reach the client first, as when
+// a network drops mid-transfer.
+constexpr auto kCutSettle = std::chrono::milliseconds(50);
 constexpr auto kHostsVariable = "PAGORA_HOSTS_FILE";
+constexpr auto kStreamContentType = "application/octet-stream";
+constexpr int kWordBytes = 8;
 
 QByteArray toBytes(const std::string &text) { return QByteArray(text.data(), qsizetype(text.size())); }
 
@@ -43,6 +52,15 @@ QList<QPair<QString, QString>> parseQuery(const QByteArray &raw)
         items.append({QUrl::fromPercentEncoding(key), QUrl::fromPercentEncoding(value)});
     }
     return items;
+}
+
+// splitmix64: a well-mixed word from a counter, so any slice of a generated body can be made alone.
+quint64 mixedWord(quint64 seed, quint64 index)
+{
+    quint64 z = seed + (index + 1) * 0x9e3779b97f4a7c15ULL;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
 }
 
 // The port sharing cpp-httplib sets by default would let a busy port bind twice.
@@ -150,8 +168,57 @@ public:
         res.status = reply.status;
         for (const auto &[name, value] : reply.headers)
             res.set_header(name.toStdString(), value.toStdString());
-        if (!reply.body.isEmpty())
+        if (reply.streamed)
+            stream(reply, res);
+        else if (!reply.body.isEmpty())
             res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+    }
+
+    // Waits on the service's clock of stalls: false when the service is stopping.
+    bool pause(std::chrono::milliseconds delay)
+    {
+        std::unique_lock lock(mutex);
+        return !stallReleased.wait_for(lock, delay, [this] { return stopping; });
+    }
+
+    // cpp-httplib pulls the body from a provider on the connection's thread; a provider that
+    // returns false closes the connection there.
+    void stream(const FakeReply &reply, httplib::Response &res)
+    {
+        const StreamOptions options = *reply.streamed;
+        const GeneratedBody generated = reply.generatedBody.value_or(GeneratedBody{});
+        const QByteArray body = reply.body;
+        const qint64 size = reply.generatedBody ? generated.size : body.size();
+        const qint64 end = std::min(size, options.cutAfterBytes.value_or(size));
+        const qint64 chunkBytes = std::max(1, options.chunkBytes);
+        const bool fromGenerated = reply.generatedBody.has_value();
+        auto provide = [=, this](std::size_t at, httplib::DataSink &sink) {
+            const auto offset = qint64(at);
+            if (offset >= end) {
+                if (end < size) {
+                    pause(options.stallAtCut ? std::chrono::milliseconds(kMaxStall) : kCutSettle);
+                    return false;
+                }
+                sink.done();
+                return true;
+            }
+            if (options.delayPerChunk.count() > 0 && !pause(options.delayPerChunk))
+                return false;
+            const qint64 length = std::min(chunkBytes, end - offset);
+            const QByteArray chunk = fromGenerated ? generated.slice(offset, length) : body.mid(offset, length);
+            if (!sink.write(chunk.constData(), std::size_t(chunk.size())))
+                return false;
+            streamedBytes += chunk.size();
+            return true;
+        };
+        const std::string contentType = reply.contentType.toStdString();
+        if (options.withLength) {
+            res.set_content_provider(
+                std::size_t(size), contentType,
+                [provide](std::size_t offset, std::size_t, httplib::DataSink &sink) { return provide(offset, sink); });
+        } else {
+            res.set_chunked_content_provider(contentType, provide);
+        }
     }
 
     std::array<Host, kHostCount> hosts;
@@ -160,6 +227,7 @@ public:
     bool stopping = false;
     std::map<std::tuple<FakeHost, QByteArray, QString>, QList<FakeReply>> routes;
     QList<RecordedRequest> recorded;
+    std::atomic<qint64> streamedBytes{0};
 };
 
 FakeReply FakeReply::json(const QJsonValue &value, int status)
@@ -191,6 +259,39 @@ FakeReply FakeReply::stalled()
     FakeReply reply;
     reply.stall = true;
     return reply;
+}
+
+FakeReply FakeReply::stream(const QByteArray &body, const StreamOptions &options, int status)
+{
+    FakeReply reply{status, body, kStreamContentType};
+    reply.streamed = options;
+    return reply;
+}
+
+FakeReply FakeReply::generated(qint64 size, quint64 seed, const StreamOptions &options)
+{
+    FakeReply reply = stream({}, options);
+    reply.generatedBody = GeneratedBody{size, seed};
+    return reply;
+}
+
+QByteArray GeneratedBody::slice(qint64 offset, qint64 length) const
+{
+    offset = std::clamp<qint64>(offset, 0, size);
+    length = std::clamp<qint64>(length, 0, size - offset);
+    QByteArray bytes(length, Qt::Uninitialized);
+    char *out = bytes.data();
+    const qint64 end = offset + length;
+    for (qint64 at = offset; at < end;) {
+        // Byte i of a word is bits 8i…8i+7 of its value, on any machine.
+        const quint64 word = qToLittleEndian(mixedWord(seed, quint64(at / kWordBytes)));
+        const auto first = int(at % kWordBytes);
+        const auto count = int(std::min<qint64>(kWordBytes - first, end - at));
+        std::memcpy(out, reinterpret_cast<const char *>(&word) + first, std::size_t(count));
+        out += count;
+        at += count;
+    }
+    return bytes;
 }
 
 std::optional<QByteArray> RecordedRequest::header(const QByteArray &name) const
@@ -249,6 +350,8 @@ RecordedRequest FakeService::lastRequest(FakeHost host, const QString &path) con
     const QList<RecordedRequest> matching = requests(host, path);
     return matching.isEmpty() ? RecordedRequest{} : matching.last();
 }
+
+qint64 FakeService::bytesStreamed() const { return m_impl->streamedBytes.load(); }
 
 void FakeService::clearRequests()
 {

@@ -19,6 +19,9 @@
 // last. Unscripted routes answer 404 {"detail": "Not found."}. Every request is recorded
 // (thread-safe) with its method, raw path, decoded query, headers, body and multipart fields.
 // FakeReply::stalled() holds the connection without answering until the service stops.
+// FakeReply::stream() sends its body in chunks as they are produced, with or without a length,
+// throttled, or cut off; FakeReply::generated() streams deterministic bytes of any size without
+// holding them (GeneratedBody::slice gives the same bytes back for checking).
 //
 // HostsFileOverride writes a PAGORA_HOSTS_FILE for the service and sets the variable while
 // alive, for tests of the host configuration itself.
@@ -31,6 +34,7 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -42,6 +46,27 @@ namespace tindral::test {
 
 enum class FakeHost { api, apis, web, userAct, install };
 
+// How a streamed reply goes out.
+struct StreamOptions
+{
+    static constexpr int kDefaultChunkBytes = 64 * 1024;
+
+    bool withLength = true; // a Content-Length; else chunked transfer encoding
+    int chunkBytes = kDefaultChunkBytes;
+    std::chrono::milliseconds delayPerChunk{0}; // before each chunk
+    std::optional<qint64> cutAfterBytes; // the connection closes after this many body bytes
+    bool stallAtCut = false; // at the cut, go silent instead (until the service stops)
+};
+
+// Deterministic bytes of any length, made slice by slice: a large body is never held whole.
+struct GeneratedBody
+{
+    qint64 size = 0;
+    quint64 seed = 0;
+
+    [[nodiscard]] QByteArray slice(qint64 offset, qint64 length) const;
+};
+
 struct FakeReply
 {
     int status = 200;
@@ -49,12 +74,16 @@ struct FakeReply
     QByteArray contentType = "application/json";
     QList<QPair<QByteArray, QByteArray>> headers;
     bool stall = false;
+    std::optional<StreamOptions> streamed; // sends `body` (or `generatedBody`) in chunks
+    std::optional<GeneratedBody> generatedBody;
 
     [[nodiscard]] static FakeReply json(const QJsonValue &value, int status = 200);
     [[nodiscard]] static FakeReply rawJson(const QByteArray &text, int status = 200);
     [[nodiscard]] static FakeReply text(const QByteArray &text, int status = 200);
     [[nodiscard]] static FakeReply empty(int status = 200);
     [[nodiscard]] static FakeReply stalled();
+    [[nodiscard]] static FakeReply stream(const QByteArray &body, const StreamOptions &options = {}, int status = 200);
+    [[nodiscard]] static FakeReply generated(qint64 size, quint64 seed, const StreamOptions &options = {});
 };
 
 struct RecordedRequest
@@ -96,6 +125,8 @@ public:
     // The last request of that route; a default (empty method) one when there was none.
     [[nodiscard]] RecordedRequest lastRequest(FakeHost host, const QString &path) const;
     void clearRequests();
+    // Body bytes the streamed replies have handed to their connections so far, every host.
+    [[nodiscard]] qint64 bytesStreamed() const;
 
     // Points `config` (every host key) at this service.
     void configureFlavor(FlavorConfig &config) const;

@@ -3,6 +3,8 @@
 #include "service/http/http_status.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -22,6 +24,11 @@ const QByteArray kContentType = "Content-Type";
 const QString kCancelledMessage = QStringLiteral("The request was cancelled");
 // Matched by the chain's network-error test: keep the wording.
 const QString kTimedOutCause = QStringLiteral("timed out");
+const QByteArray kAcceptEncoding = "Accept-Encoding";
+// A download stores the bytes as served, and its progress counts the declared length.
+const QByteArray kNoContentCoding = "identity";
+// How much of a download Qt holds before it stops reading the socket; drained on every readyRead.
+constexpr qint64 kDownloadReadBufferBytes = qint64{1024} * 1024;
 
 struct ReplyDeleter
 {
@@ -54,6 +61,7 @@ struct Arrival
     QString errorString;
     std::optional<HttpResponse> response; // when an HTTP status arrived
     std::optional<QString> formatError; // a JSON reply that does not parse
+    std::optional<QString> writeError; // a download's part file could not be written
 };
 
 HttpErrorKind kindOf(QNetworkReply::NetworkError error)
@@ -213,6 +221,104 @@ private:
     QTimer m_watchdog;
 };
 
+// Reads a download's reply as it arrives: a 2xx body goes into the download target, any other
+// body into a capped buffer for the error, the rest of it read and dropped. Does nothing for
+// other requests, whose body stays in the reply.
+class BodyStream final
+{
+public:
+    BodyStream(QNetworkReply &reply, DownloadTarget *target)
+        : m_reply(reply)
+        , m_target(target)
+    {
+        if (!m_target)
+            return;
+        m_reply.setReadBufferSize(kDownloadReadBufferBytes);
+        QObject::connect(&reply, &QNetworkReply::readyRead, &m_context, [this] { pull(); });
+    }
+    BodyStream(const BodyStream &) = delete;
+    BodyStream &operator=(const BodyStream &) = delete;
+
+    [[nodiscard]] bool isStreaming() const { return m_target != nullptr; }
+
+    // After the reply finished: takes what is left. A complete 2xx reply without a body still
+    // makes its (empty) file.
+    void finish()
+    {
+        if (!m_target || m_reply.error() != QNetworkReply::NoError)
+            return;
+        pull();
+        if (!m_writeError && !m_started && httpstatus::isSuccess(status()))
+            start();
+    }
+
+    // Qt finishes a reply whose connection closed early as if it were complete: a body shorter
+    // (or longer) than its declared length is a dropped connection.
+    [[nodiscard]] std::optional<QString> brokenOff() const
+    {
+        if (!m_started || m_writeError || m_reply.error() != QNetworkReply::NoError || m_declaredLength < 0
+            || m_target->received() == m_declaredLength)
+            return std::nullopt;
+        return QStringLiteral("The connection closed after %1 of %2 bytes")
+            .arg(m_target->received())
+            .arg(m_declaredLength);
+    }
+
+    [[nodiscard]] const std::optional<QString> &writeError() const { return m_writeError; }
+    [[nodiscard]] const QByteArray &errorBody() const { return m_errorBody; }
+
+private:
+    [[nodiscard]] int status() const { return m_reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
+
+    void pull()
+    {
+        if (m_writeError)
+            return;
+        if (!httpstatus::isSuccess(status())) {
+            const qint64 room = HttpClient::kMaxDownloadErrorBodyBytes - m_errorBody.size();
+            if (room > 0)
+                m_errorBody += m_reply.read(room);
+            m_reply.skip(m_reply.bytesAvailable());
+            return;
+        }
+        if (!m_started && !start())
+            return;
+        while (m_reply.bytesAvailable() > 0) {
+            if (!m_target->append(m_reply.read(kDownloadReadBufferBytes))) {
+                stop();
+                return;
+            }
+        }
+    }
+
+    bool start()
+    {
+        const QVariant length = m_reply.header(QNetworkRequest::ContentLengthHeader);
+        m_declaredLength = length.isValid() ? length.toLongLong() : -1;
+        m_started = true;
+        if (m_target->restart(m_declaredLength))
+            return true;
+        stop();
+        return false;
+    }
+
+    // From the event loop, as the watch aborts: aborting here would resume the waiting coroutine
+    // inside this call.
+    void stop()
+    {
+        m_writeError = m_target->errorString();
+        QMetaObject::invokeMethod(&m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    }
+
+    QNetworkReply &m_reply;
+    DownloadTarget *m_target;
+    bool m_started = false;
+    qint64 m_declaredLength = -1;
+    std::optional<QString> m_writeError;
+    QByteArray m_errorBody;
+    QObject m_context;
+};
+
 // Waits for the reply to finish under the watch.
 QCoro::Task<Progress> progress(QNetworkReply &reply, const CancelToken *token, const HttpClientSettings &settings)
 {
@@ -247,17 +353,22 @@ std::optional<QString> decodeBody(HttpResponse &response, ResponseType type)
     return parseError.errorString();
 }
 
-// The status, headers and decoded body when an HTTP reply arrived; the failure in any case.
-Arrival read(QNetworkReply &reply, ResponseType type)
+// The status, headers and decoded body when an HTTP reply arrived; the failure in any case. A
+// download's body is in its file: only an error body is kept.
+Arrival read(QNetworkReply &reply, ResponseType type, BodyStream &stream)
 {
+    stream.finish();
     Arrival arrival{reply.error(), reply.errorString()};
+    if (const std::optional<QString> brokenOff = stream.brokenOff())
+        arrival = {QNetworkReply::RemoteHostClosedError, *brokenOff};
+    arrival.writeError = stream.writeError();
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         return arrival;
     HttpResponse response;
     response.statusCode = status.toInt();
     response.headers = headersOf(reply);
-    response.rawBody = reply.readAll();
+    response.rawBody = stream.isStreaming() ? stream.errorBody() : reply.readAll();
     response.url = reply.url();
     arrival.formatError = decodeBody(response, type);
     arrival.response = std::move(response);
@@ -303,13 +414,16 @@ void throwIfNoHttpReply(const HttpRequest &request, const Progress &progress, co
     }
 }
 
-// Judges the finished transfer, first match wins: cancelled, timed out, a failed TLS handshake,
-// no HTTP reply, a status outside 2xx, a 2xx JSON reply that does not parse. Anything else is
-// the response.
+// Judges the finished transfer, first match wins: cancelled, timed out, a download's file not
+// written, a failed TLS handshake, no HTTP reply, a status outside 2xx, a 2xx JSON reply that
+// does not parse. Anything else is the response.
 HttpResponse classify(const HttpRequest &request, const Progress &progress, Arrival arrival,
                       const HttpClientSettings &settings)
 {
     throwIfAborted(request, progress, settings);
+    if (arrival.writeError)
+        throw failure(request, HttpErrorKind::unknown, *arrival.writeError, std::nullopt, *arrival.writeError,
+                      HttpErrorCause::other);
     throwIfNoHttpReply(request, progress, arrival);
     HttpResponse &response = *arrival.response;
     const int status = response.statusCode;
@@ -395,9 +509,53 @@ QCoro::Task<HttpResponse> HttpClient::transfer(const HttpRequest &request)
         throw failure(request, HttpErrorKind::cancel, kCancelledMessage);
     const Outgoing outgoing = build(request, m_settings.maxRedirects);
     const ReplyHandle reply = send(*m_manager, outgoing);
+    BodyStream stream(*reply, request.downloadTarget.get());
     QCoro::Task<Progress> watching = progress(*reply, request.cancelToken.get(), m_settings);
     const Progress seen = co_await std::move(watching);
-    co_return classify(request, seen, read(*reply, request.responseType), m_settings);
+    co_return classify(request, seen, read(*reply, request.responseType, stream), m_settings);
+}
+
+QCoro::Task<HttpResponse> HttpClient::download(HttpRequest request, QString destination, DownloadProgress progress)
+{
+    // Only the scheme is named: the address may carry a signature.
+    if (!isWebUrl(request.url)) {
+        throw failure(request, HttpErrorKind::unknown,
+                      QStringLiteral("Refused to download a \"%1\" address: only http and https are fetched")
+                          .arg(request.url.scheme()),
+                      std::nullopt, {}, HttpErrorCause::other);
+    }
+    if (!QFileInfo(destination).absoluteDir().exists()) {
+        throw failure(request, HttpErrorKind::unknown,
+                      QStringLiteral("The folder of %1 does not exist").arg(destination), std::nullopt, {},
+                      HttpErrorCause::other);
+    }
+    const auto target = std::make_shared<DownloadTarget>(std::move(destination), std::move(progress));
+    request.downloadTarget = target;
+    if (!request.headers.contains(kAcceptEncoding))
+        request.headers.set(kAcceptEncoding, kNoContentCoding);
+    const HttpRequest sent = request;
+
+    std::optional<HttpRequestError> failed;
+    HttpResponse response;
+    try {
+        QCoro::Task<HttpResponse> fetching = fetch(std::move(request));
+        response = co_await std::move(fetching);
+    } catch (const HttpRequestError &error) {
+        failed = error;
+    }
+    // A cancel wins over whatever ended the transfer (a failure the retry then dropped, or a
+    // reply that completed as the cancel came): the caller asked for nothing to be stored.
+    if (isCancelled(sent) && (!failed || failed->kind() != HttpErrorKind::cancel))
+        failed = failure(sent, HttpErrorKind::cancel, kCancelledMessage);
+    if (!failed && !target->commit()) {
+        failed = failure(sent, HttpErrorKind::unknown, target->errorString(), std::nullopt, target->errorString(),
+                         HttpErrorCause::other);
+    }
+    if (failed) {
+        target->discard();
+        throw *failed;
+    }
+    co_return response;
 }
 
 } // namespace tindral

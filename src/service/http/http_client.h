@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/http/http_download.h"
 #include "service/http/http_types.h"
 
 #include <QCoro/QCoroTask>
@@ -70,6 +71,21 @@ public:
 
     // One pass through the chain. Completes with a 2xx response or throws HttpRequestError.
     [[nodiscard]] QCoro::Task<HttpResponse> fetch(HttpRequest request);
+
+    // Longest part of a failed download's reply body kept for the error (the rest is dropped).
+    static constexpr qint64 kMaxDownloadErrorBodyBytes = qint64{64} * 1024;
+
+    // Fetches `request` through the same chain into the file `destination`, whose folder must
+    // exist (the caller creates it). The body streams into `<destination>.part` as it arrives
+    // and replaces `destination` only when a 2xx reply arrived whole (a body shorter than its
+    // declared length is a dropped connection, retried as one); every retry starts the part file
+    // again at byte 0. Any failure, a cancel (`request.cancelToken`) or a time-out removes the
+    // part file and leaves `destination` as it was. The bytes are stored as served: no content
+    // coding is asked for. A non-2xx reply's body never reaches the file: its first
+    // kMaxDownloadErrorBodyBytes, decoded, travel in the HttpRequestError. Addresses other than
+    // http(s) fail before anything is opened or sent. Completes with the status and headers.
+    [[nodiscard]] QCoro::Task<HttpResponse> download(HttpRequest request, QString destination,
+                                                     DownloadProgress progress);
 
 private:
     [[nodiscard]] QCoro::Task<HttpResponse> transfer(const HttpRequest &request);

@@ -18,6 +18,8 @@
 
 namespace tindral {
 
+class DownloadTarget;
+
 // Header names compare case-insensitively; order is kept as set.
 class HttpHeaders
 {
@@ -84,6 +86,8 @@ struct HttpRequest
     ResponseType responseType = ResponseType::json;
     std::shared_ptr<CancelToken> cancelToken; // cancelling aborts the transfer and any retry to come
     int attempt = 0; // 0 for the first try; the retry policy counts on from it
+    // Set by HttpClient::download: a 2xx body streams into it instead of memory, on every attempt.
+    std::shared_ptr<DownloadTarget> downloadTarget;
 };
 
 struct HttpResponse

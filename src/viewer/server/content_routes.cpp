@@ -1,4 +1,5 @@
 #include "viewer/server/content_routes.h"
+#include "service/http/http_status.h"
 
 #include "library/files/book_storage.h"
 #include "service/log/pagora_log.h"
@@ -7,6 +8,7 @@
 #include "viewer/server/response_headers.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <httplib.h>
@@ -33,6 +35,7 @@ constexpr int kPartialContentStatus = 206;
 constexpr qint64 kMaxRangeSpan = 5'000'000;
 
 constexpr QLatin1StringView kMp3Suffix(".mp3");
+constexpr QLatin1StringView kPdfSuffix(".pdf");
 constexpr QLatin1StringView kFontSuffixes[] = {QLatin1StringView(".ttf"), QLatin1StringView(".otf")};
 
 // A failure that reaches the caught-error reply.
@@ -51,6 +54,15 @@ std::optional<qint64> readInteger(const QString &text)
 }
 
 QString printable(QString path) { return path.replace(QChar(0), QStringLiteral("%00")); }
+
+// books/pdf/<id>.pdf under the worker's own support folder: where the book storage keeps the one
+// file of a pdf or comics item, beside the package folders of books/pdf.
+QString singlePdfFile(const QString &supportDirectory, const library::StorageItem &item, const QString &itemId)
+{
+    const QString typeFolder = QDir(library::BookStorage::getBooksPath(supportDirectory))
+                                   .filePath(library::typeFolderName(item.fileTypeCode));
+    return typeFolder + QLatin1Char('/') + itemId + kPdfSuffix;
+}
 
 // The query read as form data: "+" is a space, escapes undone.
 std::optional<QString> formValue(const QString &query, const QString &key)
@@ -94,7 +106,7 @@ void ContentRoutes::handle(const httplib::Request &request, httplib::Response &r
 
         if (decodedUrl == base + QStringLiteral("/userInfoUpdate")) {
             m_state->send(QString::fromLatin1(kUserInfoUpdateMessage));
-            setTextReply(response, 200, "done");
+            setTextReply(response, httpstatus::kOk, "done");
         } else if (decodedUrl == base + QStringLiteral("/initialize_epub")) {
             serveScript(QLatin1String(kEpubScript), response, false);
         } else if (decodedUrl == base + QStringLiteral("/initialize_comic")) {
@@ -125,7 +137,7 @@ void ContentRoutes::serveScript(const QString &relativePath, httplib::Response &
     std::optional<OpenedFile> file = OpenedFile::open(path);
     if (!file)
         throw RouteError(("PathNotFoundException: Cannot open file, path = '" + path + "'").toStdString());
-    response.status = 200;
+    response.status = httpstatus::kOk;
     buildFileHeaders(response);
     file->streamInto(response, fileContentType(std::nullopt));
 }
@@ -155,7 +167,7 @@ void ContentRoutes::serveFontFile(const QString &decodedUrl, httplib::Response &
         setTextReply(response, kBadRequestStatus, kServerError);
         return;
     }
-    response.status = 200;
+    response.status = httpstatus::kOk;
     buildFileHeaders(response);
     file->streamInto(response, fileContentType(std::nullopt));
 }
@@ -172,7 +184,8 @@ void ContentRoutes::serveBookFile(const QString &decodedUrl, const httplib::Requ
     }
 
     // resolveBookFile: the request path under the item's folder, the item id put in front when
-    // no segment names it. Anything that resolves outside that folder counts as missing.
+    // no segment names it. Anything that resolves outside that folder counts as missing; a pdf
+    // or comics item serves only its one file.
     const library::StorageItem storageItem{
         .bookId = item.book->bookId,
         .episodeUuid
@@ -188,11 +201,22 @@ void ContentRoutes::serveBookFile(const QString &decodedUrl, const httplib::Requ
     QStringList segments = relative.split(QLatin1Char('/'));
     if (!segments.contains(itemId))
         segments.prepend(itemId);
-    const QString path = typeFolder + QLatin1Char('/') + segments.join(QLatin1Char('/'));
+    QString path = typeFolder + QLatin1Char('/') + segments.join(QLatin1Char('/'));
 
+    const bool usableId = library::isPlainName(itemId);
     std::optional<OpenedFile> file;
-    if (library::isPlainName(itemId))
+    if (usableId && library::isSinglePdfFile(storageItem.fileTypeCode)) {
+        // A pdf or comics item has no folder of its own: "<id>.pdf", asked for with or without
+        // the id's segment in front, is its one file, and nothing else of books/pdf (another
+        // item's file, a package folder) opens for it. A link put in the file's place is refused.
+        if (segments == QStringList{itemId, itemId + kPdfSuffix}) {
+            path = singlePdfFile(m_state->supportDirectory(), storageItem, itemId);
+            if (!QFileInfo(path).isSymLink())
+                file = OpenedFile::openContained(typeFolder, path);
+        }
+    } else if (usableId) {
         file = OpenedFile::openContained(typeFolder + QLatin1Char('/') + itemId, path);
+    }
     if (!file) {
         m_state->reportError(QString::fromLatin1(kErrorPrefix) + QString::fromUtf8(kNoFile)
                              + QStringLiteral(" filePath : ") + printable(QDir::cleanPath(path)));
@@ -205,7 +229,7 @@ void ContentRoutes::serveBookFile(const QString &decodedUrl, const httplib::Requ
         serveAudioRange(std::move(*file), path, request.get_header_value("Range"), response);
         return;
     }
-    response.status = 200;
+    response.status = httpstatus::kOk;
     buildFileHeaders(response);
     file->streamInto(response, fileContentType(path));
 }

@@ -1,0 +1,156 @@
+#pragma once
+
+// The download queue, and the download of one book or episode into the book storage.
+//
+// The queue is a set of the flows' own items (books, episodes, last-read books), each carrying
+// its state and progress. Every change assigns a new set and emits `changed` once. The items
+// are mutated in place and re-inserted, so the set always holds the object the flow passed in.
+//
+// A download owns one cancel token from its first step to its last: the transfer, the unzip and
+// the store all watch it, so a cancel at any point ends in BookDownloadCancelException with
+// nothing stored (no row, no book folder, no part file). Each running download is tracked until
+// it has ended; `stopDownloads` cancels and waits for it, which is how deletions of the same
+// content keep out of its way.
+//
+// Progress: `loadPercentage` is a fraction clamped to 0…1; while the server has not said how
+// long the package is, it is none, which the download panel shows as indeterminate.
+
+#include "library/download/download_run.h"
+#include "library/files/book_file_state.h"
+#include "service/container/container.h"
+#include "service/models/book/book_download_state.h"
+#include "service/models/book/download_book_model.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+namespace tindral {
+class OpenBookHost;
+}
+
+namespace tindral::library {
+
+using DownloadItem = std::shared_ptr<DownloadBookModel>;
+using DownloadQueue = std::unordered_set<DownloadItem, DownloadItemHash, DownloadItemEqual>;
+
+// The flavour configuration key of the image fetched in place of a missing or unreachable cover.
+// Without it the build's own address (kDefaultNoThumbnailUrl) is used.
+inline const QString kNoThumbnailUrlKey = QStringLiteral("noThumbnailUrl");
+inline constexpr auto kDefaultNoThumbnailUrl = "https://image.pagora.example/images/common/no_thumbnail.png";
+
+// `bookDownloadProvider`.
+class BookDownloadStateNotifier final : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr auto kCancelToast = "사용자가 다운로드를 취소하였습니다.";
+    static constexpr auto kPermissionDeniedMessage
+        = "권한이 없습니다. 관리자 권한으로 실행하거나 폴더 권한을 확인해주세요.";
+
+    explicit BookDownloadStateNotifier(Container &container, QObject *parent = nullptr);
+    ~BookDownloadStateNotifier() override;
+
+    // --- The queue ---
+
+    [[nodiscard]] const DownloadQueue &state() const { return *m_queue; }
+    // done when empty; else downloading, waiting, error (every item paused or failed), done.
+    [[nodiscard]] BookDownloadState downloadState() const;
+    // Sets the item's state and progress (clamped to 0…1; none or NaN: indeterminate), drops its
+    // cancel token when done, and assigns a queue holding this very item. Then recomputes the
+    // audio flag and stamps downloadedAt.
+    void updateState(BookDownloadState state, const DownloadItem &item, std::optional<double> progress);
+    // With an episode uuid: drops the items of that uuid; else with a book id: every item of the
+    // book (its episodes included); with neither: nothing.
+    void clear(const std::optional<QString> &bookId, const std::optional<QString> &episodeUuid);
+    // Cancels every running download, empties the queue, and returns once the downloads have
+    // ended: nothing of them is written afterwards.
+    QCoro::Task<void> clearAll();
+    // The first item whose book id (or episode uuid) is `id`: cancelled, left in the queue as a
+    // paused copy at 0 %, and its stored book deleted (started, not awaited; the deletion waits
+    // for the cancelled download to end first).
+    void cancelDownload(const QString &id);
+    // Cancels the running downloads of a book id (the book and its episodes) or of an episode
+    // uuid, or every one when `id` is empty, and returns once all of them have ended.
+    QCoro::Task<void> stopDownloads(QString id);
+    [[nodiscard]] bool isRunning(const QString &id) const;
+
+    // --- One download ---
+
+    // Adds the item to the member's library, probes what is stored, fetches, unpacks and stores
+    // it, and opens the viewer unless `isDownloadOnly`. True when the item is stored and (unless
+    // download-only) handed to the viewer; false for every refusal. Throws
+    // BookDownloadFailException or BookDownloadCancelException. An item that entered the queue
+    // and then failed is left there as error, so the queue never stays busy with it.
+    QCoro::Task<bool> download(bool isDownloadOnly, DownloadItem item, std::weak_ptr<OpenBookHost> host,
+                               QString location = {});
+
+    // The steps, also used by the queued downloads. A cancel token, when given, ends the step's
+    // request at once.
+    QCoro::Task<void> addBookToLibrary(QString bookId, std::shared_ptr<CancelToken> cancel = {});
+    [[nodiscard]] BookFileState getBookFileState(const QString &bookId);
+    [[nodiscard]] BookFileState getEpisodeFileState(const QString &episodeUuid);
+    // Fetches the download information, the package, and unpacks it. The item's cancel token
+    // (made when missing) covers all three.
+    QCoro::Task<bool> downloadNormalBook(DownloadItem item);
+    // The package into books/zip/<id>.zip, or books/pdf/<id>.pdf for pdf and comics, through
+    // a part file. False when the status is outside 1…399.
+    QCoro::Task<bool> fileDownload(DownloadItem item, QString address);
+    // Unpacks books/zip/<id>.zip into the item's folder (nothing for pdf and comics), marks the
+    // item done, removes books/zip, and names a pdfReadingBook's entries after its book. A
+    // damaged or refused archive is a download failure; nothing of it stays.
+    QCoro::Task<void> unarchiveFiles(DownloadItem item);
+    // Removes the whole staging folder books/zip; a failure is logged.
+    static QCoro::Task<void> removeZipDir();
+    // Starts the cover (and an episode's own image) downloads into cover_images; returns at once.
+    void downloadCoverImage(const DownloadBookModel &item);
+    // Keeps a stored viewer position that lies on the screens; else stores a third of the
+    // primary screen's width and height.
+    void prepareViewerWindowPosition();
+
+Q_SIGNALS:
+    // After every assignment of the queue.
+    void changed();
+    // Entries unpacked so far of the item's package; the queue keeps the item at its transfer
+    // progress until the unpacked folder is in place.
+    void unarchiveProgress(const tindral::library::DownloadItem &item, qint64 entriesDone, qint64 entriesTotal);
+
+private:
+    QCoro::Task<bool> runDownload(bool isDownloadOnly, DownloadItem item, std::weak_ptr<OpenBookHost> host,
+                                  QString location, std::shared_ptr<CancelToken> cancel);
+    QCoro::Task<bool> openViewer(const DownloadItem &item, const std::weak_ptr<OpenBookHost> &host,
+                                 const QString &location);
+    QCoro::Task<void> showMessage(const std::weak_ptr<OpenBookHost> &host, const QString &message);
+    // The cancel toast, and the exception that ends the download.
+    [[nodiscard]] std::exception_ptr cancelled(const QString &reason = {});
+    // Removes what a download of the item had put in place before it was stopped.
+    static QCoro::Task<void> discardStoredFiles(DownloadItem item);
+    // Deletes a book's row, viewer rows and files, after its running download has ended.
+    QCoro::Task<void> deleteStoredBook(QString id);
+    // Leaves a download that could not go on as failed instead of waiting in the queue.
+    void markFailed(const DownloadItem &item);
+    [[nodiscard]] std::shared_ptr<DownloadRun> runOf(const DownloadBookModel &item) const;
+    void assign(DownloadQueue queue);
+
+    Container &m_container;
+    std::shared_ptr<const DownloadQueue> m_queue;
+    std::vector<std::shared_ptr<DownloadRun>> m_runs;
+};
+
+} // namespace tindral::library
+
+namespace tindral {
+template<>
+struct Provider<library::BookDownloadStateNotifier>
+{
+    static std::unique_ptr<library::BookDownloadStateNotifier> create(Container &container)
+    {
+        return std::make_unique<library::BookDownloadStateNotifier>(container);
+    }
+};
+} // namespace tindral

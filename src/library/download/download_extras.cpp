@@ -1,0 +1,134 @@
+// What a download starts beside itself: the cover images, and the viewer window's place.
+
+#include "library/download/book_download_state_notifier.h"
+
+#include "library/files/book_storage.h"
+#include "library/files/storage_item.h"
+#include "service/http/dio_provider.h"
+#include "service/http/flavor_config.h"
+#include "service/http/http_client.h"
+#include "service/log/pagora_log.h"
+#include "service/models/book/book_model.h"
+#include "service/models/episode/episode_model.h"
+#include "service/util/detached.h"
+#include "storage/pref_helper.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScreen>
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace tindral::library {
+namespace {
+
+// The viewer opens at this fraction of the screen's width and height when it has no good place.
+constexpr int kDefaultPositionDivisor = 3;
+
+// Fetches the image into its file; a missing or failing address gets the no-thumbnail image.
+QCoro::Task<void> fetchCover(std::shared_ptr<HttpClient> http, std::optional<QString> url, QString path,
+                             QString noThumbnail)
+{
+    if (url && !url->isEmpty()) {
+        HttpRequest request;
+        request.url = QUrl(*url);
+        try {
+            QCoro::Task<HttpResponse> fetching = http->download(request, path, {});
+            co_await std::move(fetching);
+            co_return;
+        } catch (const std::exception &error) {
+            PagoraLog::debug(u"downloadCoverImage error "_s + QString::fromUtf8(error.what()));
+        }
+    }
+    HttpRequest fallback;
+    fallback.url = QUrl(noThumbnail);
+    QCoro::Task<HttpResponse> fetching = http->download(fallback, path, {});
+    co_await std::move(fetching);
+}
+
+std::optional<int> wholeNumber(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::trunc(number) != number || std::abs(number) > INT_MAX)
+        return std::nullopt;
+    return int(number);
+}
+
+} // namespace
+
+void BookDownloadStateNotifier::downloadCoverImage(const DownloadBookModel &item)
+{
+    const QString folder = BookStorage::getCoverImagePath();
+    if (!QDir().mkpath(folder)) {
+        PagoraLog::info(u"downloadCoverImage could not create "_s + folder);
+        return;
+    }
+    struct Image
+    {
+        std::optional<QString> url;
+        std::optional<QString> id;
+    };
+    QList<Image> images;
+    if (const auto *episode = dynamic_cast<const EpisodeModel *>(&item)) {
+        images.append({episode->book ? episode->book->contentThumbUrl : std::nullopt, episode->bookId});
+        images.append({episode->imageUrl, episode->episodeUuid});
+    } else if (const auto *book = dynamic_cast<const BookModel *>(&item)) {
+        images.append({book->contentThumbUrl, book->bookId});
+    }
+
+    const std::optional<QString> configured = m_container.read<FlavorConfig>().variable(kNoThumbnailUrlKey);
+    const QString noThumbnail = configured.value_or(QString::fromLatin1(kDefaultNoThumbnailUrl));
+    const std::shared_ptr<HttpClient> http = dioProvider(m_container);
+    for (const Image &image : images) {
+        if (!image.id || !isPlainName(*image.id))
+            continue;
+        const QString path = QDir(folder).filePath(*image.id + u'.' + BookStorage::getImageExtension(image.url));
+        runDetached(fetchCover(http, image.url, path, noThumbnail), u"downloadCoverImage"_s);
+    }
+}
+
+void BookDownloadStateNotifier::prepareViewerWindowPosition()
+{
+    // The shell's display-size holder sits above this subsystem: the screens are read here.
+    auto *prefs = m_container.find<storage::PrefHelper>();
+    if (!prefs || !prefs->isInitialised() || !qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        PagoraLog::info(u"prepareViewerWindowPosition skipped: no preferences or no screens"_s);
+        return;
+    }
+    try {
+        QSize displays(0, 0);
+        for (const QScreen *screen : QGuiApplication::screens())
+            displays += screen->geometry().size();
+
+        bool withinDisplays = false;
+        if (const std::optional<QString> saved = prefs->getViewerWindowPosition()) {
+            const QJsonObject position = QJsonDocument::fromJson(saved->toUtf8()).object();
+            const std::optional<int> x = wholeNumber(position.value("x"_L1));
+            const std::optional<int> y = wholeNumber(position.value("y"_L1));
+            if (x && y) {
+                withinDisplays = displays.width() > std::abs(*x) && displays.height() > std::abs(*y);
+                PagoraLog::debug(u"savedWindowPosition saved isWithinDisplays "_s
+                                 + (withinDisplays ? u"true"_s : u"false"_s));
+            }
+        }
+        if (withinDisplays)
+            return;
+        const QScreen *primary = QGuiApplication::primaryScreen();
+        if (!primary)
+            return;
+        const QSize size = primary->geometry().size();
+        prefs->setViewerWindowPosition(u"{\"x\": %1, \"y\": %2}"_s.arg(size.width() / kDefaultPositionDivisor)
+                                           .arg(size.height() / kDefaultPositionDivisor));
+    } catch (const std::exception &error) {
+        PagoraLog::info(u"prepareViewerWindowPosition error "_s + QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace tindral::library
