@@ -1,5 +1,7 @@
 #include "library/state/library_state.h"
 
+#include "library/download/download_failure.h"
+
 #include "service/enums/enum_names.h"
 #include "service/http/network_state.h"
 #include "service/http/network_state_notifier.h"
@@ -20,20 +22,9 @@ namespace {
 const QString kInfoStack = u"LibraryInfoStateNotifier.getLibraryInfo"_s;
 const QString kLastReadStack = u"LibraryLastReadBookStateNotifier.libraryLastBookReadRead"_s;
 
-QString describe(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
-}
-
 void logFailure(const QString &operation, const QString &stack, const std::exception_ptr &failure)
 {
-    PagoraLog::info(operation + u" error: "_s + describe(failure) + u"\nStack: "_s + stack);
+    PagoraLog::info(operation + u" error: "_s + describeFailure(failure) + u"\nStack: "_s + stack);
 }
 
 storage::PrefHelper &preferences(Container &container)
