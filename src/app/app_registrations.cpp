@@ -3,13 +3,17 @@
 #include "library/library_registration.h"
 #include "shell/session/shell_registration.h"
 #include "shell/startup/app_startup.h"
+#include "ui/ui_registration.h"
+#include "viewer/registration.h"
 
 namespace tindral::app {
 
 void addRegistrations(shell::AppStartup &startup)
 {
+    startup.addRegistration(viewer::registerViewer);
     startup.addRegistration(shell::registerShell);
     startup.addRegistration(library::registerLibrary);
+    startup.addRegistration(ui::registerUi);
 }
 
 } // namespace tindral::app
