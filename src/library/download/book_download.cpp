@@ -61,33 +61,18 @@ std::shared_ptr<CancelToken> tokenOf(const DownloadItem &item)
     return item->cancelToken;
 }
 
-// The two service calls of a download carry its cancel token, so that a stop ends them at once
-// instead of after their time-outs and retries; the area clients take no token, so the calls
-// are made here.
-QCoro::Task<QJsonObject> sendCancellable(Container &container, RestRequest request, QString host,
-                                         std::shared_ptr<CancelToken> cancel)
-{
-    if (cancel)
-        request.cancelToken(std::move(cancel));
-    std::shared_ptr<HttpClient> http = dioProvider(container);
-    QCoro::Task<HttpResponse> sending = restdetail::send(std::move(http), std::move(request), std::move(host));
-    const HttpResponse response = co_await std::move(sending);
-    co_return restdetail::requireObject(response.data);
-}
-
-// The package's address from the download information: download_url followed directly by
-// signature. ViewerDownloadModel does not carry the signature, so the reply is read here.
+// The package's address: download_url followed directly by signature, each empty when missing.
 QCoro::Task<QString> fetchPackageAddress(Container &container, bool isEpisode, QString id,
                                          std::shared_ptr<CancelToken> cancel)
 {
-    RestRequest request = isEpisode ? RestRequest::get("/v3/viewer/episode/down-pc/{}/", id)
-                                    : RestRequest::get("/v3/viewer/download/{}/", id);
-    request.session();
-    QCoro::Task<QJsonObject> asking
-        = sendCancellable(container, std::move(request), ViewerRepository::baseHost(container), std::move(cancel));
-    const QJsonObject body = co_await std::move(asking);
-    const ViewerDownloadModel information = ViewerDownloadModel::fromJson(body);
-    co_return information.downloadUrl.value_or(QString()) + serviceText(body.value("signature"_L1)).value_or(QString());
+    const ViewerRepository viewer = viewerRepositoryProvider(container);
+    // Not one conditional expression: GCC mishandles the temporaries of a co_await inside one.
+    ViewerDownloadModel information;
+    if (isEpisode)
+        information = co_await viewer.getEpisodeDownload(id, std::move(cancel));
+    else
+        information = co_await viewer.getBookDownload(id, std::move(cancel));
+    co_return information.downloadUrl.value_or(QString()) + information.signature.value_or(QString());
 }
 
 // A failure that a stop caused is the stop, whatever error the step saw.
@@ -318,10 +303,7 @@ QCoro::Task<void> BookDownloadStateNotifier::addBookToLibrary(QString bookId, st
     std::optional<LibraryBookShelfModel> reply;
     std::exception_ptr failure;
     try {
-        RestRequest request = RestRequest::post("/v3/library/books/").json(body.toJson()).session();
-        QCoro::Task<QJsonObject> posting
-            = sendCancellable(m_container, std::move(request), LibraryRepository::baseHost(m_container), cancel);
-        reply = LibraryBookShelfModel::fromJson(co_await std::move(posting));
+        reply = co_await libraryRepositoryProvider(m_container).postLibraryBooks(body, cancel);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -31,9 +31,11 @@ QCoro::Task<BaseLibraryModel<LastReadModel>> LibraryRepository::getLastReadBook(
         });
 }
 
-QCoro::Task<LibraryBookShelfModel> LibraryRepository::postLibraryBooks(const LibraryBookBody &body) const
+QCoro::Task<LibraryBookShelfModel> LibraryRepository::postLibraryBooks(const LibraryBookBody &body,
+                                                                       std::shared_ptr<CancelToken> cancel) const
 {
-    return fetch<LibraryBookShelfModel>(RestRequest::post("/v3/library/books/").json(body.toJson()).session());
+    return fetch<LibraryBookShelfModel>(
+        RestRequest::post("/v3/library/books/").json(body.toJson()).session().cancelToken(std::move(cancel)));
 }
 
 QCoro::Task<BaseLibraryModel<QList<BookModel>>> LibraryRepository::postBookRead(bool isUpdateReadAt,

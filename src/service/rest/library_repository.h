@@ -25,7 +25,9 @@ public:
 
     [[nodiscard]] QCoro::Task<LibraryInfoModel> getLibraryInfo(const QString &librarySeq) const;
     [[nodiscard]] QCoro::Task<BaseLibraryModel<LastReadModel>> getLastReadBook() const;
-    [[nodiscard]] QCoro::Task<LibraryBookShelfModel> postLibraryBooks(const LibraryBookBody &body) const;
+    // A download's call carries its cancel token, so that a stop ends it at once.
+    [[nodiscard]] QCoro::Task<LibraryBookShelfModel> postLibraryBooks(const LibraryBookBody &body,
+                                                                      std::shared_ptr<CancelToken> cancel = {}) const;
     // Every caller passes true. The content is the list of books when the service sends one,
     // an empty list when it sends something else, none when it sends nothing.
     [[nodiscard]] QCoro::Task<BaseLibraryModel<QList<BookModel>>> postBookRead(bool isUpdateReadAt,

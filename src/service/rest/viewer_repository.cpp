@@ -147,14 +147,18 @@ ViewerRepository::postEpisodeHighlightsBulk(const QList<EpisodeHighlightModel> &
         RestRequest::post("/contents/viewer/episode/highlight/bulk-create/").json(writeAll(highlights)).session());
 }
 
-QCoro::Task<ViewerDownloadModel> ViewerRepository::getBookDownload(const QString &bookId) const
+QCoro::Task<ViewerDownloadModel> ViewerRepository::getBookDownload(const QString &bookId,
+                                                                   std::shared_ptr<CancelToken> cancel) const
 {
-    return fetch<ViewerDownloadModel>(RestRequest::get("/v3/viewer/download/{}/", bookId).session());
+    return fetch<ViewerDownloadModel>(
+        RestRequest::get("/v3/viewer/download/{}/", bookId).session().cancelToken(std::move(cancel)));
 }
 
-QCoro::Task<ViewerDownloadModel> ViewerRepository::getEpisodeDownload(const QString &episodeId) const
+QCoro::Task<ViewerDownloadModel> ViewerRepository::getEpisodeDownload(const QString &episodeId,
+                                                                      std::shared_ptr<CancelToken> cancel) const
 {
-    return fetch<ViewerDownloadModel>(RestRequest::get("/v3/viewer/episode/down-pc/{}/", episodeId).session());
+    return fetch<ViewerDownloadModel>(
+        RestRequest::get("/v3/viewer/episode/down-pc/{}/", episodeId).session().cancelToken(std::move(cancel)));
 }
 
 QCoro::Task<std::optional<ViewerNextModel>> ViewerRepository::getViewerNext(const QString &bookId) const

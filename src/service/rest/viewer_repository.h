@@ -63,8 +63,11 @@ public:
     postEpisodeHighlightsBulk(const QList<EpisodeHighlightModel> &highlights) const;
 
     // Downloads and series navigation.
-    [[nodiscard]] QCoro::Task<ViewerDownloadModel> getBookDownload(const QString &bookId) const;
-    [[nodiscard]] QCoro::Task<ViewerDownloadModel> getEpisodeDownload(const QString &episodeId) const;
+    // A download's calls carry its cancel token, so that a stop ends them at once.
+    [[nodiscard]] QCoro::Task<ViewerDownloadModel> getBookDownload(const QString &bookId,
+                                                                   std::shared_ptr<CancelToken> cancel = {}) const;
+    [[nodiscard]] QCoro::Task<ViewerDownloadModel> getEpisodeDownload(const QString &episodeId,
+                                                                      std::shared_ptr<CancelToken> cancel = {}) const;
     // Nothing when the reply has no body.
     [[nodiscard]] QCoro::Task<std::optional<ViewerNextModel>> getViewerNext(const QString &bookId) const;
     [[nodiscard]] QCoro::Task<std::optional<EpisodeNextModel>> getEpisodeNext(const QString &episodeUuid) const;

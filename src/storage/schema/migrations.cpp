@@ -9,6 +9,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <stdexcept>
 
 namespace tindral::storage {
 namespace {
@@ -18,17 +19,41 @@ constexpr auto kUpgradeContext = "Database onUpgrade";
 struct Change
 {
     enum class Kind { createTable, addColumn, statement };
-    Kind kind;
+    Kind kind = Kind::statement;
     const char *table = nullptr;
     const char *column = nullptr;
     const char *sql = nullptr;
+};
+
+// A step's changes held by value: a constant table cannot keep an initializer list's backing
+// array alive, so the list is copied into room for the largest step.
+class Changes
+{
+public:
+    static constexpr std::size_t kCapacity = 3;
+
+    constexpr Changes(std::initializer_list<Change> changes)
+        : m_size(changes.size())
+    {
+        if (changes.size() > kCapacity)
+            throw std::logic_error("a migration step holds more changes than Changes::kCapacity");
+        std::size_t i = 0;
+        for (const Change &change : changes)
+            m_items[i++] = change;
+    }
+    [[nodiscard]] constexpr const Change *begin() const { return m_items.data(); }
+    [[nodiscard]] constexpr const Change *end() const { return m_items.data() + m_size; }
+
+private:
+    std::array<Change, kCapacity> m_items{};
+    std::size_t m_size;
 };
 
 // A step belongs to schema version `version` and runs when the file is older than that.
 struct Step
 {
     int version;
-    std::initializer_list<Change> changes;
+    Changes changes;
     const char *doneMessage = nullptr; // debug line after the step, when it has one
 };
 

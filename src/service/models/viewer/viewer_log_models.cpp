@@ -16,6 +16,7 @@ constexpr Field<ViewerDownloadModel> kDownloadFields[] = {
     {u"packaging_id", &ViewerDownloadModel::packagingId},
     {u"file_type_code", &ViewerDownloadModel::fileTypeCode},
     {u"download_url", &ViewerDownloadModel::downloadUrl},
+    {u"signature", &ViewerDownloadModel::signature},
     {u"unzip_root_url", &ViewerDownloadModel::unzipRootUrl},
     {u"expire", &ViewerDownloadModel::expire},
     {u"d_debug", nested<&ViewerDownloadModel::debug>()},

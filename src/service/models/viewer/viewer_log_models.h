@@ -29,6 +29,7 @@ struct ViewerDownloadModel final
     std::optional<QString> packagingId;
     std::optional<FileTypeCode> fileTypeCode;
     std::optional<QString> downloadUrl; // read from "download_url", else "resource_url"
+    std::optional<QString> signature; // appended to downloadUrl: the package address
     std::optional<QString> unzipRootUrl;
     std::optional<qint64> expire;
     std::optional<Debug> debug; // "d_debug"
