@@ -6,6 +6,7 @@
 #include "storage/state/database_state_notifier.h"
 
 #include "download_fakes.h"
+#include "support/fake_books.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,7 @@
 using namespace tindral;
 using namespace tindral::library;
 using namespace tindral::test;
+using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using platform::ConnectionKind;
 
@@ -784,6 +786,38 @@ private Q_SLOTS:
         const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
         const QString third = QStringLiteral("{\"x\": %1, \"y\": %2}").arg(screen.width() / 3).arg(screen.height() / 3);
         QCOMPARE(f.prefs->getViewerWindowPosition(), std::optional<QString>(kept ? saved : third));
+    }
+
+    // The local run's books, as a page hands them over, land where their kind is stored.
+    void localRunBooksDownloadIntoTheirFolders_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("storedFile");
+        QTest::addColumn<QByteArray>("leadingBytes");
+        QTest::newRow("epub") << u"20001"_s << u"books/epub/20001/OEBPS/chapter1.xhtml"_s << QByteArray("<?xml");
+        QTest::newRow("pdf") << u"20002"_s << u"books/pdf/20002.pdf"_s << QByteArray("%PDF-");
+        QTest::newRow("picture episode") << u"20003"_s << u"books/image/E20003-1/001.png"_s << QByteArray("\x89PNG");
+    }
+    void localRunBooksDownloadIntoTheirFolders()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, storedFile);
+        QFETCH(QByteArray, leadingBytes);
+        Fixture f;
+        QTemporaryDir packages;
+        const FakeBooks books(packages.path());
+        answerBookDownloads(f.service, books);
+        const auto book = std::find_if(FakeBooks::all().cbegin(), FakeBooks::all().cend(),
+                                       [&](const FakeBook &candidate) { return candidate.id == id; });
+        const QJsonObject page = book->toJson();
+        const DownloadItem item = book->episodeUuid.isEmpty()
+            ? DownloadItem(std::make_shared<BookModel>(BookModel::fromJson(page)))
+            : DownloadItem(std::make_shared<EpisodeModel>(EpisodeModel::fromJson(page)));
+
+        QVERIFY(f.run(true, item));
+
+        QVERIFY2(readFile(f.path(storedFile)).startsWith(leadingBytes), qPrintable(storedFile));
+        QCOMPARE(f.partFiles(), QStringList());
     }
 };
 
