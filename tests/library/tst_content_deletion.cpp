@@ -97,74 +97,13 @@ QByteArray readStored(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-struct DeletionOutcome
-{
-    bool finished = false;
-    std::exception_ptr failure;
-
-    [[nodiscard]] bool wasCancelled() const
-    {
-        try {
-            if (failure)
-                std::rethrow_exception(failure);
-        } catch (const BookDownloadCancelException &) {
-            return true;
-        } catch (...) {
-        }
-        return false;
-    }
-};
-
-QCoro::Task<void> watch(QCoro::Task<bool> task, std::shared_ptr<DeletionOutcome> outcome)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        outcome->failure = std::current_exception();
-    }
-    outcome->finished = true;
-}
-
 // The client as it deletes: real preferences and database in a temporary application-support
 // folder, the real download queue fetching from the fake service, and the deletion under test.
-struct DeletionFixture
+struct DeletionFixture : Fixture
 {
-    DeletionFixture()
-    {
-        prefs = &container.put(std::make_unique<storage::PrefHelper>());
-        prefs->init();
-        prefs->setSessionId(QStringLiteral("S1"));
-        container.registerRef<SessionPreferences>(*prefs);
-        container.registerRef<platform::ConnectivityMonitor>(monitor);
-        HttpClientSettings settings{.connectTimeout = 3s, .transferTimeout = 3s};
-        settings.retryDelay = recordingDelay(delays);
-        container.put(std::make_unique<HttpClientSettings>(settings));
-        container.read<FlavorConfig>().configure(envnames::production,
-                                                 {
-                                                     {hostkeys::apiHost, service.baseUrl(FakeHost::api)},
-                                                     {hostkeys::apisHost, service.baseUrl(FakeHost::apis)},
-                                                     {hostkeys::webHost, service.baseUrl(FakeHost::web)},
-                                                     {hostkeys::userActApiHost, service.baseUrl(FakeHost::userAct)},
-                                                     {kNoThumbnailUrlKey, install() + QStringLiteral("/none.png")},
-                                                 });
-        container.read<NetworkStateNotifier>();
-        container.registerRef<ViewerWindows>(viewer);
-        container.registerRef<Overlays>(overlays);
-        container.registerRef<CrashLogSender>(crashLog);
-        deletion = std::make_unique<ContentDeletion>(container);
-    }
-    ~DeletionFixture()
-    {
-        // Nothing of a download outlives the folder it writes to.
-        deletion.reset();
-        if (auto *queue = container.find<BookDownloadStateNotifier>())
-            awaitTask(queue->stopDownloads(QString()));
-    }
-
-    BookDownloadStateNotifier &queue() { return container.read<BookDownloadStateNotifier>(); }
-    storage::DatabaseStateNotifier &database() { return container.read<storage::DatabaseStateNotifier>(); }
-    QString path(const QString &relative) const { return appDir.filePath(relative); }
-    QString install() const { return service.baseUrl(FakeHost::install); }
+    DeletionFixture() { deletion = std::make_unique<ContentDeletion>(container); }
+    // Nothing of a download outlives the folder it writes to (the base stops the downloads).
+    ~DeletionFixture() { deletion.reset(); }
 
     QCoro::Task<void> run(Operation operation, const QString &id)
     {
@@ -210,7 +149,7 @@ struct DeletionFixture
     }
 
     // The package of a book or an episode, served slowly enough to be caught mid-transfer.
-    void scriptPackage(const QString &id, bool isEpisode, const QByteArray &body)
+    void scriptSlowPackage(const QString &id, bool isEpisode, const QByteArray &body)
     {
         const QString package = QStringLiteral("/packages/%1.zip").arg(id);
         service.on(FakeHost::apis, "POST", QStringLiteral("/v3/library/books/"),
@@ -221,12 +160,6 @@ struct DeletionFixture
                    FakeReply::json(QJsonObject{{QStringLiteral("download_url"), install() + package + u'?'},
                                                {QStringLiteral("signature"), kSignature}}));
         service.on(FakeHost::install, "GET", package, FakeReply::stream(body, kThrottled));
-    }
-    std::shared_ptr<DeletionOutcome> start(const DownloadItem &item)
-    {
-        auto outcome = std::make_shared<DeletionOutcome>();
-        running.push_back(watch(queue().download(true, item, host), outcome));
-        return outcome;
     }
 
     // The stored books and covers, without the staging folder of a running download.
@@ -239,28 +172,8 @@ struct DeletionFixture
         }
         return files;
     }
-    [[nodiscard]] QStringList partFiles() const
-    {
-        QStringList parts;
-        QDirIterator it(appDir.path(), {QStringLiteral("*.part")}, QDir::Files | QDir::Hidden,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            parts.append(it.next());
-        return parts;
-    }
 
-    TempAppDir appDir;
-    FakeConnectivityMonitor monitor;
-    std::shared_ptr<RecordedDelays> delays = std::make_shared<RecordedDelays>();
-    FakeService service;
-    RecordingViewerWindows viewer;
-    RecordingOverlays overlays;
-    RecordingCrashLog crashLog;
-    std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
-    Container container;
-    storage::PrefHelper *prefs = nullptr;
     std::unique_ptr<ContentDeletion> deletion;
-    std::vector<QCoro::Task<void>> running;
 };
 
 // The transfer has delivered bytes and goes on.
@@ -607,10 +520,10 @@ private Q_SLOTS:
         for (const QString &file : planted)
             plantFile(f.path(file));
         const QString runningId = QStringLiteral("B3");
-        f.scriptPackage(runningId, false, QByteArray(2 * 1024 * 1024, 'z'));
+        f.scriptSlowPackage(runningId, false, QByteArray(2 * 1024 * 1024, 'z'));
         auto running = std::make_shared<BookModel>(runningId);
         running->fileTypeCode = FileTypeCode::epub;
-        const std::shared_ptr<DeletionOutcome> outcome = f.start(running);
+        const std::shared_ptr<Outcome> outcome = f.start(true, running);
         QTRY_VERIFY_WITH_TIMEOUT(isTransferring(*running), 5000);
         QVERIFY(!outcome->finished);
 
@@ -697,8 +610,8 @@ private Q_SLOTS:
             ? QByteArray(256 * 1024, 'p')
             : readStored(ZipFixtures(m_archives.path()).generatedBook(300, 1024));
         const QString id = isEpisode ? kDeletionEpisodeUuid : kDeletionBookId;
-        f.scriptPackage(id, isEpisode, body);
-        const std::shared_ptr<DeletionOutcome> outcome = f.start(item);
+        f.scriptSlowPackage(id, isEpisode, body);
+        const std::shared_ptr<Outcome> outcome = f.start(true, item);
         QTRY_VERIFY_WITH_TIMEOUT(isTransferring(*item), 5000);
         QVERIFY(!outcome->finished);
         bool rowsChangedWhileRunning = false;

@@ -282,6 +282,23 @@ QCoro::Task<void> BookDownloadStateNotifier::showMessage(const std::weak_ptr<Ope
     co_await std::move(showing);
 }
 
+void BookDownloadStateNotifier::throwStepFailure(const std::exception_ptr &failure,
+                                                 const std::shared_ptr<CancelToken> &cancel, const QString &method,
+                                                 std::optional<QString> id, bool isEpisode)
+{
+    if (causedByCancel(failure, cancel))
+        std::rethrow_exception(cancelled(cancel ? cancel->reason() : QString()));
+    ServiceError codes;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpRequestError &error) {
+        codes = isEpisode ? episodeResponseCodes(error) : responseCodes(error);
+    } catch (...) {
+    }
+    throw downloadFailure(m_container.find<CrashLogSender>(), method, std::move(id), describeFailure(failure),
+                          codes.message, codes.stateCode);
+}
+
 std::exception_ptr BookDownloadStateNotifier::cancelled(const QString &reason)
 {
     const QString toast = QString::fromUtf8(kCancelToast);
@@ -396,19 +413,8 @@ QCoro::Task<bool> BookDownloadStateNotifier::downloadNormalBook(DownloadItem ite
         failure = std::current_exception();
     }
     ensureAlive(self);
-    if (failure && causedByCancel(failure, cancel))
-        std::rethrow_exception(cancelled(cancel->reason()));
-    if (failure) {
-        ServiceError codes;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const HttpRequestError &error) {
-            codes = episode ? episodeResponseCodes(error) : responseCodes(error);
-        } catch (...) {
-        }
-        throw downloadFailure(crashLog, u"_downloadNormalBook"_s, item->bookId, describeFailure(failure), codes.message,
-                              codes.stateCode);
-    }
+    if (failure)
+        throwStepFailure(failure, cancel, u"_downloadNormalBook"_s, item->bookId, episode != nullptr);
     if (cancel->isCancelled())
         std::rethrow_exception(cancelled(cancel->reason()));
 
@@ -479,19 +485,8 @@ QCoro::Task<bool> BookDownloadStateNotifier::fileDownload(DownloadItem item, QSt
         failure = std::current_exception();
     }
     ensureAlive(self);
-    if (failure && causedByCancel(failure, cancel))
-        std::rethrow_exception(cancelled(cancel->reason()));
-    if (failure) {
-        ServiceError codes;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const HttpRequestError &error) {
-            codes = responseCodes(error);
-        } catch (...) {
-        }
-        throw downloadFailure(crashLog, u"_fileDownload"_s, id, describeFailure(failure), codes.message,
-                              codes.stateCode);
-    }
+    if (failure)
+        throwStepFailure(failure, cancel, u"_fileDownload"_s, id);
     co_return response.statusCode >= kLowestAcceptedStatus &&response.statusCode <= kHighestAcceptedStatus;
 }
 

@@ -128,6 +128,10 @@ private:
     QCoro::Task<void> showMessage(const std::weak_ptr<OpenBookHost> &host, const QString &message);
     // The cancel toast, and the exception that ends the download.
     [[nodiscard]] std::exception_ptr cancelled(const QString &reason = {});
+    // A step's failure as the download reports it: the stop when a stop caused it, else the
+    // failure with the service's codes when its reply carried them (an episode's error shape).
+    [[noreturn]] void throwStepFailure(const std::exception_ptr &failure, const std::shared_ptr<CancelToken> &cancel,
+                                       const QString &method, std::optional<QString> id, bool isEpisode = false);
     // Removes what a download of the item had put in place before it was stopped.
     static QCoro::Task<void> discardStoredFiles(DownloadItem item);
     // Deletes a book's row, viewer rows and files, after its running download has ended.

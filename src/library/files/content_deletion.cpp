@@ -125,14 +125,16 @@ ContentDeletion::ContentDeletion(Container &container)
 
 ContentDeletion::~ContentDeletion() = default;
 
-QCoro::Task<void> ContentDeletion::stopDownloads(QString id)
+QCoro::Task<bool> ContentDeletion::stopDownloads(QString id)
 {
     // Without the queue nothing can be downloading.
     BookDownloadStateNotifier *queue = m_container.find<BookDownloadStateNotifier>();
     if (!queue)
-        co_return;
+        co_return true;
+    const std::weak_ptr<const bool> alive = m_alive;
     QCoro::Task<void> stopping = queue->stopDownloads(std::move(id));
     co_await std::move(stopping);
+    co_return !alive.expired();
 }
 
 QCoro::Task<void> ContentDeletion::clearAll()
@@ -147,9 +149,8 @@ QCoro::Task<void> ContentDeletion::clearAll()
 QCoro::Task<void> ContentDeletion::deleteAll()
 {
     const std::weak_ptr<const bool> alive = m_alive;
-    QCoro::Task<void> stopping = stopDownloads(QString());
-    co_await std::move(stopping);
-    if (alive.expired())
+    QCoro::Task<bool> stopping = stopDownloads(QString());
+    if (!co_await std::move(stopping))
         co_return;
 
     const QString books = BookStorage::getBooksPath();
@@ -169,11 +170,9 @@ QCoro::Task<void> ContentDeletion::deleteAll()
 QCoro::Task<void> ContentDeletion::deleteBook(QString bookId, ViewerRows viewerRows)
 {
     requirePlainName(bookId, u"deleteBook"_s);
-    const std::weak_ptr<const bool> alive = m_alive;
     // A book id also stops the book's episodes: storing one would bring the book row back.
-    QCoro::Task<void> stopping = stopDownloads(bookId);
-    co_await std::move(stopping);
-    if (alive.expired())
+    QCoro::Task<bool> stopping = stopDownloads(bookId);
+    if (!co_await std::move(stopping))
         co_return;
 
     storage::DatabaseStateNotifier &database = m_container.read<storage::DatabaseStateNotifier>();
@@ -205,10 +204,8 @@ QCoro::Task<void> ContentDeletion::deleteEpisode(QString episodeUuid)
 QCoro::Task<void> ContentDeletion::removeEpisode(QString episodeUuid, ViewerRows viewerRows)
 {
     requirePlainName(episodeUuid, viewerRows == ViewerRows::kept ? u"deleteEpisodeFiles"_s : u"deleteEpisode"_s);
-    const std::weak_ptr<const bool> alive = m_alive;
-    QCoro::Task<void> stopping = stopDownloads(episodeUuid);
-    co_await std::move(stopping);
-    if (alive.expired())
+    QCoro::Task<bool> stopping = stopDownloads(episodeUuid);
+    if (!co_await std::move(stopping))
         co_return;
 
     storage::DatabaseStateNotifier &database = m_container.read<storage::DatabaseStateNotifier>();
@@ -239,10 +236,8 @@ QCoro::Task<void> ContentDeletion::removeEpisode(QString episodeUuid, ViewerRows
 QCoro::Task<void> ContentDeletion::deleteBookEpisodes(QString bookId)
 {
     requirePlainName(bookId, u"deleteBookEpisodes"_s);
-    const std::weak_ptr<const bool> alive = m_alive;
-    QCoro::Task<void> stopping = stopDownloads(bookId);
-    co_await std::move(stopping);
-    if (alive.expired())
+    QCoro::Task<bool> stopping = stopDownloads(bookId);
+    if (!co_await std::move(stopping))
         co_return;
 
     storage::DatabaseStateNotifier &database = m_container.read<storage::DatabaseStateNotifier>();

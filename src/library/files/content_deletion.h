@@ -52,8 +52,8 @@ public:
 private:
     QCoro::Task<void> removeEpisode(QString episodeUuid, ViewerRows viewerRows);
     // Cancels the running downloads of the id (a book id takes its episodes along; empty: all)
-    // and returns once they have ended.
-    QCoro::Task<void> stopDownloads(QString id);
+    // and returns once they have ended: false when this object went meanwhile.
+    QCoro::Task<bool> stopDownloads(QString id);
 
     Container &m_container;
     // Expires with the object: a suspended operation checks it before going on.
