@@ -255,7 +255,7 @@ inline QCoro::Task<void> watch(QCoro::Task<bool> task, std::shared_ptr<Outcome> 
 // "cleared" once it is no longer held.
 struct QueueTrace
 {
-    QueueTrace(BookDownloadStateNotifier &queue, DownloadItem item)
+    QueueTrace(BookDownloadStateNotifier &queue, const DownloadItem &item)
     {
         connection = QObject::connect(&queue, &BookDownloadStateNotifier::changed, &queue, [this, &queue, item] {
             const auto held = queue.state().find(item);

@@ -473,8 +473,8 @@ private Q_SLOTS:
         const DownloadItem item = makeItem(kind, f.install(), type);
         const QString id = item->episodeUuid.value_or(kBookId);
         const bool throttled = way == CancelWay::cancelDownload || way == CancelWay::clearAll;
-        const QByteArray body
-            = type == FileTypeCode::pdf ? QByteArray(64 * 1024, 'p') : readFile(zips().generatedBook(300, 1024));
+        const QByteArray body = type == FileTypeCode::pdf ? QByteArray(qsizetype{64} * 1024, 'p')
+                                                          : readFile(zips().generatedBook(300, 1024));
         f.scriptPackage(id, {FakeReply::stream(body, throttled ? kThrottled : StreamOptions{})},
                         kind == QLatin1String("episode"));
         const QString library = QStringLiteral("/v3/library/books/");
@@ -569,7 +569,7 @@ private Q_SLOTS:
                                                          : QStringLiteral("/v3/viewer/download/%1/").arg(it.key()),
                                 it.key());
             f.service.on(FakeHost::install, "GET", f.packagePath(it.key()),
-                         FakeReply::stream(QByteArray(64 * 1024, 'p'), stalling));
+                         FakeReply::stream(QByteArray(qsizetype{64} * 1024, 'p'), stalling));
         }
         f.scriptLibrary();
         QMap<QString, std::shared_ptr<Outcome>> outcomes;

@@ -42,10 +42,6 @@ namespace {
 
 const QString kDeletionBookId = QStringLiteral("B1");
 const QString kDeletionEpisodeUuid = QStringLiteral("E1");
-const QString kSignature = QStringLiteral("sig=abc");
-
-// A transfer that is still running when the test acts on it.
-const StreamOptions kThrottled{.withLength = true, .chunkBytes = 1024, .delayPerChunk = 5ms, .cutAfterBytes = {}};
 
 enum class Operation {
     deleteBookDeleted,
@@ -520,7 +516,7 @@ private Q_SLOTS:
         for (const QString &file : planted)
             plantFile(f.path(file));
         const QString runningId = QStringLiteral("B3");
-        f.scriptSlowPackage(runningId, false, QByteArray(2 * 1024 * 1024, 'z'));
+        f.scriptSlowPackage(runningId, false, QByteArray(qsizetype{2} * 1024 * 1024, 'z'));
         auto running = std::make_shared<BookModel>(runningId);
         running->fileTypeCode = FileTypeCode::epub;
         const std::shared_ptr<Outcome> outcome = f.start(true, running);
@@ -607,7 +603,7 @@ private Q_SLOTS:
         }
         // A whole package, so that a transfer left running would store it.
         const QByteArray body = type == QLatin1String("pdf")
-            ? QByteArray(256 * 1024, 'p')
+            ? QByteArray(qsizetype{256} * 1024, 'p')
             : readStored(ZipFixtures(m_archives.path()).generatedBook(300, 1024));
         const QString id = isEpisode ? kDeletionEpisodeUuid : kDeletionBookId;
         f.scriptSlowPackage(id, isEpisode, body);

@@ -202,7 +202,7 @@ QString memberInfoShown(Fixture &f)
 {
     const MemberInfoNotifier &holder = f.container.read<MemberInfoNotifier>();
     static const QStringList names{u"empty"_s, u"loading"_s, u"error"_s, u"loaded"_s};
-    const QString status = names.at(int(holder.status()));
+    const QString &status = names.at(int(holder.status()));
     if (!holder.info())
         return status;
     return QStringLiteral("%1 member %2 library %3")

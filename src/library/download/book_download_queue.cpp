@@ -124,7 +124,8 @@ QCoro::Task<void> BookDownloadStateNotifier::clearAll()
         return item->state == BookDownloadState::downloading;
     });
     if (downloading != m_queue->end()) {
-        const DownloadItem item = *downloading;
+        // A copy: clearing replaces the queue the iterator points into.
+        const DownloadItem item = *downloading; // NOLINT(performance-unnecessary-copy-initialization)
         if (item->cancelToken)
             item->cancelToken->cancel();
         item->cancelToken.reset();
@@ -146,7 +147,8 @@ void BookDownloadStateNotifier::cancelDownload(const QString &id)
                                     [&](const DownloadItem &item) { return matchesId(*item, id); });
     if (found == m_queue->end())
         return;
-    const DownloadItem item = *found;
+    // A copy: the assignment below replaces the queue the iterator points into.
+    const DownloadItem item = *found; // NOLINT(performance-unnecessary-copy-initialization)
     PagoraLog::debug(u"cancelDownload "_s + item->toString());
 
     if (item->cancelToken)

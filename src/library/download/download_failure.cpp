@@ -24,7 +24,7 @@ QJsonObject errorBody(const HttpRequestError &error)
 
 BookDownloadFailException downloadFailure(CrashLogSender *crashLog, const QString &method,
                                           std::optional<QString> bookId, const QString &error,
-                                          std::optional<QString> message, std::optional<QString> stateCode,
+                                          const std::optional<QString> &message, std::optional<QString> stateCode,
                                           const QString &stack)
 {
     const QString stackText = u"book_download_provider, method : %1()\nstackTrace : %2"_s.arg(method, stack);

@@ -21,7 +21,7 @@ namespace tindral::library {
 // the default one when none is given. Building it posts a crash report through `crashLog`.
 [[nodiscard]] BookDownloadFailException downloadFailure(CrashLogSender *crashLog, const QString &method,
                                                         std::optional<QString> bookId, const QString &error,
-                                                        std::optional<QString> message = std::nullopt,
+                                                        const std::optional<QString> &message = std::nullopt,
                                                         std::optional<QString> stateCode = std::nullopt,
                                                         const QString &stack = {});
 

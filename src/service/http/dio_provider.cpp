@@ -15,7 +15,7 @@ constexpr int kMaxPort = 65535;
 
 std::optional<QNetworkProxy> proxyFromValue(const QString &value)
 {
-    const int colon = value.lastIndexOf(QLatin1Char(':'));
+    const qsizetype colon = value.lastIndexOf(QLatin1Char(':'));
     if (colon <= 0)
         return std::nullopt;
     QString host = value.left(colon).trimmed();

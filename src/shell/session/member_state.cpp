@@ -56,7 +56,7 @@ MemberInfoNotifier::MemberInfoNotifier(Container &container)
 void MemberInfoNotifier::setState(MemberInfoStatus status, std::optional<MemberInfoModel> info)
 {
     m_status = status;
-    m_info = std::move(info);
+    m_info = info;
     Q_EMIT changed();
 }
 
@@ -82,7 +82,7 @@ QCoro::Task<void> MemberInfoNotifier::getMemberInfo()
     if (!guard || !m_tickets.isCurrent(ticket))
         co_return;
     if (info)
-        setState(MemberInfoStatus::loaded, std::move(info));
+        setState(MemberInfoStatus::loaded, info);
     else
         setState(MemberInfoStatus::error);
 }
@@ -146,7 +146,7 @@ MemberPremiumStateNotifier::MemberPremiumStateNotifier(Container &container)
 
 void MemberPremiumStateNotifier::setState(MemberPremiumModel state)
 {
-    m_state = std::move(state);
+    m_state = state;
     Q_EMIT changed();
 }
 
@@ -171,7 +171,7 @@ QCoro::Task<MemberPremiumModel> MemberPremiumStateNotifier::getMemberPremium()
         const BaseResponseModel<MemberPremiumModel> firstFree = co_await std::move(firstFreeRequest);
         MemberPremiumModel model = *premium.respData;
         model.isFreeUnsubscribe = firstFree.respData ? firstFree.respData->isFreeUnsubscribe : std::nullopt;
-        loaded = std::move(model);
+        loaded = model;
     } catch (const std::exception &e) {
         PagoraLog::debug(textOf(e));
     }
@@ -191,7 +191,7 @@ QCoro::Task<MemberPremiumModel> MemberPremiumStateNotifier::getMemberPremium()
             PagoraLog::error(u"adult_valid could not be stored"_s, {.error = textOf(e)});
         }
     }
-    setState(std::move(*loaded));
+    setState(*loaded);
     const MemberPremiumModel result = m_state;
     co_return result;
 }
