@@ -96,7 +96,7 @@ void writeVersionOneFile(const QString &path)
                 highlight->reset();
                 highlight->bind(1, QStringLiteral("epubcfi(/6/%1,/1:0,/1:30)").arg(h))
                     .bind(2, QStringLiteral("epubcfi(/6/%1)").arg(h))
-                    .bind(3, qint64(1714521600 + h))
+                    .bind(3, qint64{1714521600} + h)
                     .bind(4, id);
                 highlight->run();
             }
