@@ -36,6 +36,9 @@ if ((sanitize)); then
   echo "== benchmarks, small run"
   "$build_dir/bench/bench_database" --rounds 1 --small
   "$build_dir/bench/bench_local_server" --rounds 1 --duration-ms 100 --nginx none
+  if command -v curl >/dev/null && command -v unzip >/dev/null; then
+    "$build_dir/bench/bench_download" --size-mb 4 --rounds 1
+  fi
 
   echo "== fake service: start, one request, stop"
   run_dir="$(mktemp -d "${TMPDIR:-/tmp}/tindral-sanitize.XXXXXX")"
