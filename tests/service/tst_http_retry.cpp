@@ -1,6 +1,7 @@
 #include "service/http/custom_interceptor.h"
 #include "service/http/dio_provider.h"
 #include "service/http/retry_policy.h"
+#include "support/await_task.h"
 #include "support/broken_tls_server.h"
 #include "support/http_harness.h"
 #include "support/loopback_proxy.h"
@@ -165,6 +166,32 @@ private Q_SLOTS:
         QVERIFY(failure);
         QCOMPARE(failure->causeKind(), HttpErrorCause::format);
         QVERIFY(h.delays->waits.isEmpty());
+    }
+
+    // A redirect the request's rule refuses is refused again on every try.
+    void aRefusedRedirectIsNotRetried()
+    {
+        HttpHarness h;
+        const QString elsewhere = h.service.baseUrl(FakeHost::install) + QStringLiteral("/elsewhere");
+        FakeReply moved = FakeReply::empty(302);
+        moved.headers.append({"Location", elsewhere.toUtf8()});
+        h.service.on(FakeHost::apis, "GET", QStringLiteral("/v1/moved/"), moved);
+        HttpRequest request;
+        request.url = QUrl(h.service.baseUrl(FakeHost::apis) + QStringLiteral("/v1/moved/"));
+        request.redirects = RedirectRule::sameOrigin;
+
+        std::optional<HttpRequestError> failure;
+        try {
+            awaitTask(dioProvider(h.container)->fetch(request));
+        } catch (const HttpRequestError &error) {
+            failure = error;
+        }
+
+        QVERIFY(failure);
+        QCOMPARE(failure->causeKind(), HttpErrorCause::redirect);
+        QVERIFY(h.delays->waits.isEmpty());
+        QCOMPARE(h.service.requests(FakeHost::apis, QStringLiteral("/v1/moved/")).size(), 1);
+        QVERIFY(h.service.requests(FakeHost::install, QStringLiteral("/elsewhere")).isEmpty());
     }
 
     void aCancelledRequestIsNeverRetried_data()

@@ -144,6 +144,9 @@ Outgoing build(const HttpRequest &request, int maxRedirects)
 {
     Outgoing outgoing{QNetworkRequest(request.url), request.method};
     outgoing.request.setMaximumRedirectsAllowed(maxRedirects);
+    if (request.redirects == RedirectRule::sameOrigin)
+        outgoing.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                      QNetworkRequest::SameOriginRedirectPolicy);
     for (const auto &[name, value] : request.headers.entries()) {
         if (!isSafeHeaderValue(value) || !isSafeHeaderValue(name))
             throw failure(
@@ -407,6 +410,9 @@ void throwIfNoHttpReply(const HttpRequest &request, const Progress &progress, co
         throw failure(request, HttpErrorKind::tlsFailure, arrival.errorString, std::nullopt, arrival.errorString,
                       HttpErrorCause::tls);
     }
+    if (arrival.error == QNetworkReply::InsecureRedirectError || arrival.error == QNetworkReply::TooManyRedirectsError)
+        throw failure(request, kindOf(arrival.error), arrival.errorString, std::nullopt, arrival.errorString,
+                      HttpErrorCause::redirect);
     const bool socketLevel = isTransportError(arrival.error);
     if (!arrival.response || socketLevel) {
         throw failure(request, kindOf(arrival.error), arrival.errorString, std::nullopt, arrival.errorString,

@@ -77,6 +77,12 @@ struct HttpBody
 // How a successful reply body is handed back: JSON replies decoded, or the text as it came.
 enum class ResponseType { json, plain };
 
+// Which redirects a request follows.
+enum class RedirectRule {
+    noDowngrade, // to any host, but never from https to http
+    sameOrigin, // only to the same scheme, host and port; any other redirect fails the request
+};
+
 struct HttpRequest
 {
     QByteArray method = "GET";
@@ -84,6 +90,7 @@ struct HttpRequest
     HttpHeaders headers;
     HttpBody body;
     ResponseType responseType = ResponseType::json;
+    RedirectRule redirects = RedirectRule::noDowngrade;
     std::shared_ptr<CancelToken> cancelToken; // cancelling aborts the transfer and any retry to come
     int attempt = 0; // 0 for the first try; the retry policy counts on from it
     // Set by HttpClient::download: a 2xx body streams into it instead of memory, on every attempt.
@@ -114,7 +121,8 @@ enum class HttpErrorKind {
 };
 
 // What caused the failure, as far as the retry policy and the logs care.
-enum class HttpErrorCause { none, format, socket, tls, http, other };
+// `redirect`: a redirect the request's rule refuses, or one too many; asking again would be refused alike.
+enum class HttpErrorCause { none, format, socket, tls, http, redirect, other };
 
 // The one failure type of the shared client: carries the request line, the status and the
 // decoded body when a reply arrived.

@@ -30,7 +30,7 @@ bool RetryPolicy::isRetryable(const HttpRequestError &error)
         const std::optional<int> status = error.statusCode();
         return !status || std::ranges::find(kRetryableStatuses, *status) != kRetryableStatuses.end();
     }
-    default: return error.causeKind() != HttpErrorCause::format;
+    default: return error.causeKind() != HttpErrorCause::format && error.causeKind() != HttpErrorCause::redirect;
     }
 }
 

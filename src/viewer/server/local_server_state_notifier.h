@@ -100,13 +100,10 @@ private:
 } // namespace tindral::viewer
 
 namespace tindral {
-// localServerIsolateProvider
+// localServerIsolateProvider: every start first installs the missing web readers.
 template<>
 struct Provider<viewer::LocalServerStateNotifier>
 {
-    static std::unique_ptr<viewer::LocalServerStateNotifier> create(Container &)
-    {
-        return std::make_unique<viewer::LocalServerStateNotifier>();
-    }
+    static std::unique_ptr<viewer::LocalServerStateNotifier> create(Container &container);
 };
 } // namespace tindral
