@@ -12,7 +12,7 @@ packages=(
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtwebengine
   qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-templates
-  qml6-module-qtquick-shapes qml6-module-qtwebchannel
+  qml6-module-qtquick-shapes qml6-module-qtwebchannel qml6-module-qtquick-dialogs
   xvfb xauth libgl1-mesa-dri fonts-noto-cjk
   qt6-svg-dev
 )

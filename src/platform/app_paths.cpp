@@ -11,6 +11,13 @@ QString &overrideDir()
     static QString dir;
     return dir;
 }
+QString &webCacheOverride()
+{
+    static QString dir;
+    return dir;
+}
+
+constexpr auto kWebCacheFolder = "WebEngine";
 } // namespace
 
 QString appSupportDir()
@@ -27,6 +34,16 @@ QString appSupportDir()
 QString tempDir() { return QStandardPaths::writableLocation(QStandardPaths::TempLocation); }
 
 void setAppSupportDirOverride(const QString &dir) { overrideDir() = dir; }
+
+QString webCacheDir()
+{
+    if (!webCacheOverride().isEmpty())
+        return webCacheOverride();
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QLatin1Char('/')
+        + QLatin1String(kWebCacheFolder);
+}
+
+void setWebCacheDirOverride(const QString &dir) { webCacheOverride() = dir; }
 
 bool ensureOwnerOnlyDir(const QString &dir)
 {

@@ -11,6 +11,12 @@ namespace tindral::platform {
 
 void setAppSupportDirOverride(const QString &dir);
 
+// The main web view's own profile folder (its cache, cookies and page storage), outside the
+// application-support folder; the web cache reset deletes this folder and nothing else.
+// Tests redirect it with setWebCacheDirOverride.
+[[nodiscard]] QString webCacheDir();
+void setWebCacheDirOverride(const QString &dir);
+
 // Creates the folder (and parents) and narrows it to the owner. Returns false when it cannot.
 bool ensureOwnerOnlyDir(const QString &dir);
 

@@ -1,9 +1,18 @@
 #include "ui/ui_registration.h"
 
 #include "service/container/container.h"
+#include "service/neighbours/main_webview_controller.h"
+#include "ui/webview/web_view_controller_state_notifier.h"
+
+#include <memory>
 
 namespace tindral::ui {
 
-void registerUi(Container &container) { Q_UNUSED(container); }
+void registerUi(Container &container)
+{
+    // The screens reach the view itself through the concrete type; everyone else through the interface.
+    auto &webview = container.put(std::make_unique<webview::WebViewControllerStateNotifier>(container));
+    container.registerRef<MainWebviewController>(webview);
+}
 
 } // namespace tindral::ui

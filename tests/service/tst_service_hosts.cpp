@@ -55,6 +55,7 @@ private Q_SLOTS:
             {QStringLiteral("webHost"), QStringLiteral("http://127.0.0.1:24003")},
             {QStringLiteral("userActApiHost"), QStringLiteral("http://127.0.0.1:24004/dev")},
             {QStringLiteral("installHost"), QStringLiteral("http://127.0.0.1:24005")},
+            {QStringLiteral("fontHost"), QStringLiteral("http://127.0.0.1:24006/")},
         };
         const HostsFileOverride hosts(QJsonDocument(file).toJson());
         const ServiceHostSet expected{
@@ -63,6 +64,7 @@ private Q_SLOTS:
         for (const char *env : {"production", "stage", "development"})
             QCOMPARE(ServiceHosts::forEnvironment(QLatin1String(env)), expected);
         QCOMPARE(ServiceHosts::installHost(), QStringLiteral("http://127.0.0.1:24005"));
+        QCOMPARE(ServiceHosts::fontHost(), QStringLiteral("http://127.0.0.1:24006"));
         QCOMPARE(ServiceHosts::probeHost(), QStringLiteral("http://127.0.0.1:24002/prefix"));
     }
 
@@ -89,6 +91,7 @@ private Q_SLOTS:
         QFETCH(QString, logged);
         const ServiceHostSet builtIn = ServiceHosts::forEnvironment(QStringLiteral("production"));
         const QString builtInInstall = ServiceHosts::installHost();
+        const QString builtInFont = ServiceHosts::fontHost();
         ConsoleCapture console;
         const HostsFileOverride hosts(content);
         const ServiceHostSet chosen = ServiceHosts::forEnvironment(QStringLiteral("production"));
@@ -97,6 +100,7 @@ private Q_SLOTS:
         QCOMPARE(chosen.webHost, builtIn.webHost);
         QCOMPARE(chosen.userActApiHost, builtIn.userActApiHost);
         QCOMPARE(ServiceHosts::installHost(), builtInInstall);
+        QCOMPARE(ServiceHosts::fontHost(), builtInFont);
         if (logged == QLatin1String("-"))
             QVERIFY2(!console.contains(QStringLiteral("Hosts file")), qPrintable(console.lines().join(u'\n')));
         else if (!logged.isEmpty())

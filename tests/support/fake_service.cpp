@@ -145,12 +145,20 @@ public:
 
         FakeReply reply;
         bool scripted = false;
+        FakeService::Fallback fallback;
         {
             const std::lock_guard lock(mutex);
             recorded.append(record);
             auto it = routes.find({which, record.method, record.path});
             if (it != routes.end() && !it->second.isEmpty()) {
                 reply = it->second.size() > 1 ? it->second.takeFirst() : it->second.first();
+                scripted = true;
+            }
+            fallback = fallbacks[std::size_t(which)];
+        }
+        if (!scripted && fallback) {
+            if (std::optional<FakeReply> answer = fallback(record)) {
+                reply = std::move(*answer);
                 scripted = true;
             }
         }
@@ -226,6 +234,7 @@ public:
     std::condition_variable stallReleased;
     bool stopping = false;
     std::map<std::tuple<FakeHost, QByteArray, QString>, QList<FakeReply>> routes;
+    std::array<FakeService::Fallback, kHostCount> fallbacks;
     QList<RecordedRequest> recorded;
     std::atomic<qint64> streamedBytes{0};
 };
@@ -329,6 +338,12 @@ void FakeService::on(FakeHost host, const QByteArray &method, const QString &pat
     m_impl->routes[{host, method, path}] = replies;
 }
 
+void FakeService::setFallback(FakeHost host, Fallback answer)
+{
+    const std::lock_guard lock(m_impl->mutex);
+    m_impl->fallbacks[std::size_t(host)] = std::move(answer);
+}
+
 QList<RecordedRequest> FakeService::requests() const
 {
     const std::lock_guard lock(m_impl->mutex);
@@ -373,9 +388,13 @@ void FakeService::configureFlavor(FlavorConfig &config) const
 QByteArray FakeService::hostsJson() const
 {
     const QJsonObject hosts{
-        {hostkeys::apiHost, baseUrl(FakeHost::api)},         {hostkeys::apisHost, baseUrl(FakeHost::apis)},
-        {hostkeys::webHost, baseUrl(FakeHost::web)},         {hostkeys::userActApiHost, baseUrl(FakeHost::userAct)},
+        {hostkeys::apiHost, baseUrl(FakeHost::api)},
+        {hostkeys::apisHost, baseUrl(FakeHost::apis)},
+        {hostkeys::webHost, baseUrl(FakeHost::web)},
+        {hostkeys::userActApiHost, baseUrl(FakeHost::userAct)},
         {hostkeys::installHost, baseUrl(FakeHost::install)},
+        // The web pages take their fonts from the web host.
+        {hostkeys::fontHost, baseUrl(FakeHost::web)},
     };
     return QJsonDocument(hosts).toJson();
 }

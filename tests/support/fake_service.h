@@ -35,6 +35,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -119,6 +120,11 @@ public:
     {
         on(host, method, path, QList<FakeReply>{reply});
     }
+
+    // Answers the requests of `host` that no route scripts (none: the usual 404). Runs on the
+    // host's threads.
+    using Fallback = std::function<std::optional<FakeReply>(const RecordedRequest &)>;
+    void setFallback(FakeHost host, Fallback answer);
 
     [[nodiscard]] QList<RecordedRequest> requests() const;
     [[nodiscard]] QList<RecordedRequest> requests(FakeHost host, const QString &path) const;

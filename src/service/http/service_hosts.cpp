@@ -30,6 +30,7 @@ const ServiceHostSet kDevelopmentHosts{
     kProductionHosts.userActApiHost + QStringLiteral("/dev"),
 };
 const QString kInstallHost = QStringLiteral("https://install.pagora.example");
+const QString kFontHost = QStringLiteral("https://cdn.pagora.example");
 const QStringList kInternalNetworkAddresses{QStringLiteral("203.0.113.10"), QStringLiteral("203.0.113.11")};
 
 std::optional<QString> hostFrom(const QJsonObject &object, const QString &key)
@@ -79,7 +80,7 @@ std::optional<ServiceHosts::Override> ServiceHosts::loadOverride()
     return Override{
         hostFrom(object, hostkeys::apiHost),     hostFrom(object, hostkeys::apisHost),
         hostFrom(object, hostkeys::webHost),     hostFrom(object, hostkeys::userActApiHost),
-        hostFrom(object, hostkeys::installHost),
+        hostFrom(object, hostkeys::installHost), hostFrom(object, hostkeys::fontHost),
     };
 }
 
@@ -98,6 +99,8 @@ ServiceHostSet ServiceHosts::forEnvironment(const QString &env)
 }
 
 QString ServiceHosts::installHost() { return pick(loadOverride(), &Override::installHost, kInstallHost); }
+
+QString ServiceHosts::fontHost() { return pick(loadOverride(), &Override::fontHost, kFontHost); }
 
 QString ServiceHosts::probeHost() { return pick(loadOverride(), &Override::apisHost, kProductionHosts.apisHost); }
 

@@ -14,6 +14,7 @@ inline const QString apisHost = QStringLiteral("apisHost");
 inline const QString webHost = QStringLiteral("webHost");
 inline const QString userActApiHost = QStringLiteral("userActApiHost");
 inline const QString installHost = QStringLiteral("installHost");
+inline const QString fontHost = QStringLiteral("fontHost");
 } // namespace hostkeys
 
 // Stored in the "env" preference.
@@ -35,7 +36,8 @@ struct ServiceHostSet
 
 // The service's hosts per environment, the install host and the internal-network addresses.
 // When the environment variable PAGORA_HOSTS_FILE names a JSON file of hosts
-// {"apiHost", "apisHost", "webHost", "userActApiHost", "installHost"}, its values replace the
+// {"apiHost", "apisHost", "webHost", "userActApiHost", "installHost"} (and optionally
+// "fontHost", the web pages' font host), its values replace the
 // hosts of every environment (the internal-network probe included): a development aid that
 // points the client at a local fake of the service.
 class ServiceHosts final
@@ -48,6 +50,8 @@ public:
     // Production for any name other than stage and development.
     [[nodiscard]] static ServiceHostSet forEnvironment(const QString &env);
     [[nodiscard]] static QString installHost();
+    // Where the web pages' fonts come from.
+    [[nodiscard]] static QString fontHost();
     // The host the internal-network probe asks: production's second API host.
     [[nodiscard]] static QString probeHost();
     [[nodiscard]] static QStringList internalNetworkAddresses();
@@ -56,7 +60,7 @@ public:
     // lacks keeps the built-in host; an unreadable or malformed file is logged and ignored.
     struct Override
     {
-        std::optional<QString> apiHost, apisHost, webHost, userActApiHost, installHost;
+        std::optional<QString> apiHost, apisHost, webHost, userActApiHost, installHost, fontHost;
     };
     [[nodiscard]] static std::optional<Override> loadOverride();
 };

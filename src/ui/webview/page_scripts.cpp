@@ -1,0 +1,152 @@
+#include "ui/webview/page_scripts.h"
+
+#include "ui/webview/web_view_settings.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include <array>
+
+namespace tindral::ui::webview::scripts {
+namespace {
+
+// The DOM event that carries a post from the page's world to the isolated one.
+constexpr auto kPostEvent = "__tindral_channel_post";
+// Posts made before the channel is up wait here; a page that floods it loses the excess.
+constexpr int kMaxQueuedPosts = 200;
+
+constexpr std::array kCookieKeys{"session_id", "library_seq", "mem_seq", "free_payment_target_yn"};
+
+QString jsonLiteral(const QJsonValue &value)
+{
+    // An array of one, without its brackets: the encoder's own escaping for any value kind.
+    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(text.mid(1, text.size() - 2));
+}
+
+QString textOrNullWord(const QJsonValue &value) { return value.isString() ? value.toString() : QStringLiteral("null"); }
+
+} // namespace
+
+std::optional<QString> pageCall(const QString &name, const QJsonArray &arguments)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_$][\\w$]*(\\.[A-Za-z_$][\\w$]*)*$"));
+    if (!identifier.match(name).hasMatch())
+        return std::nullopt;
+    QStringList encoded;
+    for (const QJsonValue &argument : arguments)
+        encoded.append(jsonLiteral(argument));
+    return name + QLatin1Char('(') + encoded.join(QStringLiteral(", ")) + QStringLiteral(");");
+}
+
+QString onlyOnOrigin(const QString &script, const QString &origin)
+{
+    // A page still loading defines its functions by the time its document is parsed.
+    return QStringLiteral(R"JS((function () {
+  var expected = %1;
+  function run() { if (window.location.origin === expected) { %2 } }
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', run, { once: true });
+  else run();
+})();)JS")
+        .arg(jsonLiteral(origin), script);
+}
+
+QByteArray loginCookieValue(const QJsonObject &values)
+{
+    QStringList members;
+    for (const char *key : kCookieKeys) {
+        const QString name = QLatin1String(key);
+        members.append(jsonLiteral(name) + QLatin1Char(':') + jsonLiteral(textOrNullWord(values.value(name))));
+    }
+    const QString json = QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}');
+    QByteArray value;
+    for (const QChar c : json) {
+        // Inside JSON strings a \u escape reads back as the same character; ';' would end the
+        // cookie and a cookie value carries printable ASCII only.
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e || c == QLatin1Char(';'))
+            value += QStringLiteral("\\u%1").arg(uint(c.unicode()), 4, 16, QLatin1Char('0')).toLatin1();
+        else
+            value += char(c.unicode());
+    }
+    return value;
+}
+
+QString fontScript(const QString &fontHost)
+{
+    return QStringLiteral(R"JS((function () {
+  if (window.__pretendard_web_injected__) return;
+  window.__pretendard_web_injected__ = true;
+  var host = %1;
+  var woff2 = host + '/common/css_v3/fonts/';
+  var woff = host + '/common/mds/fonts/';
+  function face(weight, sources) {
+    return '@font-face { font-family: "Pretendard-Web"; font-style: normal; font-display: swap; font-weight: '
+      + weight + '; src: ' + sources + '; }';
+  }
+  function url(path, format) { return 'url(' + JSON.stringify(path) + ') format("' + format + '")'; }
+  var css = [
+    face(300, url(woff2 + 'Pretendard-Light.subset.woff2', 'woff2')),
+    face(400, url(woff2 + 'Pretendard-Regular.subset.woff2', 'woff2') + ', '
+      + url(woff + 'Pretendard-Regular.subset.woff', 'woff')),
+    face(500, url(woff2 + 'Pretendard-Medium.subset.woff2', 'woff2')),
+    face(600, url(woff2 + 'Pretendard-SemiBold.subset.woff2', 'woff2')),
+    face(700, url(woff2 + 'Pretendard-Bold.subset.woff2', 'woff2')),
+    ':root, body, * { font-family: "Pretendard-Web", "Noto Sans KR", "Apple SD Gothic Neo", "Malgun Gothic", sans-serif !important; }'
+  ].join('\n');
+  function inject() {
+    var target = document.head || document.documentElement;
+    if (!target) return false;
+    var style = document.createElement('style');
+    style.textContent = css;
+    target.appendChild(style);
+    console.log('script executed');
+    return true;
+  }
+  // At document creation the root element may not exist yet.
+  if (!inject()) document.addEventListener('readystatechange', function once() {
+    if (inject()) document.removeEventListener('readystatechange', once);
+  });
+})();)JS")
+        .arg(jsonLiteral(fontHost));
+}
+
+QString pageChannelScript(const std::optional<QString> &proxy)
+{
+    return QStringLiteral(R"JS((function () {
+  var proxy = %1;
+  if (proxy !== null) window.proxySettings = { server: proxy };
+  if (window.%2) return;
+  var channel = Object.freeze({
+    postMessage: function (text) {
+      document.dispatchEvent(new CustomEvent(%3, { detail: String(text) }));
+    }
+  });
+  Object.defineProperty(window, %4, { value: channel, writable: false, configurable: false });
+})();)JS")
+        .arg(proxy ? jsonLiteral(*proxy) : QStringLiteral("null"), QLatin1String(kChannelName),
+             jsonLiteral(QLatin1String(kPostEvent)), jsonLiteral(QLatin1String(kChannelName)));
+}
+
+QString bridgeScript(const QString &webChannelLibrary)
+{
+    // The library goes in after the placeholders are filled: its text is not ours to scan.
+    const QString forwarder = QStringLiteral(R"JS(
+;(function () {
+  var queue = [];
+  var bridge = null;
+  document.addEventListener(%1, function (event) {
+    if (typeof event.detail !== 'string') return;
+    if (bridge) bridge.postMessage(event.detail);
+    else if (queue.length < %2) queue.push(event.detail);
+  });
+  new QWebChannel(qt.webChannelTransport, function (channel) {
+    bridge = channel.objects[%3];
+    queue.splice(0).forEach(function (text) { bridge.postMessage(text); });
+  });
+})();)JS")
+                                  .arg(jsonLiteral(QLatin1String(kPostEvent)), QString::number(kMaxQueuedPosts),
+                                       jsonLiteral(QLatin1String(kBridgeObjectName)));
+    return webChannelLibrary + forwarder;
+}
+
+} // namespace tindral::ui::webview::scripts
