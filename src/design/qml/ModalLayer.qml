@@ -1,10 +1,35 @@
 import QtQuick
+import QtQuick.Window
 import Tindral.Design
 
 // Draws the open dialogs of ModalHost over the window, each above its barrier, and reports
 // every answer back to the waiting caller.
 Item {
     id: root
+
+    // The keyboard goes to the newest dialog; the item that had it before the first dialog
+    // opened gets it back once the last one has closed.
+    property Item focusBeforeDialogs: null
+
+    function takeFocus(item) {
+        let inside = false
+        for (let p = Window.activeFocusItem; p; p = p.parent)
+            inside = inside || p === root
+        // Only the first dialog records it: the stack is redrawn whenever it changes.
+        if (!root.focusBeforeDialogs && Window.activeFocusItem && !inside)
+            root.focusBeforeDialogs = Window.activeFocusItem
+        item.forceActiveFocus()
+    }
+
+    Connections {
+        target: ModalHost
+        function onDialogsChanged() {
+            if (ModalHost.dialogs.length === 0 && root.focusBeforeDialogs) {
+                root.focusBeforeDialogs.forceActiveFocus()
+                root.focusBeforeDialogs = null
+            }
+        }
+    }
 
     Repeater {
         model: ModalHost.dialogs
@@ -37,7 +62,10 @@ Item {
                 Component.onCompleted: {
                     if (dialog.modelData.kind === "custom")
                         setSource(dialog.modelData.component, dialog.modelData.properties)
+                    root.takeFocus(loader)
                 }
+                // Escape counts as a click on the barrier; no key reaches the page beneath.
+                Keys.onEscapePressed: ModalHost.barrierClicked(dialog.dialogId)
                 Keys.onPressed: (event) => event.accepted = true
             }
             Connections {

@@ -65,6 +65,8 @@ bool KeyUtil::handleKeyPress(int key, Qt::KeyboardModifiers modifiers)
     for (const Registration &registration : m_registrations) {
         if (registration.hotKey.key != key || registration.hotKey.modifiers != pressed)
             continue;
+        if (registration.action != Action::quit && m_dialogOpen && m_dialogOpen())
+            return false;
         switch (registration.action) {
         case Action::callback:
             if (m_callback)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/modal/modal_host.h"
 #include "service/container/container.h"
 
 #include <QList>
@@ -40,6 +41,9 @@ public:
     // What receives Escape, Ctrl+F and Ctrl+W; whoever set it last wins. None: those keys do nothing.
     void setCallback(Callback callback) { m_callback = std::move(callback); }
     void setQuit(std::function<void()> quit) { m_quit = std::move(quit); }
+    // Whether a dialog is open over the window. While one is, every key but quit is left to it,
+    // so that Escape and Enter reach the dialog and no hot key acts on the page beneath.
+    void setDialogOpen(std::function<bool()> dialogOpen) { m_dialogOpen = std::move(dialogOpen); }
 
     // Handles a key press as the registry would; true when a registered key was matched.
     bool handleKeyPress(int key, Qt::KeyboardModifiers modifiers);
@@ -58,6 +62,7 @@ private:
     QList<Registration> m_registrations;
     Callback m_callback;
     std::function<void()> m_quit;
+    std::function<bool()> m_dialogOpen;
     bool m_filterInstalled = false;
 };
 
@@ -67,6 +72,15 @@ namespace tindral {
 template<>
 struct Provider<shell::KeyUtil>
 {
-    static std::unique_ptr<shell::KeyUtil> create(Container &) { return std::make_unique<shell::KeyUtil>(); }
+    static std::unique_ptr<shell::KeyUtil> create(Container &container)
+    {
+        auto keys = std::make_unique<shell::KeyUtil>();
+        // The window's dialogs are the modal host's; none are open before it exists.
+        keys->setDialogOpen([&container] {
+            const design::ModalHost *host = container.find<design::ModalHost>();
+            return host && !host->dialogs().isEmpty();
+        });
+        return keys;
+    }
 };
 } // namespace tindral
