@@ -1,0 +1,48 @@
+#pragma once
+
+// `downloadInfoBodyOpenStateProvider`: whether the body of the download panel is open. The
+// panel binds to it; setting it false closes the body.
+
+#include "service/container/container.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace tindral::library {
+
+class DownloadInfoBodyOpenState final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool value READ value WRITE setValue NOTIFY changed)
+public:
+    using QObject::QObject;
+
+    [[nodiscard]] bool value() const { return m_value; }
+    void setValue(bool value)
+    {
+        if (value == m_value)
+            return;
+        m_value = value;
+        Q_EMIT changed();
+    }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    bool m_value = false;
+};
+
+} // namespace tindral::library
+
+namespace tindral {
+template<>
+struct Provider<library::DownloadInfoBodyOpenState>
+{
+    static std::unique_ptr<library::DownloadInfoBodyOpenState> create(Container &)
+    {
+        return std::make_unique<library::DownloadInfoBodyOpenState>();
+    }
+};
+} // namespace tindral

@@ -1,0 +1,165 @@
+#pragma once
+
+// The open-book flow as a component: every screen or handler that opens books owns one, made
+// with the container, the screen's object and (optionally) its own dialogs. It runs the checks
+// before a book or an episode is handed to the download, turns each refusal and failure into
+// its notice, and answers the viewer's calls back (another episode or volume, the review and
+// pay prompts).
+//
+// A flow whose screen has gone shows no dialog any more (logged "no longer mounted"); its
+// answers and downloads go on. Only one open flow runs at a time in the whole client: a second
+// one, from any screen, gets the busy toast.
+
+#include "library/open/book_permission_checker.h"
+#include "service/container/container.h"
+#include "service/models/book/book_model.h"
+#include "service/models/episode/episode_model.h"
+#include "service/neighbours/open_book_host.h"
+#include "service/neighbours/prompt_dialogs.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tindral::library {
+
+// The waits and the clock of the flows; tests put a manual one in the container.
+struct OpenFlowTiming
+{
+    using Delay = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
+    Delay delay;
+    std::function<QDateTime()> now;
+
+    [[nodiscard]] static OpenFlowTiming real();
+};
+
+// Whether an open flow is running anywhere in the client.
+class OpenFlowGate final
+{
+public:
+    [[nodiscard]] bool isBusy() const { return m_busy; }
+    // False when another flow holds it.
+    [[nodiscard]] bool tryEnter()
+    {
+        if (m_busy)
+            return false;
+        m_busy = true;
+        return true;
+    }
+    void leave() { m_busy = false; }
+
+private:
+    bool m_busy = false;
+};
+
+// What a failure code comes with: the detail text of the download error notice, and the error
+// and stack text of the developer overlay.
+struct OpenErrorDetail
+{
+    QString message;
+    QString error;
+    QString stack;
+};
+
+class OpenBookFlow final
+    : public OpenBookHost
+    , public std::enable_shared_from_this<OpenBookFlow>
+{
+public:
+    static constexpr std::chrono::milliseconds kDeveloperOverlayTime{2000};
+    // The one-book plan: one book at a time.
+    static constexpr qint64 kOneBookPlanGrade = 4;
+    static constexpr auto kOfflineError = "네트워크 연결 안됨";
+    static constexpr auto kUnknownFailureCode = "200";
+    static constexpr auto kTransactionKind = "book";
+
+    // `host` is the screen or handler that owns the flow; `dialogs` its own dialogs, or null for
+    // the container's.
+    [[nodiscard]] static std::shared_ptr<OpenBookFlow> create(Container &container, QObject *host,
+                                                              PromptDialogs *dialogs = nullptr);
+
+    // --- Books ---
+
+    // False without a notice when the service does not describe the book.
+    QCoro::Task<bool> openBookBySeq(QString bookSeq, OpenBookOptions options = {}) override;
+    QCoro::Task<bool> openBook(std::shared_ptr<BookModel> book, OpenBookOptions options = {});
+    // None (logged) on any failure.
+    QCoro::Task<std::optional<BookModel>> getBookSummary(QString bookSeq);
+
+    // --- Episodes ---
+
+    QCoro::Task<EpisodeStatusModel> checkEpisode(bool isDownloadOnly, QString episodeUuid) override;
+    QCoro::Task<bool> openEpisode(QString episodeUuid, OpenEpisodeOptions options = {}) override;
+    QCoro::Task<bool> downloadEpisode(std::shared_ptr<EpisodeModel> episode, bool isDownloadOnly = false,
+                                      QString location = {});
+    QCoro::Task<void> showPermissionCheckFailedDialog();
+    QCoro::Task<void> openStoryEpisode(QString episodeUuid);
+
+    // --- Refusals ---
+
+    // Empties the queue, closes the download panel's body, then shows what the code calls for.
+    QCoro::Task<void> handleOpenError(QString code, OpenErrorDetail detail = {});
+    QCoro::Task<void> showRestrictedContentDialog();
+    // Returns when the dialog has closed (the download waits for it; the flows do not).
+    QCoro::Task<void> showMessageDialog(QString message) override;
+    void showPayModal() override;
+    // Returns once the dialog is up; the member's answer is handled without the caller.
+    QCoro::Task<void> showReviewPopup() override;
+
+    [[nodiscard]] BookPermissionChecker &permissionChecker();
+
+    OpenBookFlow(Container &container, QObject *host, PromptDialogs *dialogs);
+
+private:
+    // The dialogs while the host is there; null (logged) once it has gone.
+    [[nodiscard]] PromptDialogs *dialogsFor(const QString &what);
+    QCoro::Task<std::optional<PromptAnswer>> showNotice(PromptNotice notice);
+    QCoro::Task<void> showNoticeDetached(PromptNotice notice);
+    QCoro::Task<void> showDeviceRegisterModal();
+    QCoro::Task<void> showPayModalNow();
+    QCoro::Task<void> waitForReviewAnswer();
+    QCoro::Task<void> openPage(QString path);
+    void openBrowser(const QString &path);
+    QCoro::Task<void> showDeveloperOverlay(QString text);
+    QCoro::Task<bool> runOpenBook(std::shared_ptr<BookModel> book, OpenBookOptions options);
+    QCoro::Task<bool> runOpenEpisode(QString episodeUuid, OpenEpisodeOptions options);
+    // Hands a failed download (or rights check, under `fixedCode`) to handleOpenError, not
+    // waiting for it.
+    void failDownload(const std::exception_ptr &failure, std::optional<QString> fixedCode = std::nullopt);
+    void showBusyToast();
+    [[nodiscard]] QString webAddress(const QString &path);
+    [[nodiscard]] OpenFlowTiming &timing();
+
+    Container &m_container;
+    QPointer<QObject> m_host;
+    PromptDialogs *m_dialogs;
+    std::unique_ptr<BookPermissionChecker> m_checker;
+};
+
+} // namespace tindral::library
+
+namespace tindral {
+template<>
+struct Provider<library::OpenFlowTiming>
+{
+    static std::unique_ptr<library::OpenFlowTiming> create(Container &)
+    {
+        return std::make_unique<library::OpenFlowTiming>(library::OpenFlowTiming::real());
+    }
+};
+template<>
+struct Provider<library::OpenFlowGate>
+{
+    static std::unique_ptr<library::OpenFlowGate> create(Container &)
+    {
+        return std::make_unique<library::OpenFlowGate>();
+    }
+};
+} // namespace tindral
