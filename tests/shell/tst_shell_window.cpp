@@ -2,6 +2,7 @@
 #include "design/overlay/overlay_slot.h"
 #include "design/theme/theme.h"
 #include "design/theme/theme_mode_notifier.h"
+#include "held_splash.h"
 #include "platform/crash_reporter.h"
 #include "platform/reporting_client.h"
 #include "shell/router/route_notifier.h"
@@ -105,6 +106,7 @@ private Q_SLOTS:
     {
         test::LocalService local;
         AppStartup startup(m_argc, m_argv, EnvFile::parse("SENTRY_ENCRYPTION_KEY=k\n"));
+        test::holdSplash(startup.container());
         startup.setClock([] { return qint64(1709620200123456); });
         QVERIFY(QCoro::waitFor(startup.start()));
         QQuickWindow *window = startup.mainWindow();
@@ -132,6 +134,7 @@ private Q_SLOTS:
         receiver.reply(QStringLiteral("POST"), QStringLiteral("/api/5/envelope/"), {200, "{}"});
         const QByteArray env = "SENTRY_DSN=http://key@127.0.0.1:" + QByteArray::number(receiver.port()) + "/5\n";
         AppStartup startup(m_argc, m_argv, EnvFile::parse(env));
+        test::holdSplash(startup.container());
         QVERIFY(QCoro::waitFor(startup.start()));
         QVERIFY(platform::crashReporter());
         auto *client = startup.container().find<platform::ReportingClient>();
@@ -151,6 +154,7 @@ private Q_SLOTS:
             prefs.setMainWindowSize(1024.0, 720.0);
         }
         AppStartup startup(m_argc, m_argv, EnvFile());
+        test::holdSplash(startup.container());
         QVERIFY(QCoro::waitFor(startup.start()));
         QCOMPARE(startup.mainWindow()->size(), QSize(1024, 720));
     }
@@ -176,6 +180,7 @@ private Q_SLOTS:
     {
         test::LocalService local;
         AppStartup startup(m_argc, m_argv, EnvFile());
+        test::holdSplash(startup.container());
         QVERIFY(QCoro::waitFor(startup.start()));
         QQuickWindow *window = startup.mainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -185,6 +190,7 @@ private Q_SLOTS:
 
         const QRgb light = qRgb(0xFF, 0xFF, 0xFF);
         const QRgb dark = qRgb(0x17, 0x17, 0x17);
+        const QRgb splashYellow = qRgb(0xFF, 0xEF, 0x00);
         struct Shot
         {
             const char *name;
@@ -199,7 +205,8 @@ private Q_SLOTS:
                 container.read<InitializationState>().setValue(true);
                 container.read<LoginState>().setValue(true);
             }
-            const QRgb background = shot.darkTheme ? dark : light;
+            // The splash screen keeps its brand yellow in both themes.
+            const QRgb background = shot.signedIn ? (shot.darkTheme ? dark : light) : splashYellow;
             // The theme's colours move for 200 ms; wait for them to land.
             QTRY_COMPARE_WITH_TIMEOUT(window->grabWindow().pixel(window->width() - 5, 5), background, 2000);
             QTRY_VERIFY_WITH_TIMEOUT(pagesSettled(window->contentItem()), 2000);
@@ -238,6 +245,7 @@ private Q_SLOTS:
         test::LocalService local;
         {
             AppStartup startup(m_argc, m_argv, EnvFile());
+            test::holdSplash(startup.container());
             QVERIFY(QCoro::waitFor(startup.start()));
             QQuickWindow *window = startup.mainWindow();
             QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -269,10 +277,13 @@ private Q_SLOTS:
             prefs.setThemeMode(QStringLiteral("dark"));
         }
         AppStartup startup(m_argc, m_argv, EnvFile());
+        test::holdSplash(startup.container());
         QVERIFY(QCoro::waitFor(startup.start()));
         QQuickWindow *window = startup.mainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QVERIFY(startup.container().read<design::Theme>().isDark());
+        // Past the splash screen, whose yellow is the same in both themes.
+        startup.container().read<InitializationState>().setValue(true);
         QTRY_COMPARE_WITH_TIMEOUT(window->grabWindow().pixel(window->width() - 5, 5), qRgb(0x17, 0x17, 0x17), 2000);
     }
 };

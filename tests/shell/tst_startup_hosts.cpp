@@ -3,6 +3,7 @@
 // crash reporter's environment and the build string; the remote settings come from the install
 // host, and the window does not wait for them.
 
+#include "held_splash.h"
 #include "platform/reporting_client.h"
 #include "service/http/service_hosts.h"
 #include "shell/shell_context.h"
@@ -170,6 +171,8 @@ private Q_SLOTS:
         storePreferences(std::nullopt, QStringLiteral("123"));
 
         AppStartup startup(m_argc, m_argv, EnvFile::parse(envFileFor(local.service)));
+        // The splash sequence waits, so the window stays on the splash this test looks at.
+        test::holdSplash(startup.container());
         std::optional<bool> running;
         const auto start = [&]() -> QCoro::Task<void> { running = co_await startup.start(); };
         const QCoro::Task<void> starting = start();

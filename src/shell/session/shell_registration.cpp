@@ -4,6 +4,7 @@
 #include "service/util/detached.h"
 #include "shell/session/login_state_notifier.h"
 #include "shell/session/member_state.h"
+#include "shell/splash/updater_registration.h"
 #include "shell/window/close_sequence.h"
 
 #include <QCoroSignal>
@@ -75,6 +76,7 @@ void registerShell(Container &container)
     container.registerRef<SessionLogout>(login);
     MemberInfoOnDemand &memberInfo = container.put(std::make_unique<MemberInfoOnDemand>(container));
     container.registerRef<MemberInfoRefresh>(memberInfo);
+    registerUpdater(container);
     container.read<CloseSequence>().addStep(u"flushAppSessionLog"_s, [&login] {
         return detachedCloseStep([&login] { return login.flushAppSessionLog(); });
     });

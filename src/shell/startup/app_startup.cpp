@@ -10,6 +10,7 @@
 #include "service/log/pagora_log.h"
 #include "service/neighbours/session_preferences.h"
 #include "shell/shell_context.h"
+#include "shell/splash/splash_sequence.h"
 #include "shell/startup/crash_reporter_setup.h"
 #include "shell/startup/entry_arguments.h"
 #include "shell/startup/remote_settings.h"
@@ -206,6 +207,8 @@ void AppStartup::runApp()
     shell.setMainWindow(m_windowController.get());
     // From here on the termination signals close the window as its close button does.
     m_quitSignals = std::make_unique<QuitSignals>([&close] { close.requestClose(); });
+    // The router shows the splash screen until this sequence sets the initialised flag.
+    m_container->read<SplashSequence>().start();
 }
 
 int AppStartup::runTitleBarView(int &argc, char **argv, const TitleBarStart &start)
