@@ -2,10 +2,15 @@
 // container once the start-up has run, so no caller silently skips a step in the real client.
 
 #include "app/app_registrations.h"
+#include "platform/updater/updater.h"
 #include "service/neighbours/downloaded_content.h"
+#include "service/neighbours/main_webview_controller.h"
 #include "service/neighbours/neighbour_services.h"
 #include "service/neighbours/overlays.h"
 #include "service/neighbours/session_preferences.h"
+#include "service/neighbours/splash_installers.h"
+#include "service/neighbours/system_proxy_probe.h"
+#include "service/neighbours/user_act_connect.h"
 #include "shell/startup/app_startup.h"
 #include "shell/startup/env_file.h"
 #include "support/local_service.h"
@@ -54,7 +59,7 @@ private Q_SLOTS:
     void everyImplementedInterfaceIsRegistered_data()
     {
         QTest::addColumn<RegisteredCheck>("registered");
-        auto row = [](const char *name, RegisteredCheck registered) { QTest::newRow(name) << std::move(registered); };
+        auto row = [](const char *name, const RegisteredCheck &registered) { QTest::newRow(name) << registered; };
         row("SessionPreferences", [](Container &c) { return c.find<SessionPreferences>() != nullptr; });
         row("SessionLogout", [](Container &c) { return c.find<SessionLogout>() != nullptr; });
         row("MemberInfoRefresh", [](Container &c) { return c.find<MemberInfoRefresh>() != nullptr; });
@@ -62,6 +67,12 @@ private Q_SLOTS:
         row("DialogOverlay", [](Container &c) { return c.find<DialogOverlay>() != nullptr; });
         row("Overlays", [](Container &c) { return c.find<Overlays>() != nullptr; });
         row("DownloadedContent", [](Container &c) { return c.find<DownloadedContent>() != nullptr; });
+        row("MainWebviewController", [](Container &c) { return c.find<MainWebviewController>() != nullptr; });
+        row("CrashLogSender", [](Container &c) { return c.find<CrashLogSender>() != nullptr; });
+        row("Updater", [](Container &c) { return c.find<platform::Updater>() != nullptr; });
+        row("SplashInstallers", [](Container &c) { return c.find<SplashInstallers>() != nullptr; });
+        row("SystemProxyProbe", [](Container &c) { return c.find<SystemProxyProbe>() != nullptr; });
+        row("UserActConnect", [](Container &c) { return c.find<UserActConnect>() != nullptr; });
     }
 
     void everyImplementedInterfaceIsRegistered()

@@ -7,13 +7,18 @@
 // (give it to the client as PAGORA_HOSTS_FILE) and runs until it receives SIGINT, SIGTERM or
 // SIGHUP, listing the requests it receives.
 
+#include "support/fake_books.h"
+#include "support/fake_install_host.h"
 #include "support/fake_member.h"
 #include "support/fake_service.h"
+#include "support/fake_viewer_reports.h"
+#include "support/fake_web_pages.h"
 #include "support/startup_replies.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QSaveFile>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <cstdio>
@@ -70,8 +75,16 @@ int main(int argc, char *argv[])
     try {
         tindral::test::FakeService service;
         tindral::test::answerStartup(service);
+        // One newer reader and the reader scripts, from this build's own readers.
+        tindral::test::answerInstallHost(service);
         // A signed-in member, so that a stored session logs in and out.
         tindral::test::answerMember(service);
+        // A book of each storage kind to download; the packages live as long as the service.
+        QTemporaryDir packages;
+        const tindral::test::FakeBooks books(packages.path());
+        tindral::test::answerBookDownloads(service, books);
+        tindral::test::answerWebPages(service);
+        tindral::test::answerViewerReports(service);
         const QByteArray hosts = service.hostsJson();
         if (!writeHostsFile(QFile::decodeName(argv[1]), hosts)) {
             std::fprintf(stderr, "cannot write the hosts file %s\n", argv[1]);
