@@ -4,6 +4,7 @@
 // viewer windows, the overlays, the screen that started the download, the crash reporter), and
 // a fixture that runs a download against the fake service with a real database.
 
+#include "client_wiring.h"
 #include "library/download/book_download_state_notifier.h"
 #include "service/exceptions/book_download_exceptions.h"
 #include "service/http/flavor_config.h"
@@ -294,23 +295,7 @@ struct Fixture
 {
     explicit Fixture(bool withViewer = true)
     {
-        prefs = &container.put(std::make_unique<storage::PrefHelper>());
-        prefs->init();
-        prefs->setSessionId(QStringLiteral("S1"));
-        container.registerRef<SessionPreferences>(*prefs);
-        container.registerRef<platform::ConnectivityMonitor>(monitor);
-        HttpClientSettings settings{.connectTimeout = 3s, .transferTimeout = 3s};
-        settings.retryDelay = recordingDelay(delays);
-        container.put(std::make_unique<HttpClientSettings>(settings));
-        container.read<FlavorConfig>().configure(envnames::production,
-                                                 {
-                                                     {hostkeys::apiHost, service.baseUrl(FakeHost::api)},
-                                                     {hostkeys::apisHost, service.baseUrl(FakeHost::apis)},
-                                                     {hostkeys::webHost, service.baseUrl(FakeHost::web)},
-                                                     {hostkeys::userActApiHost, service.baseUrl(FakeHost::userAct)},
-                                                     {library::kNoThumbnailUrlKey, install() + kNoThumbnailPath},
-                                                 });
-        container.read<NetworkStateNotifier>();
+        prefs = &wireClient(container, service, monitor, delays, QStringLiteral("S1"), install() + kNoThumbnailPath);
         if (withViewer)
             container.registerRef<ViewerWindows>(viewer);
         container.registerRef<Overlays>(overlays);

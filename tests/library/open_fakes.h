@@ -5,6 +5,7 @@
 // service, the member's device list from the fake member) with recording screens around it.
 // Every recorder writes into one list, so that a test reads the order of what the member saw.
 
+#include "client_wiring.h"
 #include "library/download/book_download_state_notifier.h"
 #include "library/download/download_info_body_state.h"
 #include "library/open/open_book_flow.h"
@@ -175,24 +176,8 @@ struct OpenFixture
     // Without `scriptedDialogs` the flows find whatever dialogs the registrations put in.
     explicit OpenFixture(FakeMember member = {}, bool scriptedDialogs = true)
     {
-        prefs = &container.put(std::make_unique<storage::PrefHelper>());
-        prefs->init();
-        prefs->setSessionId(QStringLiteral("S-OPEN"));
+        prefs = &wireClient(container, service, monitor, delays, QStringLiteral("S-OPEN"), install() + "/none.png");
         prefs->setUUID(kDeviceUuid);
-        container.registerRef<SessionPreferences>(*prefs);
-        container.registerRef<platform::ConnectivityMonitor>(monitor);
-        HttpClientSettings settings{.connectTimeout = 3s, .transferTimeout = 3s};
-        settings.retryDelay = recordingDelay(delays);
-        container.put(std::make_unique<HttpClientSettings>(settings));
-        container.read<FlavorConfig>().configure(envnames::production,
-                                                 {
-                                                     {hostkeys::apiHost, service.baseUrl(FakeHost::api)},
-                                                     {hostkeys::apisHost, service.baseUrl(FakeHost::apis)},
-                                                     {hostkeys::webHost, service.baseUrl(FakeHost::web)},
-                                                     {hostkeys::userActApiHost, service.baseUrl(FakeHost::userAct)},
-                                                     {library::kNoThumbnailUrlKey, install() + "/none.png"},
-                                                 });
-        container.read<NetworkStateNotifier>();
         container.registerRef<ViewerWindows>(viewer);
         container.registerRef<Overlays>(overlays);
         container.registerRef<CrashLogSender>(crashLog);
