@@ -11,10 +11,17 @@ QCoro::Task<void> ManualClock::wait(std::chrono::milliseconds duration)
     const auto deadline = m_now + duration;
     QPointer<ManualClock> self = this;
     ++m_waiting;
-    while (self && self->m_now < deadline)
+    while (self && !self->m_released && self->m_now < deadline)
         co_await qCoro(self.data(), &ManualClock::advanced);
     if (self)
         --self->m_waiting;
+}
+
+ManualClock::~ManualClock()
+{
+    m_released = true;
+    Q_EMIT advanced();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
 void ManualClock::advance(std::chrono::milliseconds step)

@@ -15,6 +15,9 @@ class ManualClock final : public QObject
     Q_OBJECT
 public:
     using QObject::QObject;
+    // Ends every wait still running, as time going on would: a coroutine left suspended on a
+    // clock that is gone would never finish, and its frame would never be freed.
+    ~ManualClock() override;
 
     [[nodiscard]] std::chrono::milliseconds now() const { return m_now; }
     [[nodiscard]] int waiting() const { return m_waiting; }
@@ -29,6 +32,7 @@ Q_SIGNALS:
 private:
     std::chrono::milliseconds m_now{0};
     int m_waiting = 0;
+    bool m_released = false;
 };
 
 } // namespace tindral::test
