@@ -71,7 +71,8 @@ TrackingDataUtil::Event row(const char *tag, Section section, const char *conten
                             NameRule contentName, std::optional<QString> urlPath = std::nullopt)
 {
     return {u8(tag),
-            [section, contentType, contentValue, contentName](const QJsonValue &v) {
+            [section, contentType, contentValue = std::move(contentValue),
+             contentName = std::move(contentName)](const QJsonValue &v) {
                 QueryModel query;
                 query.sectionType = u8(section.type);
                 if (section.name)
@@ -373,7 +374,7 @@ void TrackingDataUtil::debounce(const QString &tag, std::function<void()> action
             m_sender.clock().delay());
         it = m_debouncers.emplace(tag, std::move(debouncer)).first;
     }
-    m_actions.insert(tag, std::move(action));
+    m_actions.insert(tag, action);
     ++m_counter;
     it->second->setValue(m_counter);
 }

@@ -52,8 +52,10 @@ bool ViewerLogUtil::chainAlive(quint64 chain, const QString &contentId) const
     return chain == m_chain && m_currentContentId == contentId;
 }
 
-QCoro::Task<ViewerLogModel> ViewerLogUtil::send(std::optional<ViewerLogModel> body, QString contentId,
-                                                ViewerLogContentType contentType, QString mode)
+// A coroutine: its parameters are taken by value so that they outlive the caller's.
+QCoro::Task<ViewerLogModel>
+ViewerLogUtil::send(std::optional<ViewerLogModel> body, // NOLINT(performance-unnecessary-value-param)
+                    QString contentId, ViewerLogContentType contentType, QString mode)
 {
     const ViewerRepository repository = viewerRepositoryProvider(m_container);
     const QString type = enumName(contentType);
