@@ -21,7 +21,9 @@ if ((sanitize)); then
   export CMAKE_EXTRA_ARGS="${CMAKE_EXTRA_ARGS:-} -DTINDRAL_SANITIZE=ON -DTINDRAL_BUILD_BENCHMARKS=ON"
   # Findings end the run: leaks are reported at exit, UBSan stops at the first one. Full unwinding
   # at each allocation, because Qt is built without frame pointers and the suppressions name its frames.
-  export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
+  # new_delete_type_mismatch: the web engine's own teardown (~QQuickWebEngineViewPrivate, all frames
+  # inside libQt6WebEngineCore) frees with a base class's size; every web view would stop the run.
+  export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0:new_delete_type_mismatch=0"
   export LSAN_OPTIONS="suppressions=$here/tests/sanitizer/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 fi
