@@ -174,7 +174,7 @@ inline constexpr int kObjetMovieCode = 907;
 struct OpenFixture
 {
     // Without `scriptedDialogs` the flows find whatever dialogs the registrations put in.
-    explicit OpenFixture(FakeMember member = {}, bool scriptedDialogs = true)
+    explicit OpenFixture(const FakeMember &member = {}, bool scriptedDialogs = true)
     {
         prefs = &wireClient(container, service, monitor, delays, QStringLiteral("S-OPEN"), install() + "/none.png");
         prefs->setUUID(kDeviceUuid);
@@ -248,7 +248,10 @@ struct OpenFixture
         book->fileTypeCode = FileTypeCode::pdf;
         queue().updateState(state, book, 0.0);
     }
-    [[nodiscard]] int requestsTo(FakeHost on, const QString &path) const { return service.requests(on, path).size(); }
+    [[nodiscard]] qsizetype requestsTo(FakeHost on, const QString &path) const
+    {
+        return service.requests(on, path).size();
+    }
 
     TempAppDir appDir;
     FakeConnectivityMonitor monitor;

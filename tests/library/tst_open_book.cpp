@@ -107,7 +107,7 @@ private Q_SLOTS:
                 f.scriptSummary(kOpenBookId, code);
             });
         };
-        const auto transaction = [](FakeReply reply) {
+        const auto transaction = [](const FakeReply &reply) {
             return Setup([reply](OpenFixture &f) {
                 f.scriptReadableBook();
                 f.scriptTransaction(kOpenBookId, reply);

@@ -169,7 +169,7 @@ private Q_SLOTS:
         QFETCH(QList<QStringList>, reports);
         OpenFixture f(member);
         setup(f);
-        const qsizetype queued = f.queue().state().size();
+        const auto queued = qsizetype(f.queue().state().size());
 
         const bool result = awaitTask(f.flow->openEpisode(
             kOpenEpisodeUuid, {.isDownloadOnly = isDownloadOnly, .location = kOpenLocation, .statusModel = given}));
