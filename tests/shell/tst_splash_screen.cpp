@@ -16,6 +16,9 @@
 
 #include <memory>
 
+// Before the first use below: a later declaration would come after the type's first instantiation.
+Q_DECLARE_METATYPE(tindral::shell::AppUpdateStatus)
+
 Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
 
 using namespace tindral;
@@ -133,8 +136,6 @@ private Q_SLOTS:
         image.save(QStringLiteral(TINDRAL_SCREENSHOT_DIR "/splash-%1.png").arg(QLatin1String(QTest::currentDataTag())));
     }
 };
-
-Q_DECLARE_METATYPE(tindral::shell::AppUpdateStatus)
 
 QTEST_MAIN(TestSplashScreen)
 
