@@ -67,11 +67,12 @@ QList<ZipEntrySpec> epubEntries(const FakeBook &book)
 QByteArray pdfDocument(const QString &title)
 {
     const QByteArray text = "BT /F1 24 Tf 72 720 Td (" + title.toLatin1() + ") Tj ET";
+    const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                            "/Resources << /Font << /F1 5 0 R >> >> >>";
     const QList<QByteArray> objects{
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-        "/Resources << /Font << /F1 5 0 R >> >> >>",
+        page,
         "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
     };
@@ -120,7 +121,7 @@ QByteArray comicPage(int page)
     header[8] = 8; // bits per channel
     header[9] = 2; // RGB
     QByteArray rows;
-    rows.reserve(kPageHeight * (1 + kPageWidth * 3));
+    rows.reserve(qsizetype{kPageHeight} * (1 + kPageWidth * 3));
     for (int y = 0; y < kPageHeight; ++y) {
         rows.append('\0'); // no filter
         const bool light = (y / kStripeRows) % 2 == 0;
