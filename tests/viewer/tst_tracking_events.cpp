@@ -57,7 +57,7 @@ struct Fixture
     }
 
     // Waits until the util has sent its last event and gone, and every post has been answered.
-    void drain(QPointer<TrackingDataUtil> util)
+    void drain(const QPointer<TrackingDataUtil> &util)
     {
         QTRY_VERIFY_WITH_TIMEOUT(util.isNull(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(h.container.read<UserActStateNotifier>().postsInFlight(), 0, 5000);
@@ -368,8 +368,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("query");
         QTest::addColumn<bool>("hasUrl");
 
-        const auto row = [](const char *name, Trigger trigger, const char *query, bool hasUrl = false) {
-            QTest::newRow(name) << std::move(trigger) << QString::fromUtf8(query) << hasUrl;
+        const auto row = [](const char *name, const Trigger &trigger, const char *query, bool hasUrl = false) {
+            QTest::newRow(name) << trigger << QString::fromUtf8(query) << hasUrl;
         };
         row(
             "speed 1", [](TrackingDataUtil &u) { u.updateSpeed(1); },
