@@ -2,14 +2,14 @@
 
 // Keeps the client on its splash screen: the splash sequence placed here waits at its network
 // step for as long as the test runs, so tests of the splash view or of the start-up see
-// "/splash" until they set the initialised flag themselves.
+// "/splash" until they set the initialised flag themselves. The wait is on a clock of the
+// environment's own, so it ends (and the sequence unwinds) when the sequence goes.
 //
 //   AppStartup startup(…);
 //   test::holdSplash(startup.container());
 
 #include "shell/splash/splash_sequence.h"
-
-#include <QCoroTimer>
+#include "support/manual_clock.h"
 
 #include <chrono>
 #include <memory>
@@ -29,7 +29,7 @@ public:
     void cleanupLogFiles() override { }
     QCoro::Task<NetworkState> initNetworkState() override
     {
-        co_await QCoro::sleepFor(std::chrono::hours(24));
+        co_await m_clock.wait(std::chrono::hours(24));
         co_return NetworkState::disconnected;
     }
     QCoro::Task<std::optional<QString>> initializeProxy() override { co_return std::nullopt; }
@@ -43,6 +43,9 @@ public:
     QCoro::Task<void> downloadJsFiles() override { co_return; }
     QCoro::Task<void> downloadComicJsFiles() override { co_return; }
     QCoro::Task<void> login() override { co_return; }
+
+private:
+    ManualClock m_clock;
 };
 
 inline void holdSplash(Container &container)

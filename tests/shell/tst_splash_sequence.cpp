@@ -41,6 +41,7 @@ struct World
     bool voicesInstall = true;
     bool connection = true; // what the reader scripts' own connectivity check sees
     QSet<QString> throwing; // calls that throw
+    bool holdNetwork = false; // the network step waits until the environment goes
 };
 
 class RecordingEnvironment final : public SplashEnvironment
@@ -68,6 +69,11 @@ public:
     QCoro::Task<NetworkState> initNetworkState() override
     {
         record(u"initNetworkState"_s);
+        if (m_world.holdNetwork) {
+            QStringList &calls = m_calls; // this environment is being destroyed when the wait ends
+            co_await m_hold.wait(std::chrono::hours(24));
+            calls.append(u"initNetworkState ended"_s);
+        }
         co_return m_world.network;
     }
     QCoro::Task<std::optional<QString>> initializeProxy() override
@@ -135,6 +141,7 @@ private:
     World m_world;
     QStringList &m_calls;
     LoginState &m_login;
+    test::ManualClock m_hold; // ends its waits when it goes
 };
 
 class RecordingUpdater final : public platform::Updater
@@ -495,6 +502,21 @@ private Q_SLOTS:
             f.updater->report(QString::fromLatin1(type));
         QCoreApplication::processEvents();
         QVERIFY(f.dialogs.textModals.isEmpty());
+    }
+
+    // A sequence that goes while a step waits ends that wait and unwinds there, running no later
+    // step on what is being destroyed (a frame left waiting would never be freed).
+    void goingMidStepEndsTheWait()
+    {
+        World world;
+        world.holdNetwork = true;
+        Fixture f(world);
+        f.sequence->start();
+        QTRY_VERIFY_WITH_TIMEOUT(f.calls.contains(u"initNetworkState"_s), 5000);
+        f.sequence.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.calls, (QStringList{u"cleanupLogFiles"_s, u"initNetworkState"_s, u"initNetworkState ended"_s}));
+        QVERIFY(!f.initialised());
     }
 };
 

@@ -21,7 +21,8 @@ ManualClock::~ManualClock()
 {
     m_released = true;
     Q_EMIT advanced();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    // Only the waits' own resumptions: other queued calls must not run inside a destructor.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void ManualClock::advance(std::chrono::milliseconds step)

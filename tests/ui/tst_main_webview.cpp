@@ -151,10 +151,11 @@ private Q_SLOTS:
         QVERIFY(f.start());
         const QString unreachable = QStringLiteral("http://127.0.0.1:%1/").arg(closedPort());
         bool done = false;
-        auto opening = [&]() -> QCoro::Task<void> {
-            co_await f.controller->openPage(unreachable);
-            done = true;
-        }();
+        // Parameters, not captures: the closure is a temporary, the coroutine frame is not.
+        auto opening = [](auto *controller, QString url, bool &finished) -> QCoro::Task<void> {
+            co_await controller->openPage(url);
+            finished = true;
+        }(f.controller.get(), unreachable, done);
 
         for (int wait = 1; wait <= 2; ++wait) {
             QTRY_COMPARE_WITH_TIMEOUT(f.clock.waiting(), 1, kTimeoutMs);

@@ -47,7 +47,15 @@ SplashSequence::SplashSequence(Container &container, std::unique_ptr<SplashEnvir
 {
 }
 
-SplashSequence::~SplashSequence() = default;
+SplashSequence::~SplashSequence()
+{
+    // A step still waiting when the sequence goes is ended by its environment's end; what it
+    // resumes sees the sequence as gone and unwinds, so no frame is left suspended for good.
+    m_ending = true;
+    m_env.reset();
+}
+
+bool SplashSequence::gone(const QPointer<SplashSequence> &guard) { return !guard || guard->m_ending; }
 
 void SplashSequence::start()
 {
@@ -56,7 +64,10 @@ void SplashSequence::start()
     m_started = true;
     if (platform::Updater *updater = m_container.find<platform::Updater>())
         connect(updater, &platform::Updater::event, this, &SplashSequence::onUpdaterEvent);
-    QTimer::singleShot(0, this, [this] { runDetached(initialize(), u"splash initialize"_s); });
+    QTimer::singleShot(0, this, [this] {
+        if (!m_ending)
+            runDetached(initialize(), u"splash initialize"_s);
+    });
 }
 
 void SplashSequence::setStatus(AppUpdateStatus status) { m_container.read<AppUpdateStatusState>().setValue(status); }
@@ -69,7 +80,7 @@ QCoro::Task<void> SplashSequence::initialize()
     QString error;
     try {
         const Outcome outcome = co_await runSteps();
-        if (outcome == Outcome::gone || !guard)
+        if (outcome == Outcome::gone || gone(guard))
             co_return;
         Q_EMIT finished();
         co_return;
@@ -78,7 +89,7 @@ QCoro::Task<void> SplashSequence::initialize()
     } catch (...) {
         error = u"unknown error"_s;
     }
-    if (!guard)
+    if (gone(guard))
         co_return;
     co_await endAfterError(error);
 }
@@ -91,7 +102,7 @@ QCoro::Task<SplashSequence::Outcome> SplashSequence::runSteps()
     const QString version = m_env->appVersion();
     if (lastVersion != version) {
         co_await m_env->clearWebKitCache();
-        if (!guard)
+        if (gone(guard))
             co_return Outcome::gone;
         runVersionMigration(version);
     }
@@ -99,16 +110,16 @@ QCoro::Task<SplashSequence::Outcome> SplashSequence::runSteps()
     m_env->cleanupLogFiles();
     info(u"\n splash[1] initialize start. Appversion : "_s + version);
     const NetworkState network = co_await m_env->initNetworkState();
-    if (!guard)
+    if (gone(guard))
         co_return Outcome::gone;
     const bool connected = network == NetworkState::connected;
     // 6–8
     if (connected) {
         co_await setProxyServer();
-        if (!guard)
+        if (gone(guard))
             co_return Outcome::gone;
         const bool goOn = co_await checkUpdate();
-        if (!guard)
+        if (gone(guard))
             co_return Outcome::gone;
         if (!goOn)
             co_return Outcome::stopped;
@@ -119,7 +130,7 @@ QCoro::Task<SplashSequence::Outcome> SplashSequence::runSteps()
     info(u"\n splash[2] initialize checkUpdate end"_s);
     info(u"\n splash[3] initialize "_s + enumText(network, "NetworkState") + u' ' + boolText(connected));
     co_await m_env->initializeMainWebview();
-    if (!guard)
+    if (gone(guard))
         co_return Outcome::gone;
     info(u"\n splash[4] initialize mainwebview end"_s);
     info(u"\n splash[5] initialize webview end"_s);
@@ -131,7 +142,7 @@ QCoro::Task<SplashSequence::Outcome> SplashSequence::runSteps()
         info(u"appVersion "_s + version + u" storedAppVersion "_s + stored.value_or(u"null"_s));
         if (stored != version) {
             co_await m_env->installReaders();
-            if (!guard)
+            if (gone(guard))
                 co_return Outcome::gone;
             m_env->setReaderInstallVersion(version);
         }
@@ -140,7 +151,7 @@ QCoro::Task<SplashSequence::Outcome> SplashSequence::runSteps()
     } catch (const std::exception &e) {
         readerError = textOf(e);
     }
-    if (!guard)
+    if (gone(guard))
         co_return Outcome::gone;
     if (!readerError.isNull())
         PagoraLog::error(u"\n splash initialize downloadViewerZip error"_s, {readerError, {}, {}});
@@ -154,19 +165,19 @@ QCoro::Task<SplashSequence::Outcome> SplashSequence::runSteps()
     } catch (const std::exception &e) {
         voiceError = textOf(e);
     }
-    if (!guard)
+    if (gone(guard))
         co_return Outcome::gone;
     if (!voiceError.isNull())
         PagoraLog::error(u"\n splash initialize installVoices error"_s, {voiceError, {}, {}});
     // 16–20
     co_await checkJsFiles();
-    if (!guard)
+    if (gone(guard))
         co_return Outcome::gone;
     setStatus(AppUpdateStatus::autoLogin);
     info(u"\n splash initialize checkJsFiles end"_s);
     if (connected) {
         co_await autoLogin();
-        if (!guard)
+        if (gone(guard))
             co_return Outcome::gone;
     }
     setStatus(AppUpdateStatus::latestVersion);
@@ -186,7 +197,7 @@ QCoro::Task<void> SplashSequence::endAfterError(QString error)
     } catch (const std::exception &e) {
         PagoraLog::error(u"Splash screen error: installReaders"_s, {textOf(e), {}, {}});
     }
-    if (!guard)
+    if (gone(guard))
         co_return;
     setInitialized();
     Q_EMIT finished();
@@ -217,7 +228,7 @@ QCoro::Task<bool> SplashSequence::checkUpdate()
         setStatus(AppUpdateStatus::checkVersion);
         info(u"\n checkUpdate[2] desktop version start"_s);
         const std::optional<QString> min = co_await m_env->minMacVersion();
-        if (!guard)
+        if (gone(guard))
             co_return false;
         info(u"\n checkUpdate[3] desktop version end"_s);
         const QString installed = m_env->appVersion();
@@ -249,7 +260,7 @@ QCoro::Task<bool> SplashSequence::startMacUpdate()
     const Delay delay = m_delay;
     QCoro::Task<void> waiting = delay(kUpdateCheckDelay);
     co_await waiting;
-    if (!guard)
+    if (gone(guard))
         co_return false;
     if (updater)
         updater->checkForUpdates(false);
@@ -306,7 +317,7 @@ QCoro::Task<void> SplashSequence::offerUpdateRetry(QString reason)
     spec.cancelButtonTitle = kQuitButton;
     spec.barrierDismissible = false;
     const design::ModalResult answer = co_await presenter->showTextModal(spec);
-    if (!guard)
+    if (gone(guard))
         co_return;
     m_offeringRetry = false;
     if (answer == design::ModalResult::confirmed) {
@@ -322,10 +333,10 @@ QCoro::Task<void> SplashSequence::checkJsFiles()
 {
     QPointer<SplashSequence> guard(this);
     const bool connected = co_await m_env->hasConnection();
-    if (!guard || !connected)
+    if (gone(guard) || !connected)
         co_return;
     co_await m_env->downloadJsFiles();
-    if (!guard)
+    if (gone(guard))
         co_return;
     co_await m_env->downloadComicJsFiles();
 }

@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -69,6 +70,8 @@ private:
     QCoro::Task<void> offerUpdateRetry(QString reason);
     void setStatus(AppUpdateStatus status);
     void setInitialized();
+    // Also true while the sequence is being destroyed: its QPointer is cleared only after its members.
+    static bool gone(const QPointer<SplashSequence> &guard);
 
     Container &m_container;
     std::unique_ptr<SplashEnvironment> m_env;
@@ -77,6 +80,7 @@ private:
     bool m_started = false;
     bool m_updateRequired = false;
     bool m_offeringRetry = false;
+    bool m_ending = false;
 };
 
 } // namespace tindral::shell

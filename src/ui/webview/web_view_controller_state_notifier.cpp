@@ -177,6 +177,12 @@ WebViewControllerStateNotifier::~WebViewControllerStateNotifier()
         if (handler)
             handler->clearProcessing();
     }
+    // A page load still awaited ends here, with its waiter: its resumption is queued on the load,
+    // and no event loop would run it once the controller is gone. openPage sees it superseded.
+    if (PendingLoad *pending = m_pendingLoad.data()) {
+        pending->end(LoadOutcome::superseded);
+        QCoreApplication::sendPostedEvents(pending, QEvent::MetaCall);
+    }
     // The page goes before its profile: a profile deleted under a live page takes the process down.
     delete m_view.data();
     delete m_profile;
