@@ -11,6 +11,8 @@ build_dir="${BUILD_DIR:-$here/build}"
 # Qt WebEngine refuses to run its sandbox as root.
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 client="$build_dir/src/app/tindral"
+# The browser login ends in a link of the client's schemes: the desktop must know who opens it.
+"$here/scripts/install-desktop.sh" "$client"
 
 if [ "${TINDRAL_REAL_SERVICE:-0}" = 1 ]; then
   exec "$client" "$@"

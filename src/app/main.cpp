@@ -1,4 +1,6 @@
 #include "app/app_registrations.h"
+#include "app/single_instance.h"
+#include "platform/link_source.h"
 #include "shell/startup/app_startup.h"
 #include "shell/startup/entry_arguments.h"
 #include "shell/startup/env_file.h"
@@ -8,6 +10,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
 
@@ -30,7 +33,15 @@ int main(int argc, char *argv[])
     if (const std::optional<TitleBarStart> titleBar = parseEntryArguments(arguments))
         return AppStartup::runTitleBarView(argc, argv, *titleBar);
 
+    // Only past the title-bar entry: a title-bar process belongs to a running client, so it
+    // neither forwards to one nor takes its place.
+    const std::optional<QString> link = tindral::platform::LinkSource::linkArgument(arguments);
+    const QString instanceName = tindral::app::singleInstanceName();
+    if (tindral::app::forwardToRunningInstance(instanceName, link))
+        return 0;
+
     AppStartup startup(argc, argv, std::move(env));
+    tindral::app::installSingleInstance(startup, instanceName, link);
     tindral::app::addRegistrations(startup);
     return startup.run();
 }

@@ -1,7 +1,10 @@
 #include "platform/device_info.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QMessageAuthenticationCode>
 #include <QSysInfo>
+#include <QUuid>
 
 namespace tindral::platform {
 namespace {
@@ -13,6 +16,12 @@ std::optional<DeviceInfo::Values> &overrideValues()
 {
     static std::optional<DeviceInfo::Values> values;
     return values;
+}
+
+std::optional<QString> &overrideGuid()
+{
+    static std::optional<QString> guid;
+    return guid;
 }
 
 } // namespace
@@ -31,6 +40,23 @@ QString DeviceInfo::computerName()
     return QSysInfo::machineHostName();
 }
 
+QString DeviceInfo::systemGuid()
+{
+    if (const std::optional<QString> &guid = overrideGuid())
+        return *guid;
+    return systemGuidOf(QString::fromLatin1(kMachineIdFile), QByteArrayLiteral(TINDRAL_SYSTEM_GUID_KEY));
+}
+
+QString DeviceInfo::systemGuidOf(const QString &machineIdPath, const QByteArray &key)
+{
+    const QString machineId = readTrimmedFile(machineIdPath);
+    if (machineId.isEmpty())
+        return {};
+    const QByteArray mac = QMessageAuthenticationCode::hash(machineId.toUtf8(), key, QCryptographicHash::Sha256);
+    // The first 16 bytes in the form of a UUID; upper case, as a system GUID is written.
+    return QUuid::fromRfc4122(mac.first(16)).toString(QUuid::WithoutBraces).toUpper();
+}
+
 QString DeviceInfo::readTrimmedFile(const QString &path)
 {
     QFile file(path);
@@ -40,5 +66,7 @@ QString DeviceInfo::readTrimmedFile(const QString &path)
 }
 
 void DeviceInfo::setOverride(std::optional<Values> values) { overrideValues() = std::move(values); }
+
+void DeviceInfo::setSystemGuidOverride(std::optional<QString> guid) { overrideGuid() = std::move(guid); }
 
 } // namespace tindral::platform

@@ -237,6 +237,34 @@ void PrefHelper::setUUID(const QString &uuid)
     }
 }
 
+void PrefHelper::setLoginData(const QString &sessionId, const QString &memberSeq, const QString &librarySeq,
+                              const QString &uuid)
+{
+    requireInitialised();
+    const QJsonObject before = m_lastMap;
+    m_lastMap.insert(prefkeys::sessionId, sessionId);
+    m_lastMap.insert(prefkeys::memberSeq, memberSeq);
+    m_lastMap.insert(prefkeys::librarySeq, librarySeq);
+    try {
+        writeDocument();
+    } catch (...) {
+        m_lastMap = before;
+        throw;
+    }
+    try {
+        m_keyValueStore->setString(prefkeys::uuid, uuid.toLower());
+    } catch (...) {
+        m_lastMap = before;
+        try {
+            writeDocument();
+        } catch (const std::exception &e) {
+            PagoraLog::error(QStringLiteral("setLoginData: restoring the document failed, error: ")
+                             + QString::fromUtf8(e.what()));
+        }
+        throw;
+    }
+}
+
 void PrefHelper::removeLoginData()
 {
     remove(prefkeys::sessionId);

@@ -168,6 +168,10 @@ public:
     // The device uuid, kept in the platform key-value store; an older document copy is moved there.
     [[nodiscard]] std::optional<QString> getUUID();
     void setUUID(const QString &uuid);
+    // A login link's four values, stored together or not at all: throws, with every value as it
+    // was before, when the document or the uuid cannot be written.
+    void setLoginData(const QString &sessionId, const QString &memberSeq, const QString &librarySeq,
+                      const QString &uuid);
     // Logout: session, member, library, both uuid copies and the adult flag.
     void removeLoginData();
 

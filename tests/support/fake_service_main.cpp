@@ -12,6 +12,7 @@
 #include "support/fake_member.h"
 #include "support/fake_service.h"
 #include "support/fake_viewer_reports.h"
+#include "support/fake_web_login.h"
 #include "support/fake_web_pages.h"
 #include "support/startup_replies.h"
 
@@ -84,6 +85,8 @@ int main(int argc, char *argv[])
         const tindral::test::FakeBooks books(packages.path());
         tindral::test::answerBookDownloads(service, books);
         tindral::test::answerWebPages(service);
+        // The browser login of the sign-in screen, ending in the link for the member above.
+        tindral::test::answerWebLogin(service);
         tindral::test::answerViewerReports(service);
         const QByteArray hosts = service.hostsJson();
         if (!writeHostsFile(QFile::decodeName(argv[1]), hosts)) {

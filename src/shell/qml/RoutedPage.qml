@@ -27,12 +27,17 @@ Item {
         id: content
         anchors.fill: parent
 
+        // Two loaders: on one, setting sourceComponent (even to undefined) drops a source set before it.
+        Loader {
+            objectName: "registeredScreen"
+            anchors.fill: parent
+            active: page.screen.length > 0 && page.registered.toString().length > 0
+            source: page.registered
+        }
         Loader {
             anchors.fill: parent
-            active: page.screen.length > 0
-            source: page.registered
-            sourceComponent: page.registered.toString().length > 0 ? undefined
-                             : page.screen === "SplashScreen" ? splash : placeholder
+            active: page.screen.length > 0 && page.registered.toString().length === 0
+            sourceComponent: page.screen === "SplashScreen" ? splash : placeholder
         }
     }
 

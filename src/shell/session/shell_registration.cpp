@@ -2,8 +2,11 @@
 
 #include "service/neighbours/neighbour_services.h"
 #include "service/util/detached.h"
+#include "shell/auth/auth_screen_state.h"
+#include "shell/links/deep_link_util.h"
 #include "shell/session/login_state_notifier.h"
 #include "shell/session/member_state.h"
+#include "shell/shell_context.h"
 #include "shell/splash/updater_registration.h"
 #include "shell/window/close_sequence.h"
 
@@ -77,6 +80,10 @@ void registerShell(Container &container)
     MemberInfoOnDemand &memberInfo = container.put(std::make_unique<MemberInfoOnDemand>(container));
     container.registerRef<MemberInfoRefresh>(memberInfo);
     registerUpdater(container);
+    container.read<ScreenRegistry>().registerScreen(u"AuthScreen"_s,
+                                                    QUrl(QLatin1String(auth::AuthScreenState::kAuthScreen)));
+    // The links the desktop hands over reach the member session from now on.
+    container.read<links::DeepLinkUtil>().initialize(container.read<platform::LinkSource>());
     container.read<CloseSequence>().addStep(u"flushAppSessionLog"_s, [&login] {
         return detachedCloseStep([&login] { return login.flushAppSessionLog(); });
     });

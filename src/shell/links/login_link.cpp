@@ -1,0 +1,62 @@
+#include "shell/links/login_link.h"
+
+#include "platform/link_source.h"
+#include "service/http/service_hosts.h"
+
+#include <QByteArray>
+#include <QStringDecoder>
+#include <QStringList>
+
+namespace tindral::shell::links {
+namespace {
+
+constexpr auto kProductionScheme = "tindralpcviewer";
+constexpr int kBase64Quantum = 4;
+constexpr char16_t kFirstPrintable = 0x20;
+constexpr char16_t kLastPrintable = 0x7e;
+
+bool isHeaderSafe(const QString &value)
+{
+    for (const QChar c : value) {
+        if (c.unicode() < kFirstPrintable || c.unicode() > kLastPrintable)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::variant<LoginFields, LoginPayloadFailure> parseLoginLink(const QString &link)
+{
+    const QByteArray payload = link.mid(link.lastIndexOf(QLatin1Char('/')) + 1).toLatin1();
+    // The padding is required: without it the payload may have been cut short on its way.
+    if (payload.size() % kBase64Quantum != 0)
+        return LoginPayloadFailure{LoginPayloadError::undecodable};
+    const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
+        payload, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return LoginPayloadFailure{LoginPayloadError::undecodable};
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(*decoded);
+    if (utf8.hasError())
+        return LoginPayloadFailure{LoginPayloadError::undecodable};
+
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() < kLoginPayloadParts)
+        return LoginPayloadFailure{LoginPayloadError::tooFewParts, parts.size()};
+    LoginFields fields{parts.at(1), parts.at(2), parts.at(3), parts.at(4)};
+    if (fields.sessionId.isEmpty() || fields.memberSeq.isEmpty() || fields.librarySeq.isEmpty() || fields.uuid.isEmpty()
+        || !isHeaderSafe(fields.sessionId))
+        return LoginPayloadFailure{LoginPayloadError::invalidField, parts.size()};
+    return fields;
+}
+
+bool isSchemeAccepted(const QString &scheme, const QString &environment)
+{
+    const QString lower = scheme.toLower();
+    if (environment == envnames::stage || environment == envnames::development)
+        return platform::isClientScheme(lower);
+    return lower == QLatin1String(kProductionScheme);
+}
+
+} // namespace tindral::shell::links
