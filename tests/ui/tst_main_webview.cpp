@@ -92,6 +92,9 @@ private Q_SLOTS:
         QVERIFY(!view->isVisible());
         QCOMPARE(view->parentItem(), f.window->contentItem());
         QCOMPARE(f.controller->webUri(), f.web(QString()));
+        // The profile keeps its cookies and the pages' stored items on disk, under the web folder.
+        QVERIFY(!f.controller->profile()->isOffTheRecord());
+        QVERIFY(f.controller->profile()->persistentStoragePath().startsWith(platform::webCacheDir()));
 
         const RecordedRequest home = f.service.lastRequest(FakeHost::web, QStringLiteral("/"));
         QCOMPARE(home.header("User-Agent").value_or(QByteArray()), QByteArray("pc_tindral/2.8.0;pc_tindral_macos;"));

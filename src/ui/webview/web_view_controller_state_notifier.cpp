@@ -233,6 +233,8 @@ void WebViewControllerStateNotifier::ensureProfile()
     platform::ensureOwnerOnlyDir(folder);
     m_profile = new QQuickWebEngineProfile();
     m_profile->setStorageName(QLatin1String(kProfileName));
+    // A profile made in code starts off the record, and a storage name alone does not change that.
+    m_profile->setOffTheRecord(false);
     m_profile->setPersistentStoragePath(folder + QLatin1Char('/') + QLatin1String(kStorageFolder));
     m_profile->setCachePath(folder + QLatin1Char('/') + QLatin1String(kCacheFolder));
     const QString version = QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral(TINDRAL_VERSION)
