@@ -1,12 +1,10 @@
 #include "library/library_registration.h"
 
 #include "library/files/content_deletion.h"
-#include "library/open/dialog_prompt_dialogs.h"
 #include "library/splash/splash_installers_adapter.h"
 #include "library/state/library_state.h"
 #include "service/neighbours/downloaded_content.h"
 #include "service/neighbours/neighbour_services.h"
-#include "service/neighbours/prompt_dialogs.h"
 #include "service/neighbours/splash_installers.h"
 
 #include <memory>
@@ -17,7 +15,6 @@ void registerLibrary(Container &container)
 {
     container.registerRef<LibraryStateRefresh>(container.read<MyShelfStateNotifier>());
     container.put<DownloadedContent>(std::make_unique<ContentDeletion>(container));
-    container.put<PromptDialogs>(std::make_unique<DialogPromptDialogs>(container));
     container.put<SplashInstallers>(std::make_unique<SplashInstallersAdapter>(container));
 }
 

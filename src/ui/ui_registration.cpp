@@ -2,6 +2,8 @@
 
 #include "service/container/container.h"
 #include "service/neighbours/main_webview_controller.h"
+#include "service/neighbours/prompt_dialogs.h"
+#include "ui/dialogs/prompt_dialogs_impl.h"
 #include "ui/webview/web_view_controller_state_notifier.h"
 
 #include <memory>
@@ -13,6 +15,7 @@ void registerUi(Container &container)
     // The screens reach the view itself through the concrete type; everyone else through the interface.
     auto &webview = container.put(std::make_unique<webview::WebViewControllerStateNotifier>(container));
     container.registerRef<MainWebviewController>(webview);
+    container.put<PromptDialogs>(std::make_unique<PromptDialogsImpl>(container));
 }
 
 } // namespace tindral::ui

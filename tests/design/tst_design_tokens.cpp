@@ -319,9 +319,9 @@ private Q_SLOTS:
         QTest::newRow("primaryTwoButton") << int(ModalType::primaryTwoButton) << true << true << 1 << 1 << false;
         QTest::newRow("dangerOneButton") << int(ModalType::dangerOneButton) << false << true << 0 << 1 << true;
         QTest::newRow("dangerTwoButton") << int(ModalType::dangerTwoButton) << true << true << 1 << 1 << true;
-        QTest::newRow("cancelOneButton: both, 144 to 216")
-            << int(ModalType::cancelOneButton) << true << true << 144 << 216 << false;
-        QTest::newRow("past the enumeration: cancel alone") << 5 << true << false << 1 << 0 << false;
+        QTest::newRow("position 4: both, 144 to 216") << 4 << true << true << 144 << 216 << false;
+        QTest::newRow("position 5: cancel alone") << 5 << true << false << 1 << 0 << false;
+        QTest::newRow("past the layouts: cancel alone") << 6 << true << false << 1 << 0 << false;
     }
 
     void modalButtonSets()
@@ -338,6 +338,27 @@ private Q_SLOTS:
         QCOMPARE(layout.cancelFlex, cancelFlex);
         QCOMPARE(layout.confirmFlex, confirmFlex);
         QCOMPARE(layout.danger, danger);
+    }
+
+    // The first four types draw the row of their own index; cancelOneButton the single cancel
+    // button of position 5, never the 144 : 216 pair of position 4.
+    void modalTypesTakeTheirPositions_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("position");
+        QTest::newRow("primaryOneButton") << int(ModalType::primaryOneButton) << 0;
+        QTest::newRow("primaryTwoButton") << int(ModalType::primaryTwoButton) << 1;
+        QTest::newRow("dangerOneButton") << int(ModalType::dangerOneButton) << 2;
+        QTest::newRow("dangerTwoButton") << int(ModalType::dangerTwoButton) << 3;
+        QTest::newRow("cancelOneButton") << int(ModalType::cancelOneButton) << 5;
+    }
+
+    void modalTypesTakeTheirPositions()
+    {
+        QFETCH(int, type);
+        QFETCH(int, position);
+        QCOMPARE(modalPosition(static_cast<ModalType>(type)), position);
+        QCOMPARE(modalButtonLayout(static_cast<ModalType>(type)), modalButtonLayout(position));
     }
 };
 

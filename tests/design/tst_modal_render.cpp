@@ -57,9 +57,9 @@ private Q_SLOTS:
                 << ModalType::dangerOneButton << dark << 0 << 328 << true << "confirm" << ModalResult::confirmed;
             QTest::addRow("dangerTwoButton %s", theme)
                 << ModalType::dangerTwoButton << dark << 164 << 164 << true << "confirm" << ModalResult::confirmed;
-            // 144 : 216 of 328.
+            // The cancel button alone, across the card.
             QTest::addRow("cancelOneButton %s", theme)
-                << ModalType::cancelOneButton << dark << 131 << 197 << false << "cancel" << ModalResult::cancelled;
+                << ModalType::cancelOneButton << dark << 328 << 0 << false << "cancel" << ModalResult::cancelled;
         }
         QTest::newRow("barrier closes without a choice")
             << ModalType::primaryTwoButton << false << 164 << 164 << false << "barrier" << ModalResult::dismissed;
@@ -180,6 +180,23 @@ private Q_SLOTS:
         for (const QChar c : QStringLiteral("이용안내확인닫기"))
             QVERIFY2(raw.supportsCharacter(c), qPrintable(QString(c)));
         r.container.read<ModalHost>().finish(1, QVariant());
+        QCOMPARE(QCoro::waitFor(std::move(answer)), ModalResult::dismissed);
+    }
+
+    // A click on the card, its text included, is no click on the barrier beneath.
+    void clickOnTheCardKeepsTheDialog()
+    {
+        DesignRenderer r;
+        QVERIFY(r.show(kRootQml, kWindow));
+        ModalHost &host = r.container.read<ModalHost>();
+        auto answer = host.showTextModal(
+            {.title = QStringLiteral("이용 안내"), .subtitle = QStringLiteral("다시 로그인해주세요.")});
+        QCoreApplication::processEvents();
+        QTest::mouseClick(r.view.get(), Qt::LeftButton, {}, r.centreOf(QStringLiteral("modalTitle")));
+        QTest::mouseClick(r.view.get(), Qt::LeftButton, {}, r.centreOf(QStringLiteral("modalMessage")));
+        QCoreApplication::processEvents();
+        QCOMPARE(host.dialogs().size(), 1);
+        QTest::mouseClick(r.view.get(), Qt::LeftButton, {}, QPoint(10, 10));
         QCOMPARE(QCoro::waitFor(std::move(answer)), ModalResult::dismissed);
     }
 

@@ -1,10 +1,11 @@
-// The open-book flows as the running client reaches them: the library's registration puts in
-// the dialogs that show every notice on the main window's modal host.
+// The open-book flows as the running client reaches them. The main window puts in its prompt
+// dialogs; here the library's text stand-in shows every notice on a scripted modal host.
 
 #include "design/modal/dialog_presenter.h"
 #include "library/download/download_info_body_state.h"
 #include "library/library_registration.h"
 #include "library/open/book_permission_checker.h"
+#include "library/open/dialog_prompt_dialogs.h"
 #include "library/open/open_book_flow.h"
 
 #include "open_fakes.h"
@@ -27,6 +28,7 @@ private Q_SLOTS:
     {
         OpenFixture f({}, false);
         registerLibrary(f.container);
+        f.container.put<PromptDialogs>(std::make_unique<DialogPromptDialogs>(f.container));
         f.container.registerRef<design::DialogPresenter>(f.presenter);
         f.scriptReadableBook();
         f.scriptSummary(kOpenBookId, kChatBookCode);
@@ -60,6 +62,7 @@ private Q_SLOTS:
         member.devices = QJsonObject{{QStringLiteral("DEVICE_COUNT"), 5}, {QStringLiteral("DEVICES"), QJsonArray{}}};
         OpenFixture f(member, false);
         registerLibrary(f.container);
+        f.container.put<PromptDialogs>(std::make_unique<DialogPromptDialogs>(f.container));
         f.container.registerRef<design::DialogPresenter>(f.presenter);
         f.scriptReadableBook();
         f.presenter.textAnswers = {answer};
@@ -77,7 +80,8 @@ private Q_SLOTS:
     {
         OpenFixture f({}, false);
         registerLibrary(f.container);
-        QVERIFY(f.container.find<PromptDialogs>() != nullptr);
+        // The dialogs are views: the main window's registration puts them in.
+        QVERIFY(f.container.find<PromptDialogs>() == nullptr);
         DownloadInfoBodyOpenState &body = f.container.read<DownloadInfoBodyOpenState>();
         QSignalSpy changed(&body, &DownloadInfoBodyOpenState::changed);
         body.setValue(true);

@@ -8,6 +8,7 @@
 // SIGHUP, listing the requests it receives.
 
 #include "support/fake_books.h"
+#include "support/fake_covers.h"
 #include "support/fake_install_host.h"
 #include "support/fake_member.h"
 #include "support/fake_service.h"
@@ -85,6 +86,7 @@ int main(int argc, char *argv[])
         const tindral::test::FakeBooks books(packages.path());
         tindral::test::answerBookDownloads(service, books);
         tindral::test::answerWebPages(service);
+        tindral::test::answerCovers(service);
         // The browser login of the sign-in screen, ending in the link for the member above.
         tindral::test::answerWebLogin(service);
         tindral::test::answerViewerReports(service);

@@ -479,11 +479,10 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         f.r.key(Qt::Key_Tab);
         f.r.key(Qt::Key_Tab);
-        f.r.key(Qt::Key_Return); // the notice has the keys: no row is reached
-        QCOMPARE(tapped, 0);
-        f.r.key(Qt::Key_Escape);
+        f.r.key(Qt::Key_Escape); // the notice has the keys: it goes, no row is reached
         QTRY_COMPARE_WITH_TIMEOUT(f.r.host().dialogs().size(), 1, 1000);
         QCOMPARE(QCoro::waitFor(std::move(notice)), ModalResult::dismissed);
+        QCOMPARE(tapped, 0);
         f.r.key(Qt::Key_Tab);
         f.r.key(Qt::Key_Tab);
         f.r.key(Qt::Key_Return);

@@ -338,6 +338,19 @@ private Q_SLOTS:
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         Container &container = startup.container();
+        // No member is stored: the start-up ends on the sign-in screen, which asks for the terms.
+        ModalHost &host = container.read<ModalHost>();
+        const auto terms = [&host] {
+            for (const QVariant &entry : host.dialogs()) {
+                const QVariantMap dialog = entry.toMap();
+                if (dialog.value(QStringLiteral("component")).toUrl().fileName() == u"AgreeScreen.qml")
+                    return dialog.value(QStringLiteral("id")).toInt();
+            }
+            return -1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(terms() >= 0, 10000);
+        host.finish(terms(), QVariant());
+        QTRY_VERIFY_WITH_TIMEOUT(host.dialogs().isEmpty(), 1000);
         container.read<shell::InitializationState>().setValue(true);
         container.read<shell::LoginState>().setValue(true);
         // Inside the rail the hot keys are on.
@@ -346,7 +359,6 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(window));
         DialogPresenter *presenter = container.find<DialogPresenter>();
         QVERIFY(presenter);
-        ModalHost &host = container.read<ModalHost>();
         const auto find = [window](const char *name) {
             return DialogRenderer::findIn(window->contentItem(), QString::fromLatin1(name));
         };

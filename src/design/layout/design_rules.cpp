@@ -29,7 +29,9 @@ double DesignRules::sideMargin(double windowWidth, const QVariant &horizontalPad
 
 QVariantMap DesignRules::modalButtons(int type) const
 {
-    const ModalButtonLayout layout = modalButtonLayout(type);
+    const ModalButtonLayout layout = type >= 0 && type < kModalTypeCount
+        ? modalButtonLayout(static_cast<ModalType>(type))
+        : modalButtonLayout(type);
     return {
         {QStringLiteral("cancel"), layout.cancel},         {QStringLiteral("confirm"), layout.confirm},
         {QStringLiteral("cancelFlex"), layout.cancelFlex}, {QStringLiteral("confirmFlex"), layout.confirmFlex},

@@ -5,7 +5,10 @@ namespace tindral::design {
 namespace {
 constexpr int kWideCancelShare = 144;
 constexpr int kWideConfirmShare = 216;
+constexpr int kCancelAlonePosition = 5;
 } // namespace
+
+int modalPosition(ModalType type) { return type == ModalType::cancelOneButton ? kCancelAlonePosition : int(type); }
 
 ModalButtonLayout modalButtonLayout(int position)
 {

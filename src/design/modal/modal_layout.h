@@ -25,8 +25,16 @@ struct ModalButtonLayout
 };
 
 // Positions 0 and 2: confirm alone; 1 and 3: cancel and confirm in halves; 4: cancel and
-// confirm as 144 : 216; beyond: cancel alone. cancelOneButton sits at 4.
+// confirm as 144 : 216; beyond: cancel alone.
 [[nodiscard]] ModalButtonLayout modalButtonLayout(int position);
-[[nodiscard]] inline ModalButtonLayout modalButtonLayout(ModalType type) { return modalButtonLayout(int(type)); }
+
+// Where a type draws its row. cancelOneButton takes position 5, a single cancel button across
+// the card: its one user, the review prompt, would otherwise offer a confirm that promises a
+// review it never leads to.
+[[nodiscard]] int modalPosition(ModalType type);
+[[nodiscard]] inline ModalButtonLayout modalButtonLayout(ModalType type)
+{
+    return modalButtonLayout(modalPosition(type));
+}
 
 } // namespace tindral::design

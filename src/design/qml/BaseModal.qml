@@ -4,7 +4,7 @@ import Tindral.Design
 // The dialog frame: a rounded card with the caller's content on top and a row of one or two
 // full-width buttons along its bottom edge, laid out by its Modal.ModalType.
 // A tap reports confirmTapped or cancelTapped; with closeOnTap (the default) it also finishes
-// the dialog with 0 (confirm) or 1 (cancel).
+// the dialog with 0 (confirm) or 1 (cancel). Enter and Return press the confirm button.
 Item {
     id: root
 
@@ -18,6 +18,16 @@ Item {
     signal cancelTapped()
     signal finished(var result)
 
+    // What Enter and Return do: press the confirm button, when the row has one.
+    function pressConfirm() {
+        if (!root.buttons.confirm)
+            return false
+        root.confirmTapped()
+        if (root.closeOnTap)
+            root.finished(0)
+        return true
+    }
+
     width: 328
     implicitWidth: width
     implicitHeight: column.implicitHeight
@@ -27,6 +37,9 @@ Item {
         anchors.fill: parent
         radius: 6
         color: Theme.colors.uiUp03
+
+        // A click on the card is no click on the barrier beneath: it must not close the dialog.
+        MouseArea { anchors.fill: parent }
     }
     Column {
         id: column
@@ -71,11 +84,7 @@ Item {
                 textColor: root.buttons.danger ? Theme.fixed.white : Theme.fixed.primaryButtonText
                 roundLeft: !root.buttons.cancel
                 roundRight: true
-                onTapped: {
-                    root.confirmTapped()
-                    if (root.closeOnTap)
-                        root.finished(0)
-                }
+                onTapped: root.pressConfirm()
             }
         }
     }

@@ -64,8 +64,16 @@ Item {
                         setSource(dialog.modelData.component, dialog.modelData.properties)
                     root.takeFocus(loader)
                 }
-                // Escape counts as a click on the barrier; no key reaches the page beneath.
+                // Escape counts as a click on the barrier; Enter and Return press the confirm
+                // button of a frame whose row has one (a focused control inside takes them
+                // first); no key reaches the dialogs or the page beneath.
                 Keys.onEscapePressed: ModalHost.barrierClicked(dialog.dialogId)
+                Keys.onReturnPressed: loader.pressConfirm()
+                Keys.onEnterPressed: loader.pressConfirm()
+                function pressConfirm() {
+                    if (loader.item && typeof loader.item.pressConfirm === "function")
+                        loader.item.pressConfirm()
+                }
                 Keys.onPressed: (event) => event.accepted = true
             }
             Connections {

@@ -87,10 +87,10 @@ void BookDownloadStateNotifier::downloadCoverImage(const DownloadBookModel &item
     const QString noThumbnail = configured.value_or(QString::fromLatin1(kDefaultNoThumbnailUrl));
     const std::shared_ptr<HttpClient> http = dioProvider(m_container);
     for (const Image &image : images) {
-        if (!image.id || !isPlainName(*image.id))
+        const std::optional<QString> path = BookStorage::coverImageFile(image.id, image.url);
+        if (!path)
             continue;
-        const QString path = QDir(folder).filePath(*image.id + u'.' + BookStorage::getImageExtension(image.url));
-        runDetached(fetchCover(http, image.url, path, noThumbnail), u"downloadCoverImage"_s);
+        runDetached(fetchCover(http, image.url, *path, noThumbnail), u"downloadCoverImage"_s);
     }
 }
 

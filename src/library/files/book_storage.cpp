@@ -155,8 +155,9 @@ QCoro::Task<void> BookStorage::deleteBook(QString bookId, BookRowStore &rows)
     if (existsOrDangles(target))
         co_await removeStored(target);
     if (isSinglePdfFile(type)) {
-        const QString extension = getImageExtension(row->contentThumbUrl);
-        co_await deleteCoverImage(id, extension);
+        if (const std::optional<QString> cover = coverImageFile(id, row->contentThumbUrl);
+            cover && existsOrDangles(*cover))
+            co_await removeStored(*cover);
     }
 }
 
@@ -181,6 +182,16 @@ QString BookStorage::getImageExtension(const std::optional<QString> &url)
             return candidate;
     }
     return kCandidates[0];
+}
+
+std::optional<QString> BookStorage::coverImageFile(const std::optional<QString> &id, const std::optional<QString> &url)
+{
+    if (!id || !isPlainName(*id))
+        return std::nullopt;
+    const QString name = *id + QLatin1Char('.') + getImageExtension(url);
+    if (!isPlainName(name))
+        return std::nullopt;
+    return join(getCoverImagePath(), name);
 }
 
 QCoro::Task<void> BookStorage::removeStored(QString path)

@@ -56,6 +56,10 @@ public:
 
     // "jpg", "jpeg" or "png": the first the address contains; "jpg" when none (or no address).
     [[nodiscard]] static QString getImageExtension(const std::optional<QString> &url);
+    // cover_images/<id>.<getImageExtension(url)>: the one name the cover download writes, the
+    // shelf reads and the deletion removes. None when the id is not a plain name.
+    [[nodiscard]] static std::optional<QString> coverImageFile(const std::optional<QString> &id,
+                                                               const std::optional<QString> &url);
 
 private:
     // FileUtil::removeFile on the file workers, refusing the books folder and its type folders.

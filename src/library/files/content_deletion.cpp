@@ -64,9 +64,11 @@ QCoro::Task<void> removeEpisodeFiles(QString episodeUuid, std::optional<FileType
         QCoro::Task<void> removing = removeFileOnWorker(folder);
         co_await std::move(removing);
     }
-    const QString extension = BookStorage::getImageExtension(imageUrl);
-    QCoro::Task<void> removing = BookStorage::deleteCoverImage(episodeUuid, extension);
-    co_await std::move(removing);
+    const std::optional<QString> cover = BookStorage::coverImageFile(episodeUuid, imageUrl);
+    if (cover && existsOrDangles(*cover)) {
+        QCoro::Task<void> removing = removeFileOnWorker(*cover);
+        co_await std::move(removing);
+    }
 }
 
 // Safe to empty recursively: a real folder (not a link) directly inside the application-support

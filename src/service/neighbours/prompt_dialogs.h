@@ -40,13 +40,14 @@ class PromptDialogs
 public:
     virtual ~PromptDialogs() = default;
     virtual QCoro::Task<PromptAnswer> showNotice(PromptNotice notice) = 0;
-    // This computer is not one of the member's devices. True when the member chose to manage
-    // the devices.
+    // The three below answer true when the member made the choice and the caller is to carry it
+    // out; an implementation whose dialog carries it out itself answers false.
+    // This computer is not one of the member's devices; the choice: manage the devices.
     virtual QCoro::Task<bool> showDeviceRegisterModal() = 0;
-    // The subscription prompt. True when the member chose to subscribe.
+    // The subscription prompt; the choice: subscribe.
     virtual QCoro::Task<bool> showPayModal() = 0;
-    // The review prompt. `onInquiry` runs on every tap of the inquiry link (the dialog stays).
-    // True when the member chose to be asked later.
+    // The review prompt; the choice: be asked later. `onInquiry` runs on every tap of the
+    // inquiry link (the dialog stays), unless the dialog opens the page itself.
     virtual QCoro::Task<bool> showReviewModal(std::function<void()> onInquiry) = 0;
 };
 

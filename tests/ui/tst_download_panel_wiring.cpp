@@ -1,0 +1,87 @@
+// The download panel in the client as main() assembles it: the rail screen's view type from the
+// ui module, made in the client's own engine, shows the client's queue, and its taps reach the
+// client's overlay slot.
+
+#include "app/app_registrations.h"
+#include "design/overlay/overlay_slot.h"
+#include "library/download/book_download_state_notifier.h"
+#include "library/download/download_info_body_state.h"
+#include "service/models/book/book_model.h"
+#include "shell/startup/app_startup.h"
+#include "shell/startup/env_file.h"
+#include "support/local_service.h"
+#include "ui/downloads/download_panel_state.h"
+
+#include <QCoroTask>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Tindral_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
+
+using namespace tindral;
+using namespace tindral::test;
+
+class TestDownloadPanelWiring : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain() { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
+
+private:
+    int m_argc = 1;
+    char m_arg0[8] = "tindral";
+    char *m_argv[2] = {m_arg0, nullptr};
+
+private Q_SLOTS:
+    void panelInTheRunningClient()
+    {
+        LocalService local;
+        shell::AppStartup startup(m_argc, m_argv, shell::EnvFile());
+        app::addRegistrations(startup);
+        QVERIFY(QCoro::waitFor(startup.start()));
+        QQuickWindow *window = startup.mainWindow();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        Container &container = startup.container();
+
+        QQmlComponent component(startup.engine());
+        component.setData("import Tindral.Ui\nDownloadInfoView { objectName: \"wiredPanel\" }\n",
+                          QUrl(QStringLiteral("qrc:/download_panel_wiring_test.qml")));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        std::unique_ptr<QObject> created(component.create());
+        auto *view = qobject_cast<QQuickItem *>(created.get());
+        QVERIFY(view);
+        view->setParentItem(window->contentItem());
+        auto *panel = view->property("panelState").value<ui::DownloadPanelState *>();
+        QVERIFY(panel);
+        QVERIFY(panel->isEmpty());
+        QCOMPARE(view->implicitHeight(), 0.0);
+
+        auto done = std::make_shared<BookModel>(QStringLiteral("B1"));
+        done->contentName = QStringLiteral("다 받은 책");
+        container.read<library::BookDownloadStateNotifier>().updateState(BookDownloadState::done, done, 1.0);
+        QCOMPARE(panel->itemCount(), 1);
+        QCOMPARE(view->implicitHeight(), 44.0);
+
+        // The expanded flag is the client's one.
+        panel->toggleExpanded();
+        QVERIFY(container.read<library::DownloadInfoBodyOpenState>().value());
+
+        QCOMPARE(panel->tap(panel->model()->rows().front().key), ui::DownloadPanelState::TapAction::toastDone);
+        auto &slot = container.read<design::OverlaySlot>();
+        QTRY_COMPARE_WITH_TIMEOUT(slot.message(), QStringLiteral("다운로드가 완료된 책입니다."), 2000);
+        QCOMPARE(slot.kind(), design::OverlayKind::toast);
+    }
+};
+
+QTEST_MAIN(TestDownloadPanelWiring)
+#include "tst_download_panel_wiring.moc"
