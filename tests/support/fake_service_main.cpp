@@ -7,6 +7,7 @@
 // (give it to the client as PAGORA_HOSTS_FILE) and runs until it receives SIGINT, SIGTERM or
 // SIGHUP, listing the requests it receives.
 
+#include "support/fake_batch.h"
 #include "support/fake_books.h"
 #include "support/fake_covers.h"
 #include "support/fake_install_host.h"
@@ -85,6 +86,8 @@ int main(int argc, char *argv[])
         QTemporaryDir packages;
         const tindral::test::FakeBooks books(packages.path());
         tindral::test::answerBookDownloads(service, books);
+        // A series and a serial to download in one go.
+        tindral::test::answerBatch(service);
         tindral::test::answerWebPages(service);
         tindral::test::answerCovers(service);
         // The browser login of the sign-in screen, ending in the link for the member above.

@@ -20,8 +20,10 @@
 #include "service/container/container.h"
 #include "service/models/book/book_download_state.h"
 #include "service/models/book/download_book_model.h"
+#include "service/models/episode/episode_model.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -38,6 +40,16 @@ namespace tindral::library {
 
 using DownloadItem = std::shared_ptr<DownloadBookModel>;
 using DownloadQueue = std::unordered_set<DownloadItem, DownloadItemHash, DownloadItemEqual>;
+
+// How a queued run ended. Every item it took is counted once: finished (downloaded, or found
+// already stored) or skipped (it could not go on and left the queue).
+struct QueueRunOutcome
+{
+    qsizetype finished = 0;
+    qsizetype skipped = 0;
+    // Offline, or no member number or device uuid: the run ended early and emptied what was left.
+    bool stopped = false;
+};
 
 // The flavour configuration key of the image fetched in place of a missing or unreachable cover.
 // Without it the build's own address (kDefaultNoThumbnailUrl) is used.
@@ -105,6 +117,26 @@ public:
     // item done, removes books/zip, and names a pdfReadingBook's entries after its book. A
     // damaged or refused archive is a download failure; nothing of it stays.
     QCoro::Task<void> unarchiveFiles(DownloadItem item);
+
+    // --- Queued downloads ---
+
+    static constexpr auto kNoLoginToast = "로그인 정보가 없습니다";
+    // The page's message that the member's episode list changed, as one JSON text.
+    static constexpr auto kEpisodeListChanged = R"({"name":"webviewVisibility","data":["GET_BOOK_EPISODE_LIST"]})";
+
+    // Makes `items` the queue and downloads them one after the other in this order, without a
+    // viewer. Each item is taken at most once: one that cannot finish leaves the queue and
+    // counts as skipped; a cancelled one drops its book's items; going offline, or a missing
+    // member number or device uuid (a toast), stops the run and empties what is left. A failed
+    // item drops its book's items and throws BookDownloadFailException.
+    QCoro::Task<QueueRunOutcome> downloadQueue(QList<DownloadItem> items);
+    // Tells the main web view's page that the member's episode list changed; errors are logged.
+    QCoro::Task<void> notifyEpisodeListChanged();
+    // The episode's summary, or none (logged).
+    QCoro::Task<std::optional<EpisodeModel>> getEpisodeData(QString episodeUuid);
+    [[nodiscard]] bool isBookInDatabase(const DownloadBookModel &book);
+    [[nodiscard]] bool isEpisodeInDatabase(const DownloadBookModel &episode);
+
     // Removes the whole staging folder books/zip; a failure is logged.
     static QCoro::Task<void> removeZipDir();
     // Starts the cover (and an episode's own image) downloads into cover_images; returns at once.
@@ -121,6 +153,11 @@ Q_SIGNALS:
     void unarchiveProgress(const tindral::library::DownloadItem &item, qint64 entriesDone, qint64 entriesTotal);
 
 private:
+    enum class QueuedItemEnd { finished, skipped, stopped };
+    QCoro::Task<QueuedItemEnd> multiDownload(DownloadItem item);
+    QCoro::Task<QueuedItemEnd> fetchQueuedItem(DownloadItem item, std::shared_ptr<CancelToken> cancel);
+    // Takes this very item out of the queue (an equal one stays).
+    void dropItem(const DownloadItem &item);
     QCoro::Task<bool> runDownload(bool isDownloadOnly, DownloadItem item, std::weak_ptr<OpenBookHost> host,
                                   QString location, std::shared_ptr<CancelToken> cancel);
     QCoro::Task<bool> openViewer(const DownloadItem &item, const std::weak_ptr<OpenBookHost> &host,

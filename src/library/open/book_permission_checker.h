@@ -5,6 +5,7 @@
 
 #include "service/container/container.h"
 #include "service/models/book/book_model.h"
+#include "service/models/book/download_book_model.h"
 #include "service/models/book/series_models.h"
 #include "service/models/episode/episode_model.h"
 
@@ -12,7 +13,10 @@
 #include <QList>
 #include <QString>
 
+#include <QStringList>
+
 #include <memory>
+#include <optional>
 
 namespace tindral::library {
 
@@ -39,7 +43,35 @@ public:
     QCoro::Task<EpisodeModel> getEpisodeSummary(QString episodeUuid);
     [[nodiscard]] bool isEpisodeDownloaded(const QString &episodeUuid);
 
+    // --- Several items at once ---
+
+    using Item = std::shared_ptr<DownloadBookModel>;
+
+    // What may be queued of the requested items (plain books, all-episodes entries, episodes),
+    // at most MultiCheckModel::kMaxItems. Whatever the limit leaves out, unchecked entries and
+    // items cut alike, is counted in leftOutCount and sets overLimit. An adult refusal anywhere
+    // wins: its answer is empty. The rights of the plain books and of a series' volumes are
+    // fetched without catching: a failed request throws.
+    QCoro::Task<MultiCheckModel> multiCheck(QList<Item> items);
+    QCoro::Task<MultiCheckModel> checkItems(QList<BookModel> refreshed, QList<Item> items);
+    QCoro::Task<MultiCheckModel> checkItem(QList<BookModel> refreshed, Item item);
+    QCoro::Task<MultiCheckModel> checkBook(BookModel book);
+    // Never throws.
+    QCoro::Task<MultiCheckModel> checkEpisodeItem(Item item);
+    // Never throws.
+    QCoro::Task<MultiCheckModel> checkAllEpisodes(QString bookId);
+    // The book as the service returns its rights; none (logged) when the request fails.
+    QCoro::Task<std::optional<BookModel>> fetchBookRights(QString bookId);
+    // No request for no ids. Throws the request's error.
+    QCoro::Task<QList<BookModel>> fetchRights(QStringList bookIds);
+    // The volumes of a series; empty (logged) when the request fails.
+    QCoro::Task<QList<BookModel>> getSeriesBooks(QString bookId);
+    // The ids of the plain books ("" for a book without one), in order.
+    [[nodiscard]] static QStringList plainBookIds(const QList<Item> &items);
+
 private:
+    [[nodiscard]] bool isBookStored(const QString &bookId);
+
     Container &m_container;
 };
 

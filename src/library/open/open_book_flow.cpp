@@ -4,6 +4,7 @@
 #include "library/download/download_failure.h"
 #include "library/download/download_info_body_state.h"
 #include "library/open/open_book_notices.h"
+#include "library/open/open_flow_guards.h"
 #include "service/exceptions/book_download_exceptions.h"
 #include "service/http/network_state.h"
 #include "service/http/network_state_notifier.h"
@@ -49,54 +50,6 @@ bool isMobileOnly(const std::optional<FileTypeCode> &type)
 {
     return type == FileTypeCode::chatBook || type == FileTypeCode::objetMovieBook;
 }
-
-// Holds the client's one open flow until the flow ends, however it ends.
-class GateHold
-{
-public:
-    explicit GateHold(OpenFlowGate &gate)
-        : m_gate(gate)
-    {
-    }
-    GateHold(const GateHold &) = delete;
-    GateHold &operator=(const GateHold &) = delete;
-    ~GateHold() { m_gate.leave(); }
-
-private:
-    OpenFlowGate &m_gate;
-};
-
-// The loading overlay of a check: taken down on every way out of the check, a throw included.
-class LoadingOverlay
-{
-public:
-    explicit LoadingOverlay(Container &container)
-        : m_overlays(container.find<Overlays>())
-    {
-    }
-    LoadingOverlay(const LoadingOverlay &) = delete;
-    LoadingOverlay &operator=(const LoadingOverlay &) = delete;
-    ~LoadingOverlay()
-    {
-        if (m_overlays)
-            m_overlays->hideLoadingOverlay();
-    }
-
-    QCoro::Task<void> show()
-    {
-        if (!m_overlays)
-            co_return;
-        try {
-            QCoro::Task<void> showing = m_overlays->showLoadingOverlay();
-            co_await std::move(showing);
-        } catch (const std::exception &e) {
-            PagoraLog::info(u"showLoadingOverlay failed: "_s + QString::fromUtf8(e.what()));
-        }
-    }
-
-private:
-    Overlays *m_overlays;
-};
 
 } // namespace
 
@@ -304,14 +257,16 @@ void OpenBookFlow::failDownload(const std::exception_ptr &failure, std::optional
     runDetached(handleOpenError(code, detail), u"handleOpenError"_s);
 }
 
-void OpenBookFlow::showBusyToast()
+void OpenBookFlow::showBusyToast() { showToastDetached(QString::fromUtf8(noticetexts::kBusyQueueToast)); }
+
+void OpenBookFlow::showToastDetached(const QString &text)
 {
     Overlays *overlays = m_container.find<Overlays>();
     if (!overlays) {
         PagoraLog::info(u"showToast skipped: no overlays are registered"_s);
         return;
     }
-    runDetached(overlays->showToast(QString::fromUtf8(noticetexts::kBusyQueueToast)), u"showToast"_s);
+    runDetached(overlays->showToast(text), u"showToast"_s);
 }
 
 // --- Episodes ---

@@ -13,12 +13,14 @@
 #include "library/open/book_permission_checker.h"
 #include "service/container/container.h"
 #include "service/models/book/book_model.h"
+#include "service/models/book/download_book_model.h"
 #include "service/models/episode/episode_model.h"
 #include "service/neighbours/open_book_host.h"
 #include "service/neighbours/prompt_dialogs.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -102,6 +104,23 @@ public:
     QCoro::Task<void> showPermissionCheckFailedDialog();
     QCoro::Task<void> openStoryEpisode(QString episodeUuid);
 
+    // --- Several books, a series ---
+
+    static constexpr std::chrono::milliseconds kBusyNoticeTime{1000};
+    static constexpr auto kDownloadedToastSuffix = "권의 도서를 다운로드했습니다.";
+
+    // Checks the items' rights and queues what may be downloaded, after the member confirms what
+    // is left out. True only when every queued item finished; false for every refusal, a check
+    // that failed, and a run in which anything could not be downloaded. Never throws.
+    QCoro::Task<bool> downloadBooks(QList<std::shared_ptr<DownloadBookModel>> items);
+    // Every episode of the book not yet stored.
+    QCoro::Task<bool> downloadAllEpisodes(QString bookId);
+    // Once every queued item is done: closes the download panel's body, tells the member how
+    // many finished (nothing when none did) and empties the queue.
+    QCoro::Task<void> checkDownloadComplete();
+    // Queues every volume of the series not yet stored. Ends on its own; never throws.
+    QCoro::Task<void> downloadSeries(QString bookSeq);
+
     // --- Refusals ---
 
     // Empties the queue, closes the download panel's body, then shows what the code calls for.
@@ -134,6 +153,16 @@ private:
     // waiting for it.
     void failDownload(const std::exception_ptr &failure, std::optional<QString> fixedCode = std::nullopt);
     void showBusyToast();
+    void showToastDetached(const QString &text);
+    // The downloading notice for a second, while a batch still holds the queue.
+    QCoro::Task<void> showBusyNotice();
+    // The device rule; an error of the check counts as registered (logged).
+    QCoro::Task<bool> isDeviceRegistered();
+    QCoro::Task<bool> runDownloadBooks(QList<std::shared_ptr<DownloadBookModel>> items);
+    QCoro::Task<void> runDownloadSeries(QString bookSeq);
+    // Hands the items to the queue, then the completion check; a failure of the run goes to
+    // handleOpenError and empties the queue. True when every item finished.
+    QCoro::Task<bool> runQueue(QList<std::shared_ptr<DownloadBookModel>> items);
     [[nodiscard]] QString webAddress(const QString &path);
     [[nodiscard]] OpenFlowTiming &timing();
 

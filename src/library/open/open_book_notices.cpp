@@ -25,6 +25,18 @@ PromptNotice oneButton(QString name, QString title, QString message, bool barrie
                         .barrierDismissible = barrierDismissible};
 }
 
+// "취소" and "확인" of equal widths, each closing with its answer.
+PromptNotice twoButtons(QString name, QString title, QString message, bool barrierDismissible)
+{
+    return PromptNotice{.name = std::move(name),
+                        .title = std::move(title),
+                        .message = std::move(message),
+                        .type = PromptModalType::primaryTwoButton,
+                        .confirmButtonTitle = kConfirm,
+                        .cancelButtonTitle = u"취소"_s,
+                        .barrierDismissible = barrierDismissible};
+}
+
 } // namespace
 
 PromptNotice openBookNotice(OpenBookNotice name)
@@ -80,8 +92,40 @@ PromptNotice openBookNotice(OpenBookNotice name)
                          false);
     case OpenBookNotice::episodeAlreadyDownloaded:
         return oneButton(u"episodeAlreadyDownloaded"_s, kDownloadTitle, kAlreadyDownloaded, false);
+    case OpenBookNotice::nothingToDownload:
+        return oneButton(u"nothingToDownload"_s, kDownloadTitle, u"모든 회차가 이미 다운로드 되었습니다."_s, false);
+    case OpenBookNotice::minorSeriesRestriction:
+        return oneButton(u"minorSeriesRestriction"_s, u"도서 이용 제한."_s,
+                         u"회원님은 만 19세 미만 계정으로,\n해당 시리즈의 성인 도서 열람이\n불가능합니다."_s, false);
+    case OpenBookNotice::partlyDownloaded:
+        return twoButtons(u"partlyDownloaded"_s, kDownloadTitle,
+                          u"이미 다운로드된 회차를 제외하고\n나머지 회차를 이어서 다운로드합니다.\n"_s, false);
+    case OpenBookNotice::partlyRefused:
+        return twoButtons(u"partlyRefused"_s, kDownloadTitle,
+                          u"일부 회차는 다운로드할 수 없습니다. \n이외 회차의 다운로드를 진행하시겠어요?"_s, false);
+    case OpenBookNotice::seriesBusinessRestriction:
+        return oneButton(u"seriesBusinessRestriction"_s, u"콘텐츠 이용 제한"_s,
+                         u"기업 및 소속 단체의 요청으로 열람이 제한된 콘텐츠입니다."_s, false);
+    case OpenBookNotice::seriesAdultOnly:
+        return oneButton(u"seriesAdultOnly"_s, kUsageTitle, u"이 도서는 성인만 이용가능한 콘텐츠입니다."_s, false);
+    case OpenBookNotice::seriesAdultVerification: {
+        PromptNotice notice = openBookNotice(OpenBookNotice::adultVerification);
+        notice.name = u"seriesAdultVerification"_s;
+        notice.barrierDismissible = false;
+        return notice;
+    }
     }
     Q_UNREACHABLE();
+}
+
+PromptNotice overLimitNotice(qint64 leftOutCount)
+{
+    PromptNotice notice
+        = twoButtons(u"overLimit"_s, kDownloadTitle,
+                     u"최대 30개까지 한 번에 다운로드 가능합니다.\n초과 수량을 제외하고 다운로드 합니다."_s
+                         + u"\n제외되는 항목: %1개"_s.arg(leftOutCount),
+                     true);
+    return notice;
 }
 
 PromptNotice messageNotice(const QString &message)

@@ -24,9 +24,19 @@ enum class OpenBookNotice {
     episodeInfoFailed,
     permissionCheckFailed,
     episodeAlreadyDownloaded,
+    // The batch and series downloads' own notices.
+    nothingToDownload,
+    minorSeriesRestriction,
+    partlyDownloaded,
+    partlyRefused,
+    seriesBusinessRestriction,
+    seriesAdultOnly,
+    seriesAdultVerification,
 };
 
 [[nodiscard]] PromptNotice openBookNotice(OpenBookNotice name);
+// More items than one batch takes: the member confirms, told how many are left out.
+[[nodiscard]] PromptNotice overLimitNotice(qint64 leftOutCount);
 // A refusal message of the rights check or of the download; the title follows the message.
 [[nodiscard]] PromptNotice messageNotice(const QString &message);
 // A failure code of the download: the detail text and the advice below it.

@@ -41,6 +41,9 @@ struct MultiCheckModel final
     qint64 orderFailCount = 0; // no right to them, or no id
     qint64 saveCount = 0; // already stored on this device
     bool isAdultError = false; // the rest of the result is then empty
+    // Items the limit kept out: entries never checked once the list was full, and items cut
+    // from a longer list. The member is told how many.
+    qint64 leftOutCount = 0;
 
     [[nodiscard]] static MultiCheckModel create(bool isAdultError = false, qint64 orderFailCount = 0,
                                                 qint64 saveCount = 0);
