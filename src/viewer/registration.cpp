@@ -4,9 +4,15 @@
 #include "service/neighbours/neighbour_services.h"
 #include "service/neighbours/system_proxy_probe.h"
 #include "service/neighbours/user_act_connect.h"
+#include "service/neighbours/viewer_windows.h"
+#include "shell/session/shell_registration.h"
+#include "shell/window/close_sequence.h"
 #include "viewer/reports/log_state_notifier.h"
 #include "viewer/reports/proxy_server_notifier.h"
 #include "viewer/reports/user_act_state_notifier.h"
+#include "viewer/window/viewer_web_view_state_notifier.h"
+
+using namespace Qt::StringLiterals;
 
 namespace tindral::viewer {
 
@@ -17,6 +23,14 @@ void registerViewer(Container &container)
     container.registerRef<CrashLogSender>(container.read<LogStateNotifier>());
     container.registerRef<SystemProxyProbe>(container.read<ProxyServerNotifier>());
     container.registerRef<UserActConnect>(container.read<UserActStateNotifier>());
+
+    // The viewer windows the open flows hand their books to. Quitting closes the open viewer
+    // first, so its close requests go out before the process ends; the step runs on by itself
+    // should the close path give up waiting.
+    ViewerWebViewStateNotifier &viewers = container.read<ViewerWebViewStateNotifier>();
+    container.registerRef<ViewerWindows>(viewers);
+    container.read<shell::CloseSequence>().addStep(
+        u"viewer"_s, [&viewers] { return shell::detachedCloseStep([&viewers] { return viewers.closeViewer(); }); });
 }
 
 } // namespace tindral::viewer

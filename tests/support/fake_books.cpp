@@ -152,7 +152,11 @@ QList<ZipEntrySpec> comicEntries()
 
 QJsonObject FakeBook::toJson() const
 {
-    const QJsonObject book{{u"book_id"_s, id}, {u"content_name"_s, title}, {u"file_type_code"_s, fileTypeCode}};
+    // A content code too: the viewer opens only books that carry one.
+    const QJsonObject book{{u"book_id"_s, id},
+                           {u"content_code"_s, id.toLongLong()},
+                           {u"content_name"_s, title},
+                           {u"file_type_code"_s, fileTypeCode}};
     if (episodeUuid.isEmpty())
         return book;
     return {{u"episode_uuid"_s, episodeUuid},    {u"book_id"_s, id},

@@ -14,6 +14,7 @@
 #include "support/fake_member.h"
 #include "support/fake_service.h"
 #include "support/fake_viewer_reports.h"
+#include "support/fake_viewer_window.h"
 #include "support/fake_web_login.h"
 #include "support/fake_web_pages.h"
 #include "support/startup_replies.h"
@@ -93,6 +94,7 @@ int main(int argc, char *argv[])
         // The browser login of the sign-in screen, ending in the link for the member above.
         tindral::test::answerWebLogin(service);
         tindral::test::answerViewerReports(service);
+        tindral::test::answerViewerWindow(service, tindral::test::fakeBookIds() + tindral::test::fakeEpisodeUuids());
         const QByteArray hosts = service.hostsJson();
         if (!writeHostsFile(QFile::decodeName(argv[1]), hosts)) {
             std::fprintf(stderr, "cannot write the hosts file %s\n", argv[1]);

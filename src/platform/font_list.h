@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace tindral::platform {
+
+struct FontEntry
+{
+    QString name; // the file's base name
+    QString path; // absolute path of the font file
+    friend bool operator==(const FontEntry &, const FontEntry &) = default;
+};
+
+// The TrueType and OpenType files below fontFolders(), by name (a name found twice keeps its
+// first file, in folder order). Listed on first use and kept; listed again only when the folder
+// list itself has changed since.
+[[nodiscard]] QList<FontEntry> installedFonts();
+
+} // namespace tindral::platform

@@ -1,0 +1,35 @@
+#pragma once
+
+// Routes the reader page's named messages to their handlers. Handlers are registered once per
+// name by the parts of the viewer that answer them; a name nobody handles is logged and dropped.
+// Web messages ("[name, body]" arrays) reach the same handlers by name, unless they are one of the
+// requests with a reply.
+
+#include <QJsonValue>
+#include <QString>
+
+#include <functional>
+#include <map>
+
+namespace tindral::viewer {
+
+struct ViewerWindowContext;
+class ViewerWindow;
+
+class ReaderBridge final
+{
+public:
+    // The window and its context are those of the page that posted.
+    using Handler = std::function<void(ViewerWindow &window, ViewerWindowContext &context, const QJsonValue &body)>;
+
+    void setHandler(const QString &name, Handler handler) { m_handlers[name] = std::move(handler); }
+    [[nodiscard]] bool handles(const QString &name) const { return m_handlers.count(name) > 0; }
+    // True when a handler took it. A handler's exception is logged, never passed on.
+    bool dispatch(const QString &name, ViewerWindow &window, ViewerWindowContext &context,
+                  const QJsonValue &body) const;
+
+private:
+    std::map<QString, Handler> m_handlers;
+};
+
+} // namespace tindral::viewer

@@ -1,0 +1,705 @@
+#include "viewer/window/viewer_web_view_state_notifier.h"
+
+#include "library/download/book_download_state_notifier.h"
+#include "library/open/review_prompt.h"
+#include "library/state/shelf_cells.h"
+#include "platform/font_list.h"
+#include "service/http/flavor_config.h"
+#include "service/log/pagora_log.h"
+#include "service/neighbours/main_webview_controller.h"
+#include "service/neighbours/neighbour_services.h"
+#include "service/neighbours/overlays.h"
+#include "service/rest/member_repository.h"
+#include "service/rest/viewer_repository.h"
+#include "service/util/detached.h"
+#include "shell/window/key_util.h"
+#include "storage/pref_helper.h"
+#include "storage/state/database_state_notifier.h"
+#include "viewer/reports/tracking_data_util.h"
+#include "viewer/reports/viewer_log_util.h"
+#include "viewer/server/local_server_state_notifier.h"
+#include "viewer/settings/book_data.h"
+#include "viewer/settings/viewer_prompt_handler_util.h"
+#include "viewer/window/viewer_geometry.h"
+#include "viewer/window/viewer_profile.h"
+#include "viewer/window/viewer_window.h"
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPalette>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QtWebEngineQuick/qquickwebengineprofile.h>
+
+#include <exception>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace tindral::viewer {
+namespace {
+
+constexpr auto kReadAtFormat = "yyyy-MM-dd HH:mm:ss";
+constexpr auto kCloseMode = "close";
+constexpr auto kNotFound = "not found";
+constexpr int kDarkLightness = 128;
+
+QCoro::Task<void> timerDelay(std::chrono::milliseconds duration) { co_await QCoro::sleepFor(duration); }
+
+QCoro::Task<ViewerPCLogModel> offlinePush(ViewerWindowContext &) { co_return ViewerPCLogModel{}; }
+
+QPoint mainWindowFrameCorner()
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->property("tindralViewer").toBool() || !window->isVisible())
+            continue;
+        return window->framePosition();
+    }
+    return {};
+}
+
+std::optional<qint64> wholeNumber(const QString &text)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+QString jsonText(const QJsonValue &value)
+{
+    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(text.mid(1, text.size() - 2));
+}
+
+QString errorText(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return u"unknown error"_s;
+    }
+}
+
+// One close step that may fail: logged, and the sequence goes on.
+void logStepFailure(const char *step, const std::exception_ptr &failure)
+{
+    PagoraLog::error(u"Viewer close step failed: "_s + QLatin1String(step), {.error = errorText(failure)});
+}
+
+} // namespace
+
+ViewerWebViewStateNotifier::ViewerWebViewStateNotifier(Container &container, Options options, QObject *parent)
+    : QObject(parent)
+    , m_container(container)
+    , m_options(std::move(options))
+{
+    if (!m_options.delay)
+        m_options.delay = &timerDelay;
+    if (!m_options.mainWindowCorner)
+        m_options.mainWindowCorner = &mainWindowFrameCorner;
+    if (!m_options.now)
+        m_options.now = [] { return QDateTime::currentDateTime(); };
+    if (!m_options.closePush)
+        m_options.closePush = &offlinePush;
+}
+
+ViewerWebViewStateNotifier::~ViewerWebViewStateNotifier()
+{
+    // Windows (closed ones waiting for deletion too) go before the profile their pages live on,
+    // and the profile before the engine.
+    qDeleteAll(findChildren<ViewerWindow *>(Qt::FindDirectChildrenOnly));
+    delete m_profile;
+    m_engine.reset();
+}
+
+bool ViewerWebViewStateNotifier::isAnyOpen() const { return m_window && !m_window->isClosed(); }
+
+void ViewerWebViewStateNotifier::ensureWebEngine()
+{
+    if (!m_engine)
+        m_engine = std::make_unique<QQmlEngine>();
+    if (!m_profile)
+        m_profile = createViewerProfile();
+}
+
+bool ViewerWebViewStateNotifier::trustsPort(int port)
+{
+    const LocalServerStateNotifier &server = m_container.read<LocalServerStateNotifier>();
+    for (PortKey key : {PortKey::docent, PortKey::reader, PortKey::pdf, PortKey::story, PortKey::webtoon}) {
+        if (server.port(key) == port)
+            return true;
+    }
+    return false;
+}
+
+QString ViewerWebViewStateNotifier::themeName() const
+{
+    auto *prefs = m_container.find<storage::PrefHelper>();
+    const QString stored = prefs ? prefs->getThemeMode().value_or(u"system"_s) : u"system"_s;
+    if (stored == u"light"_s || stored == u"dark"_s)
+        return stored;
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < kDarkLightness ? u"dark"_s : u"light"_s;
+}
+
+void ViewerWebViewStateNotifier::setKeyCallback()
+{
+    const QPointer<ViewerWebViewStateNotifier> self(this);
+    m_container.read<shell::KeyUtil>().setCallback([self](const shell::HotKey &key) {
+        if (self && key.key == Qt::Key_W)
+            runDetached(self->closeViewer(), u"closeViewer"_s);
+    });
+}
+
+void ViewerWebViewStateNotifier::showOverlay()
+{
+    if (auto *overlays = m_container.find<Overlays>())
+        runDetached(overlays->showLoadingOverlay(), u"showLoadingOverlay"_s);
+}
+
+void ViewerWebViewStateNotifier::hideOverlay()
+{
+    if (auto *overlays = m_container.find<Overlays>())
+        overlays->hideLoadingOverlay();
+}
+
+QCoro::Task<void> ViewerWebViewStateNotifier::openGuarded(std::function<QCoro::Task<void>()> body)
+{
+    const QPointer<ViewerWebViewStateNotifier> self(this);
+    // One opening at a time: a second one waits until the first has its window.
+    while (self && m_opening)
+        co_await qCoro(this, &ViewerWebViewStateNotifier::openingFinished);
+    if (!self)
+        co_return;
+    m_opening = true;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> running = body();
+        co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        m_opening = false;
+        if (failure)
+            hideOverlay();
+        Q_EMIT openingFinished();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> ViewerWebViewStateNotifier::openBookViewer(QString bookId, QString location,
+                                                             std::weak_ptr<OpenBookHost> host)
+{
+    QCoro::Task<void> opening = openGuarded([this, bookId, location, host]() -> QCoro::Task<void> {
+        const QPointer<ViewerWebViewStateNotifier> self(this);
+        const std::optional<BookModel> book = m_container.read<storage::DatabaseStateNotifier>().getBook(bookId);
+        if (!book)
+            co_return;
+        setKeyCallback();
+        if (!isPdfType(book->fileTypeCode))
+            showOverlay();
+        auto *prefs = m_container.find<storage::PrefHelper>();
+        const QString memberSeq = prefs ? prefs->getMemberSeq().value_or(QString()) : QString();
+        QCoro::Task<bool> starting = m_container.read<LocalServerStateNotifier>().startServer();
+        co_await std::move(starting);
+        if (!self)
+            co_return;
+        if (!book->bookId || book->bookId->isEmpty() || !book->contentCode || !book->fileTypeCode) {
+            PagoraLog::info(u"openBookViewer stopped: the stored book lacks its id, content code or type"_s);
+            hideOverlay();
+            co_return;
+        }
+        QCoro::Task<void> opening = openViewer(*book, location, memberSeq, host, std::nullopt);
+        co_await std::move(opening);
+    });
+    co_await std::move(opening);
+}
+
+QCoro::Task<void> ViewerWebViewStateNotifier::openEpisodeViewer(QString episodeUuid, QString location,
+                                                                std::weak_ptr<OpenBookHost> host)
+{
+    QCoro::Task<void> opening = openGuarded([this, episodeUuid, location, host]() -> QCoro::Task<void> {
+        const QPointer<ViewerWebViewStateNotifier> self(this);
+        const std::optional<EpisodeModel> episode
+            = m_container.read<storage::DatabaseStateNotifier>().getEpisode(episodeUuid);
+        if (!episode || !episode->book)
+            co_return;
+        setKeyCallback();
+        if (!isPdfType(episode->fileTypeCode))
+            showOverlay();
+        auto *prefs = m_container.find<storage::PrefHelper>();
+        const QString memberSeq = prefs ? prefs->getMemberSeq().value_or(QString()) : QString();
+        QCoro::Task<bool> starting = m_container.read<LocalServerStateNotifier>().startServer();
+        co_await std::move(starting);
+        if (!self)
+            co_return;
+        const BookModel &book = *episode->book;
+        if (!book.bookId || book.bookId->isEmpty() || !book.contentCode || !book.fileTypeCode) {
+            PagoraLog::info(u"openEpisodeViewer stopped: the episode's book lacks its id, content code or type"_s);
+            hideOverlay();
+            co_return;
+        }
+        QCoro::Task<void> opening = openViewer(book, location, memberSeq, host, *episode);
+        co_await std::move(opening);
+    });
+    co_await std::move(opening);
+}
+
+QCoro::Task<void> ViewerWebViewStateNotifier::openViewer(BookModel book, QString location, QString memberSeq,
+                                                         std::weak_ptr<OpenBookHost> host,
+                                                         std::optional<EpisodeModel> episode)
+{
+    const QPointer<ViewerWebViewStateNotifier> self(this);
+    QCoro::Task<void> closing = closeViewer();
+    co_await std::move(closing);
+    if (!self)
+        co_return;
+    if (auto *mainView = m_container.find<MainWebviewController>())
+        runDetached(mainView->runJavaScript(QLatin1String(kAppMoveToPageScript)), u"appMoveToPage"_s);
+
+    const EpisodeModel *episodePtr = episode ? &*episode : nullptr;
+    m_viewerBookId = episode ? episode->episodeUuid.value_or(QString()) : book.bookId.value_or(QString());
+    const QString itemId = m_viewerBookId;
+    LocalServerStateNotifier &server = m_container.read<LocalServerStateNotifier>();
+    const BookOpenData data = episode ? bookOpenData(*episode) : bookOpenData(book);
+    QCoro::Task<std::optional<QString>> command = server.sendCommand(ServerCommand::bookOpen, data);
+    co_await std::move(command);
+    if (!self)
+        co_return;
+
+    if (!m_window) {
+        QCoro::Task<void> creating = createWebview(host, location, book, episode);
+        co_await std::move(creating);
+        if (!self)
+            co_return;
+    }
+    if (!m_window) {
+        hideOverlay();
+        co_return;
+    }
+    const PortKey portKey = readerPortKey(book, episodePtr);
+    const int port = server.port(portKey);
+    m_window->load(readerLaunchUrl(port, itemId, memberSeq));
+
+    if (portKey == PortKey::docent) {
+        try {
+            QCoro::Task<void> waiting = m_options.delay(kDocentDelay);
+            co_await std::move(waiting);
+            if (!self)
+                co_return;
+            auto *prefs = m_container.find<storage::PrefHelper>();
+            QCoro::Task<void> loading = loadDocentView(book.bookId.value_or(QString()), memberSeq,
+                                                       prefs ? prefs->getSessionId().value_or(QString()) : QString());
+            co_await std::move(loading);
+        } catch (const std::exception &e) {
+            PagoraLog::debug(QString::fromUtf8(e.what()));
+        }
+        if (!self)
+            co_return;
+    }
+    if (m_window)
+        m_window->setTitle(book.titleWithEpisode(episodePtr));
+    TrackingDataUtil *tracking = TrackingDataUtil::create(m_container);
+    if (episode)
+        tracking->openBook(*episode);
+    else
+        tracking->openBook(book);
+}
+
+QCoro::Task<void> ViewerWebViewStateNotifier::createWebview(std::weak_ptr<OpenBookHost> host, QString location,
+                                                            BookModel book, std::optional<EpisodeModel> episode)
+{
+    const QPointer<ViewerWebViewStateNotifier> self(this);
+    auto *prefs = m_container.find<storage::PrefHelper>();
+    const QRect geometry
+        = viewerGeometry(prefs ? prefs->getWebviewSize() : std::nullopt,
+                         prefs ? prefs->getViewerWindowPosition() : std::nullopt, m_options.mainWindowCorner());
+
+    auto context = std::make_shared<ViewerWindowContext>();
+    context->owner = host;
+    context->location = location;
+    context->book = book;
+    context->episode = episode;
+    context->theme = themeName();
+    context->librarySeq = prefs ? prefs->getLibrarySeq().value_or(QString()) : QString();
+    context->memberSeq = prefs ? prefs->getMemberSeq().value_or(QString()) : QString();
+    context->title = book.contentName.value_or(QString());
+    context->fileType = book.fileTypeCode.value_or(FileTypeCode::epub);
+    context->audioCode = book.audioCode.value_or(QString());
+    const QString version = getWebKitVersion();
+    context->webViewVersion = version.isEmpty() ? QLatin1String(kNotFound) : version;
+    context->stopwatch.start();
+    PagoraLog::debug(u"create webview "_s + getWebviewDataPath());
+
+    ViewerWindow *window = nullptr;
+    try {
+        ensureWebEngine();
+        window = new ViewerWindow(
+            *m_engine, *m_profile, {.geometry = geometry, .title = context->title},
+            [this](int port) { return trustsPort(port); }, this);
+    } catch (const std::exception &e) {
+        PagoraLog::debug(u"create webview error "_s + QString::fromUtf8(e.what()));
+        PagoraLog::error(u"Create webview error"_s, {.error = QString::fromUtf8(e.what())});
+        co_return;
+    }
+    m_window = window;
+    m_context = context;
+    Q_EMIT windowChanged();
+
+    buildSettings(*context);
+    wireWindow(*window, context);
+
+    if (readerPortKey(book, context->episodePtr()) == PortKey::docent) {
+        try {
+            QCoro::Task<void> waiting = m_options.delay(kDocentDelay);
+            co_await std::move(waiting);
+            if (!self)
+                co_return;
+            QCoro::Task<void> loading = loadDocentView(book.bookId.value_or(QString()), context->memberSeq,
+                                                       prefs ? prefs->getSessionId().value_or(QString()) : QString());
+            co_await std::move(loading);
+        } catch (const std::exception &e) {
+            PagoraLog::debug(u"viewerWebViewProvider error : "_s + QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+void ViewerWebViewStateNotifier::buildSettings(ViewerWindowContext &context)
+{
+    // Until the service sync takes over, the record is always built from the local data.
+    if (!context.book.bookId)
+        return;
+    try {
+        ViewerWebViewPromptHandlerUtil util(*context.book.bookId, m_container);
+        if (context.episode)
+            context.viewerSetting = util.buildLocalEpisodeSetting(*context.episode);
+        else if (isPdfType(context.book.fileTypeCode))
+            context.viewerSetting = util.buildLocalPdfSetting(context.book);
+        else
+            context.viewerSetting = util.buildLocalBookSetting(context.book);
+        auto *prefs = m_container.find<storage::PrefHelper>();
+        context.viewerSetting.debug = !(prefs && prefs->isDevNetwork());
+    } catch (const std::exception &e) {
+        // The page still gets its book data, from the fallback entries.
+        PagoraLog::error(u"Viewer settings build failed"_s, {.error = QString::fromUtf8(e.what())});
+    }
+}
+
+void ViewerWebViewStateNotifier::wireWindow(ViewerWindow &window, const std::shared_ptr<ViewerWindowContext> &context)
+{
+    const std::weak_ptr<ViewerWindowContext> weakContext = context;
+    ViewerWindow *windowPtr = &window;
+    window.setPromptHandler([this, weakContext, windowPtr](const QString &text) -> std::optional<QString> {
+        const std::shared_ptr<ViewerWindowContext> held = weakContext.lock();
+        if (!held)
+            return std::nullopt;
+        return handlePrompt(windowPtr, *held, text);
+    });
+    connect(&window, &ViewerWindow::namedMessage, this,
+            [this, weakContext, windowPtr](const QString &name, const QJsonValue &body) {
+                if (const std::shared_ptr<ViewerWindowContext> held = weakContext.lock())
+                    m_bridge.dispatch(name, *windowPtr, *held, body);
+            });
+    connect(&window, &ViewerWindow::webMessage, this, [this, weakContext, windowPtr](const QString &text) {
+        const std::shared_ptr<ViewerWindowContext> held = weakContext.lock();
+        if (!held)
+            return;
+        const QJsonArray message = QJsonDocument::fromJson(text.toUtf8()).array();
+        const QString name = message.at(0).toString();
+        if (name.isEmpty()) {
+            PagoraLog::debug(u"web message without a name: "_s + text);
+            return;
+        }
+        if (const std::optional<QString> reply = answerWebRequest(windowPtr, *held, name)) {
+            windowPtr->postWebMessage(*reply);
+            return;
+        }
+        m_bridge.dispatch(name, *windowPtr, *held, message.at(1));
+    });
+    connect(&window, &ViewerWindow::loadFinished, this, [this](const QUrl &, bool succeeded) {
+        // The reader hides the overlay once it is ready; a page that failed to load never will.
+        if (!succeeded)
+            hideOverlay();
+    });
+    connect(&window, &ViewerWindow::closed, this, [this, windowPtr, context] { onWindowClosed(windowPtr, context); });
+}
+
+QString ViewerWebViewStateNotifier::handlePrompt(ViewerWindow *window, ViewerWindowContext &context,
+                                                 const QString &text)
+{
+    PagoraLog::debug(u"prompt is "_s + text);
+    if (const std::optional<QString> reply = answerRequest(window, context, text, BookDataChannel::prompt))
+        return *reply;
+    // Not JSON: the reader reads this map text as it is.
+    return u"{bookId: "_s + context.bookId() + u", memSeq: "_s + context.memberSeq + u'}';
+}
+
+std::optional<QString> ViewerWebViewStateNotifier::answerWebRequest(ViewerWindow *window, ViewerWindowContext &context,
+                                                                    const QString &name)
+{
+    return answerRequest(window, context, name, BookDataChannel::webMessage);
+}
+
+std::optional<QString> ViewerWebViewStateNotifier::answerRequest(ViewerWindow *window, ViewerWindowContext &context,
+                                                                 const QString &name, BookDataChannel channel)
+{
+    auto *prefs = m_container.find<storage::PrefHelper>();
+    if (name == u"getBookData"_s) {
+        if (window)
+            window->setTitle(context.book.titleWithEpisode(context.episodePtr()));
+        BookDataInputs inputs;
+        if (prefs) {
+            inputs.opacity = prefs->getViewerOpacity();
+            inputs.env = prefs->getEnv();
+        }
+        inputs.noThumbnailUrl
+            = m_container.read<FlavorConfig>().variable(library::kNoThumbnailUrlKey).value_or(QString());
+        inputs.currentLocalPort = m_container.read<LocalServerStateNotifier>().port(PortKey::local);
+        const QJsonObject data = buildBookData(context, channel, inputs);
+        return QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact));
+    }
+    if (name == u"getFontList"_s) {
+        QJsonArray fonts;
+        for (const platform::FontEntry &font : platform::installedFonts())
+            fonts.append(QJsonObject{{u"path"_s, font.path}, {u"name"_s, font.name}});
+        return QString::fromUtf8(QJsonDocument(fonts).toJson(QJsonDocument::Compact));
+    }
+    if (name == u"getPath"_s) {
+        std::optional<QString> path;
+        if (prefs)
+            path = isPdfType(context.book.fileTypeCode) ? prefs->getPdfPath() : prefs->getEpubPath();
+        return jsonText(path.value_or(QString()));
+    }
+    if (name == u"getHistory"_s)
+        return context.history ? QString::fromUtf8(context.history->toJson().toText()) : u"null"_s;
+    return std::nullopt;
+}
+
+QCoro::Task<void> ViewerWebViewStateNotifier::loadDocentView(QString bookId, QString memberSeq, QString sessionId)
+{
+    PagoraLog::debug(u"@@ evaluateJavaScript : "_s + memberSeq + u", "_s + bookId);
+    if (!m_window)
+        co_return;
+    const int local = m_container.read<LocalServerStateNotifier>().port(PortKey::local);
+    const QJsonObject view{
+        {u"host"_s, u"http://127.0.0.1:"_s + QString::number(local) + u'/' + bookId + u"/index.html"_s},
+        {u"memSeq"_s, memberSeq},
+        {u"bookSeq"_s, bookId},
+        {u"sessionId"_s, sessionId},
+    };
+    QCoro::Task<QVariant> running = m_window->callPageFunction(u"window.loadDocentView"_s, QJsonArray{view});
+    co_await std::move(running);
+}
+
+QCoro::Task<std::optional<QString>> ViewerWebViewStateNotifier::evaluateJavascript(QString script)
+{
+    if (!m_window)
+        co_return std::nullopt;
+    QCoro::Task<QVariant> running = m_window->runJavaScript(script);
+    const QVariant result = co_await std::move(running);
+    co_return result.toString();
+}
+
+void ViewerWebViewStateNotifier::focusWebview()
+{
+    if (m_window)
+        m_window->focus();
+}
+
+QCoro::Task<void> ViewerWebViewStateNotifier::closeViewer()
+{
+    const QPointer<ViewerWebViewStateNotifier> self(this);
+    if (m_window && !m_window->isClosed())
+        m_window->close();
+    // Every close still running counts, also one the window's own button started.
+    while (self && m_runningCloses > 0)
+        co_await qCoro(this, &ViewerWebViewStateNotifier::closeFinished);
+}
+
+void ViewerWebViewStateNotifier::onWindowClosed(ViewerWindow *window, std::shared_ptr<ViewerWindowContext> context)
+{
+    if (m_window == window) {
+        m_window.clear();
+        m_context.reset();
+        Q_EMIT windowChanged();
+    }
+    window->deleteLater();
+    ++m_runningCloses;
+    runDetached(runCloseSequence(std::move(context)), u"viewer close"_s);
+}
+
+QCoro::Task<void> ViewerWebViewStateNotifier::runCloseSequence(std::shared_ptr<ViewerWindowContext> context)
+{
+    const QPointer<ViewerWebViewStateNotifier> self(this);
+    Container &container = m_container;
+    const BookModel &book = context->book;
+    const EpisodeModel *episode = context->episodePtr();
+    const QString bookId = context->bookId();
+    const QString itemId = context->itemId();
+    if (!isNextSeries)
+        hideOverlay();
+    try {
+        container.read<ViewerLogUtil>().reset();
+        TrackingDataUtil::create(container)->viewerOut();
+    } catch (...) {
+        logStepFailure("viewer log reset and tracking", std::current_exception());
+    }
+
+    const qint64 viewSeconds = context->stopwatch.isValid() ? context->stopwatch.elapsed() / 1000 : 0;
+    ViewerPCLogModel record;
+    record.memSeq = wholeNumber(context->memberSeq);
+    record.viewTime = viewSeconds;
+    record.librarySeq = wholeNumber(context->librarySeq);
+    record.readAt = m_options.now().toString(QLatin1String(kReadAtFormat));
+
+    // Step by step; a step that fails is logged and the next one runs.
+    try {
+        QCoro::Task<ViewerPCLogModel> pushing = m_options.closePush(*context);
+        const ViewerPCLogModel pushed = co_await std::move(pushing);
+        record.viewPercent = pushed.viewPercent;
+        record.bookType = pushed.bookType;
+        if (episode && self) {
+            ViewerLogUtil &log = container.read<ViewerLogUtil>();
+            log.location = pushed.location;
+            log.viewPercent = pushed.viewPercent;
+        }
+    } catch (...) {
+        logStepFailure("push", std::current_exception());
+    }
+    if (!self)
+        co_return;
+
+    try {
+        storage::DatabaseStateNotifier &db = container.read<storage::DatabaseStateNotifier>();
+        if (episode) {
+            const std::optional<EpisodeHistoryModel> history = db.getEpisodeHistory(itemId);
+            const qint64 percent = readPercentOf(history ? history->locationPercent : std::nullopt);
+            if (std::optional<EpisodeModel> stored = db.getEpisode(itemId))
+                db.updateEpisode(stored->copyWith({.readPercent = percent}));
+        } else {
+            const std::optional<History> history = db.getHistory(bookId);
+            const qint64 percent = readPercentOf(history ? history->locationPercent : std::nullopt);
+            if (std::optional<BookModel> stored = db.getBook(bookId))
+                db.updateBook(stored->copyWith({.readPercent = percent}));
+        }
+    } catch (...) {
+        logStepFailure("read percent", std::current_exception());
+    }
+
+    runDetached(library::ReviewPrompt::checkReviewPopup(container, context->owner, record.viewPercent),
+                u"checkReviewPopup"_s);
+
+    try {
+        QCoro::Task<void> posting = postReadingBookClose(context, viewSeconds);
+        co_await std::move(posting);
+    } catch (...) {
+        logStepFailure("reading-book log", std::current_exception());
+    }
+    if (!self)
+        co_return;
+
+    if (!episode) {
+        try {
+            const ViewerRepository repository = viewerRepositoryProvider(container);
+            QCoro::Task<void> posting = repository.postViewerPcLog(record, bookId, QLatin1String(kCloseMode));
+            co_await std::move(posting);
+        } catch (...) {
+            logStepFailure("pc log", std::current_exception());
+        }
+        if (!self)
+            co_return;
+    }
+
+    try {
+        runDetached(
+            container.read<ViewerLogUtil>().log(
+                itemId, episode ? ViewerLogContentType::episode : ViewerLogContentType::book, ViewerLogMode::close),
+            u"viewer close log"_s);
+    } catch (...) {
+        logStepFailure("viewer log", std::current_exception());
+    }
+
+    try {
+        const QJsonValue viewPercent = record.viewPercent ? QJsonValue(*record.viewPercent) : QJsonValue();
+        QJsonObject detail{{u"view_percent"_s, viewPercent}};
+        if (episode) {
+            const std::optional<BookBadgeModel> &badge = book.badge;
+            const auto badgeValue
+                = [](const std::optional<qint64> &value) { return value ? QJsonValue(*value) : QJsonValue(); };
+            detail = QJsonObject{
+                {u"content_id"_s, bookId},
+                {u"view_percent"_s, viewPercent},
+                {u"reader_name"_s, book.readerName.value_or(QString())},
+                {u"badge"_s,
+                 QJsonObject{
+                     {u"audio_category_icon_value"_s, badge ? badgeValue(badge->audioCategoryIconValue) : QJsonValue()},
+                     {u"audio_leader_icon_value"_s, badge ? badgeValue(badge->audioLeaderIconValue) : QJsonValue()},
+                 }},
+                {u"episode_uuid"_s, itemId},
+            };
+        }
+        const MemberRepository members = memberRepositoryProvider(container);
+        QCoro::Task<QJsonValue> posting = members.postMemberHistory({.serviceId = bookId, .detail = detail});
+        co_await std::move(posting);
+    } catch (...) {
+        logStepFailure("member history", std::current_exception());
+    }
+    if (!self)
+        co_return;
+
+    try {
+        library::ReadingBookSeqState &reading = container.read<library::ReadingBookSeqState>();
+        library::ReadingBookSeqState::Percents percents = reading.value();
+        percents.insert(itemId, record.viewPercent ? std::optional<int>(int(*record.viewPercent)) : std::nullopt);
+        reading.setValue(percents);
+    } catch (...) {
+        logStepFailure("reading percents", std::current_exception());
+    }
+
+    if (auto *library = container.find<LibraryStateRefresh>()) {
+        try {
+            QCoro::Task<void> refreshing = library->libraryLastBookReadRead();
+            co_await std::move(refreshing);
+        } catch (...) {
+            logStepFailure("last-read refresh", std::current_exception());
+        }
+        if (!self)
+            co_return;
+    }
+
+    if (auto *mainView = container.find<MainWebviewController>())
+        runDetached(mainView->runJavaScript(QLatin1String(kWebviewVisibilityScript)), u"webviewVisibility"_s);
+    else
+        PagoraLog::info(u"webviewVisibility skipped: no main web view is registered"_s);
+
+    --m_runningCloses;
+    Q_EMIT closeFinished();
+}
+
+QCoro::Task<void> ViewerWebViewStateNotifier::postReadingBookClose(std::shared_ptr<ViewerWindowContext> context,
+                                                                   qint64 viewSeconds)
+{
+    if (!isReadingBookType(context->book.fileTypeCode))
+        co_return;
+    const QPointer<ViewerWebViewStateNotifier> self(this);
+    Container &container = m_container;
+    const QString readAt = m_options.now().toString(QLatin1String(kReadAtFormat));
+    QCoro::Task<ViewerPCLogModel> pushing = m_options.closePush(*context);
+    const ViewerPCLogModel pushed = co_await std::move(pushing);
+    if (!self)
+        co_return;
+    const ViewerPCLogModel record = pushed.copyWith(QLatin1String(ViewerPCLogModel::kReadingBookMethod),
+                                                    QLatin1String(kCloseMode), readAt, viewSeconds, context->bookId());
+    const ViewerRepository repository = viewerRepositoryProvider(container);
+    QCoro::Task<ViewerReadingBookLogModel> posting = repository.postReadingBookLog(record);
+    co_await std::move(posting);
+}
+
+} // namespace tindral::viewer

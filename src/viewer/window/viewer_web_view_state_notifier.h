@@ -1,0 +1,143 @@
+#pragma once
+
+// `ViewerWebViewStateNotifier`: holds the one open viewer window. Opening an item closes the open
+// window first and waits for its whole close sequence, tells the local server what is open, creates
+// the window with the stored size and position, builds the reader's settings and loads the reader.
+// Openings run one at a time. Every close, whatever asked for it (the window's own button, Cmd+W,
+// a page message, a new opening, logout, quitting), runs the same sequence to its end, each step
+// allowed to fail; closeViewer and openings wait for every close still running.
+
+#include "service/container/container.h"
+#include "service/models/viewer/viewer_log_models.h"
+#include "service/neighbours/viewer_windows.h"
+#include "viewer/settings/book_data.h"
+#include "viewer/window/reader_bridge.h"
+#include "viewer/window/viewer_window.h"
+#include "viewer/window/viewer_window_context.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QQmlEngine;
+class QQuickWebEngineProfile;
+
+namespace tindral::viewer {
+
+class ViewerWebViewStateNotifier final
+    : public QObject
+    , public ViewerWindows
+{
+    Q_OBJECT
+public:
+    static constexpr std::chrono::seconds kDocentDelay{1};
+    static constexpr auto kWebviewVisibilityScript
+        = R"(callAppCallback(JSON.stringify({"name":"webviewVisibility"}));)";
+    static constexpr auto kAppMoveToPageScript = "appMoveToPage();";
+
+    struct Options
+    {
+        // The docent reader's wait before its view is loaded.
+        std::function<QCoro::Task<void>(std::chrono::milliseconds)> delay;
+        // Where a viewer opens when no position is stored.
+        std::function<QPoint()> mainWindowCorner;
+        std::function<QDateTime()> now;
+        // The close's push of annotations and position; its record gives the close logs their
+        // view percent and book type. Until the service sync takes it over: the offline result.
+        std::function<QCoro::Task<ViewerPCLogModel>(ViewerWindowContext &context)> closePush;
+    };
+
+    explicit ViewerWebViewStateNotifier(Container &container, Options options = {}, QObject *parent = nullptr);
+    ~ViewerWebViewStateNotifier() override;
+
+    // ViewerWindows
+    QCoro::Task<void> openBookViewer(QString bookId, QString location, std::weak_ptr<OpenBookHost> host) override;
+    QCoro::Task<void> openEpisodeViewer(QString episodeUuid, QString location,
+                                        std::weak_ptr<OpenBookHost> host) override;
+    QCoro::Task<void> closeAll() override { return closeViewer(); }
+    [[nodiscard]] bool isAnyOpen() const override;
+
+    // Closes the open window and returns once every close sequence still running has ended.
+    QCoro::Task<void> closeViewer();
+    QCoro::Task<void> loadDocentView(QString bookId, QString memberSeq, QString sessionId);
+    // The script's text result; none without an open window.
+    QCoro::Task<std::optional<QString>> evaluateJavascript(QString script);
+    void focusWebview();
+
+    // The window's synchronous prompts; never waits.
+    [[nodiscard]] QString handlePrompt(ViewerWindow *window, ViewerWindowContext &context, const QString &text);
+    // The web-message requests with a reply ("getBookData", "getHistory", "getPath", "getFontList").
+    [[nodiscard]] std::optional<QString> answerWebRequest(ViewerWindow *window, ViewerWindowContext &context,
+                                                          const QString &name);
+
+    // Later parts register their message handlers here.
+    [[nodiscard]] ReaderBridge &bridge() { return m_bridge; }
+
+    // The open window and its context; null when none is open.
+    [[nodiscard]] ViewerWindow *window() const { return m_window.data(); }
+    [[nodiscard]] std::shared_ptr<ViewerWindowContext> context() const { return m_context; }
+    // `viewerBookIdProvider`: the open item's id, "" before any.
+    [[nodiscard]] const QString &viewerBookId() const { return m_viewerBookId; }
+    [[nodiscard]] int runningCloses() const { return m_runningCloses; }
+
+    // Set while the reader moves on to the next volume: the loading overlay stays through the close.
+    bool isNextSeries = false;
+
+Q_SIGNALS:
+    void windowChanged();
+    // A close sequence has ended.
+    void closeFinished();
+    void openingFinished();
+
+private:
+    QCoro::Task<void> openGuarded(std::function<QCoro::Task<void>()> body);
+    QCoro::Task<void> openViewer(BookModel book, QString location, QString memberSeq, std::weak_ptr<OpenBookHost> host,
+                                 std::optional<EpisodeModel> episode);
+    QCoro::Task<void> createWebview(std::weak_ptr<OpenBookHost> host, QString location, BookModel book,
+                                    std::optional<EpisodeModel> episode);
+    void buildSettings(ViewerWindowContext &context);
+    void wireWindow(ViewerWindow &window, const std::shared_ptr<ViewerWindowContext> &context);
+    void onWindowClosed(ViewerWindow *window, std::shared_ptr<ViewerWindowContext> context);
+    QCoro::Task<void> runCloseSequence(std::shared_ptr<ViewerWindowContext> context);
+    QCoro::Task<void> postReadingBookClose(std::shared_ptr<ViewerWindowContext> context, qint64 viewSeconds);
+    [[nodiscard]] std::optional<QString> answerRequest(ViewerWindow *window, ViewerWindowContext &context,
+                                                       const QString &name, BookDataChannel channel);
+    void setKeyCallback();
+    void showOverlay();
+    void hideOverlay();
+    void ensureWebEngine();
+    [[nodiscard]] bool trustsPort(int port);
+    [[nodiscard]] QString themeName() const;
+
+    Container &m_container;
+    Options m_options;
+    ReaderBridge m_bridge;
+    std::unique_ptr<QQmlEngine> m_engine;
+    QQuickWebEngineProfile *m_profile = nullptr;
+    QPointer<ViewerWindow> m_window;
+    std::shared_ptr<ViewerWindowContext> m_context;
+    QString m_viewerBookId;
+    int m_runningCloses = 0;
+    bool m_opening = false;
+};
+
+} // namespace tindral::viewer
+
+namespace tindral {
+template<>
+struct Provider<viewer::ViewerWebViewStateNotifier>
+{
+    static std::unique_ptr<viewer::ViewerWebViewStateNotifier> create(Container &container)
+    {
+        return std::make_unique<viewer::ViewerWebViewStateNotifier>(container);
+    }
+};
+} // namespace tindral

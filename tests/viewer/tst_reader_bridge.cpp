@@ -1,0 +1,100 @@
+// The reader page's bridge over a real page: named messages and web messages reach their handlers
+// by name, with their bodies as posted (also those posted before the channel was up, in order),
+// the four requests are answered on the web channel, and nothing gets through once the main
+// frame no longer shows a reader.
+
+#include "support/await_task.h"
+#include "viewer_window_fixture.h"
+
+#include <QJsonObject>
+#include <QtTest>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+using namespace tindral;
+using namespace tindral::test;
+using namespace tindral::viewer;
+
+class tst_reader_bridge : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain() { QtWebEngineQuick::initialize(); }
+
+private Q_SLOTS:
+    void messagesReachTheirHandlers()
+    {
+        ViewerHarness h;
+        QList<QPair<QString, QJsonValue>> received;
+        for (const char *name : {"ready", "audioState", "relocated", "hideTaskbar"}) {
+            h.viewers->bridge().setHandler(
+                QLatin1String(name),
+                [&received, name](ViewerWindow &, ViewerWindowContext &context, const QJsonValue &body) {
+                    received.append({QLatin1String(name), body});
+                    QCOMPARE(context.bookId(), QStringLiteral("B1"));
+                });
+        }
+        h.viewers->bridge().setHandler(
+            QStringLiteral("throws"),
+            [](ViewerWindow &, ViewerWindowContext &, const QJsonValue &) { throw std::runtime_error("bad"); });
+        h.saveBook(QStringLiteral("B1"), FileTypeCode::epub);
+        awaitTask(h.viewers->openBookViewer(QStringLiteral("B1"), QString(), h.host));
+        QVERIFY(h.waitForReader());
+
+        // Posted while the page started, before the channel was up: kept, in order, as posted.
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 3, 3000);
+        QCOMPARE(received.at(0).first, QStringLiteral("ready"));
+        QCOMPARE(received.at(0).second.toObject().value(u"page").toString(), QStringLiteral("ready"));
+        QVERIFY(received.at(0).second.toObject().value(u"at").toString().startsWith(QStringLiteral("?bookSeq=B1")));
+        QCOMPARE(received.at(1), qMakePair(QStringLiteral("audioState"), QJsonValue(QStringLiteral("text body"))));
+        // A web message's body is its array's second member.
+        QCOMPARE(received.at(2).first, QStringLiteral("relocated"));
+        QCOMPARE(received.at(2).second.toObject().value(u"cfi").toString(), QStringLiteral("epubcfi(/6/2)"));
+
+        // Any name, any body; a handler that throws does not stop the next message; unhandled
+        // names are dropped.
+        h.run(QStringLiteral("window.webkit.messageHandlers.throws.postMessage(1);"
+                             "window.webkit.messageHandlers.nobody.postMessage(2);"
+                             "window.webkit.messageHandlers.hideTaskbar.postMessage(false);"
+                             "window.webkit.messageHandlers.ready.postMessage();"));
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 5, 3000);
+        QCOMPARE(received.at(3), qMakePair(QStringLiteral("hideTaskbar"), QJsonValue(false)));
+        QCOMPARE(received.at(4), qMakePair(QStringLiteral("ready"), QJsonValue(QJsonValue::Null)));
+
+        // The window closes: later posts reach no handler.
+        ViewerWindow *window = h.viewers->window();
+        QSignalSpy named(window, &ViewerWindow::namedMessage);
+        awaitTask(h.viewers->closeViewer());
+        QCOMPARE(named.size(), 0);
+        QCOMPARE(received.size(), 5);
+    }
+
+    void nothingPassesOnceTheReaderPortMoved()
+    {
+        ViewerHarness h;
+        int received = 0;
+        h.viewers->bridge().setHandler(
+            QStringLiteral("ready"),
+            [&received](ViewerWindow &, ViewerWindowContext &, const QJsonValue &) { ++received; });
+        h.saveBook(QStringLiteral("B1"), FileTypeCode::epub);
+        awaitTask(h.viewers->openBookViewer(QStringLiteral("B1"), QString(), h.host));
+        QVERIFY(h.waitForReader());
+        QTRY_COMPARE_WITH_TIMEOUT(received, 1, 3000);
+        QVERIFY(h.run(QStringLiteral("window.__ask('getPath') !== null")).toBool());
+
+        // The server starts again on other ports: the page's port is no reader's any more.
+        const int pagePort = h.viewers->window()->currentUrl().port();
+        QVERIFY(awaitTask(h.server->killServer()).has_value());
+        QVERIFY(awaitTask(h.server->startServer()));
+        QVERIFY(h.server->port(PortKey::reader) != pagePort);
+        h.run(QStringLiteral("window.webkit.messageHandlers.ready.postMessage(1)"));
+        QVERIFY(h.run(QStringLiteral("window.__ask('getPath') === null")).toBool());
+        QTest::qWait(200);
+        QCOMPARE(received, 1);
+        awaitTask(h.viewers->closeViewer());
+    }
+};
+
+QTEST_MAIN(tst_reader_bridge)
+
+#include "tst_reader_bridge.moc"

@@ -1,0 +1,272 @@
+// Closing viewer windows: the requests of each kind of item, the read percent stored, the review
+// prompt, and a close that always completes: through failing steps, and when the window's own
+// button closed it while a new opening starts.
+
+#include "library/state/shelf_cells.h"
+#include "support/await_task.h"
+#include "viewer/window/viewer_geometry.h"
+#include "viewer_window_fixture.h"
+
+#include <QCoro/QCoroSignal>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include <limits>
+#include <stdexcept>
+
+using namespace tindral;
+using namespace tindral::test;
+using namespace tindral::viewer;
+
+namespace {
+
+// Holds a recorded call until released.
+class Gate final : public QObject
+{
+    Q_OBJECT
+public:
+    void release()
+    {
+        open = true;
+        Q_EMIT released();
+    }
+    QCoro::Task<void> pass()
+    {
+        if (!open)
+            co_await qCoro(this, &Gate::released);
+    }
+    bool open = false;
+Q_SIGNALS:
+    void released();
+};
+
+QList<RecordedRequest> posted(const FakeService &service, const QString &path)
+{
+    return service.requests(FakeHost::api, path) + service.requests(FakeHost::apis, path);
+}
+
+QJsonObject bodyOf(const RecordedRequest &request) { return QJsonDocument::fromJson(request.body).object(); }
+
+const QString kVisibility
+    = QStringLiteral("webview.runJavaScript ") + QLatin1String(ViewerWebViewStateNotifier::kWebviewVisibilityScript);
+
+} // namespace
+
+class tst_viewer_close : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain() { QtWebEngineQuick::initialize(); }
+
+private Q_SLOTS:
+    void closeWithoutWindowReturnsAtOnce()
+    {
+        ViewerHarness h;
+        QCoro::Task<void> closing = h.viewers->closeViewer();
+        QVERIFY(closing.isReady());
+        QCOMPARE(h.calls, QStringList{});
+    }
+
+    void closeRequests_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("episode");
+        QTest::addColumn<bool>("pcLog");
+        QTest::addColumn<bool>("readingBookLog");
+        QTest::newRow("epub") << int(FileTypeCode::epub) << false << true << false;
+        QTest::newRow("episode") << int(FileTypeCode::epub) << true << false << false;
+        QTest::newRow("mp3AudioBook") << int(FileTypeCode::mp3AudioBook) << false << true << true;
+    }
+    void closeRequests()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, episode);
+        QFETCH(bool, pcLog);
+        QFETCH(bool, readingBookLog);
+        ViewerHarness h;
+        const QString bookId = type == int(FileTypeCode::mp3AudioBook) ? QStringLiteral("A1") : QStringLiteral("B1");
+        BookModel book = h.saveBook(bookId, FileTypeCode(type));
+        book.readerName = QStringLiteral("낭독자");
+        h.db().saveBook(book);
+        if (episode) {
+            h.saveEpisode(QStringLiteral("E1"), book);
+            awaitTask(h.viewers->openEpisodeViewer(QStringLiteral("E1"), QString(), h.host));
+        } else {
+            awaitTask(h.viewers->openBookViewer(bookId, QString(), h.host));
+        }
+        QVERIFY(h.viewers->isAnyOpen());
+        const QString itemId = episode ? QStringLiteral("E1") : bookId;
+        QCOMPARE(h.viewers->viewerBookId(), itemId);
+
+        awaitTask(h.viewers->closeViewer());
+        QVERIFY(!h.viewers->isAnyOpen());
+        QCOMPARE(h.viewers->runningCloses(), 0);
+
+        const QList<RecordedRequest> pc = posted(h.service, QStringLiteral("/v3/viewer/pc/%1/close/").arg(bookId));
+        QCOMPARE(pc.size(), pcLog ? 1 : 0);
+        if (pcLog) {
+            const QJsonObject record = bodyOf(pc.first());
+            QCOMPARE(record.value(u"mem_seq").toInt(), 99);
+            QCOMPARE(record.value(u"library_seq").toInt(), 7);
+            QVERIFY(record.contains(u"view_time"));
+            QVERIFY(record.value(u"read_at").toString().contains(QLatin1Char(' ')));
+        }
+        const QList<RecordedRequest> reading = posted(h.service, QStringLiteral("/v3/viewer/readingbooklog/"));
+        QCOMPARE(reading.size(), readingBookLog ? 1 : 0);
+        if (readingBookLog) {
+            const QJsonObject record = bodyOf(reading.first());
+            QCOMPARE(record.value(u"method").toString(), QStringLiteral("readingbooklog"));
+            QCOMPARE(record.value(u"mode").toString(), QStringLiteral("close"));
+            QCOMPARE(record.value(u"book_seq").toString(), bookId);
+            QCOMPARE(record.value(u"os_div").toString(), QStringLiteral("F"));
+        }
+
+        const QList<RecordedRequest> history = posted(h.service, QStringLiteral("/v3/member/history/"));
+        QCOMPARE(history.size(), 1);
+        const QJsonObject body = bodyOf(history.first());
+        QCOMPARE(body.value(u"service_type").toInt(), 1);
+        QCOMPARE(body.value(u"service_id").toString(), bookId);
+        const QJsonObject detail = body.value(u"detail").toObject();
+        if (episode) {
+            QCOMPARE(detail.value(u"episode_uuid").toString(), QStringLiteral("E1"));
+            QCOMPARE(detail.value(u"content_id").toString(), bookId);
+            QCOMPARE(detail.value(u"reader_name").toString(), QStringLiteral("낭독자"));
+            QVERIFY(detail.value(u"badge").isObject());
+        } else {
+            QCOMPARE(detail.keys(), QStringList{QStringLiteral("view_percent")});
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(
+            h.service.requests(FakeHost::apis, viewerLogPath(episode ? u"episode"_qs : u"book"_qs, u"close"_qs, itemId))
+                .size(),
+            1, 3000);
+        QVERIFY(h.container.read<library::ReadingBookSeqState>().value().contains(itemId));
+        QVERIFY(h.calls.contains(QStringLiteral("library.lastRead")));
+        QCOMPARE(h.calls.last(), kVisibility);
+    }
+
+    void readPercent_data()
+    {
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<qint64>("written");
+        QTest::newRow("180") << 180.0 << qint64(100);
+        QTest::newRow("100") << 100.0 << qint64(100);
+        QTest::newRow("37.9") << 37.9 << qint64(37);
+        QTest::newRow("negative") << -3.0 << qint64(0);
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << qint64(0);
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << qint64(100);
+    }
+    void readPercent()
+    {
+        QFETCH(double, stored);
+        QFETCH(qint64, written);
+        QCOMPARE(readPercentOf(stored), written);
+        QCOMPARE(readPercentOf(std::nullopt), qint64(0));
+    }
+
+    void closeStoresTheReadPercent()
+    {
+        ViewerHarness h;
+        h.saveBook(QStringLiteral("B1"), FileTypeCode::epub);
+        History history;
+        history.location = QStringLiteral("epubcfi(/6/2)");
+        history.locationPercent = 180;
+        h.db().saveHistory(QStringLiteral("B1"), history);
+        awaitTask(h.viewers->openBookViewer(QStringLiteral("B1"), QString(), h.host));
+        awaitTask(h.viewers->closeViewer());
+        QCOMPARE(h.db().getBook(QStringLiteral("B1"))->readPercent, std::optional<qint64>(100));
+    }
+
+    void everyCloseCompletes()
+    {
+        // The push throws; the other steps run and the close completes.
+        ViewerWebViewStateNotifier::Options options;
+        options.closePush = [](ViewerWindowContext &) -> QCoro::Task<ViewerPCLogModel> {
+            throw std::runtime_error("push failed");
+            co_return ViewerPCLogModel{};
+        };
+        ViewerHarness h(options);
+        h.saveBook(QStringLiteral("B1"), FileTypeCode::epub);
+        // The member history fails at the service too.
+        h.service.on(FakeHost::apis, "POST", QStringLiteral("/v3/member/history/"), FakeReply::empty(500));
+        h.service.on(FakeHost::api, "POST", QStringLiteral("/v3/member/history/"), FakeReply::empty(500));
+        awaitTask(h.viewers->openBookViewer(QStringLiteral("B1"), QString(), h.host));
+        QCoro::Task<void> closing = h.viewers->closeViewer();
+        QTRY_VERIFY_WITH_TIMEOUT(closing.isReady(), 5000);
+        QCOMPARE(h.viewers->runningCloses(), 0);
+        QCOMPARE(posted(h.service, QStringLiteral("/v3/viewer/pc/B1/close/")).size(), 1);
+        QCOMPARE(h.calls.last(), kVisibility);
+
+        // And the next opening goes on.
+        awaitTask(h.viewers->openBookViewer(QStringLiteral("B1"), QString(), h.host));
+        QVERIFY(h.viewers->isAnyOpen());
+        awaitTask(h.viewers->closeViewer());
+    }
+
+    void closedByItsOwnButtonWhileAnotherOpens()
+    {
+        ViewerHarness h;
+        h.saveBook(QStringLiteral("B1"), FileTypeCode::epub);
+        h.saveBook(QStringLiteral("P1"), FileTypeCode::pdf);
+        awaitTask(h.viewers->openBookViewer(QStringLiteral("B1"), QString(), h.host));
+        ViewerWindow *first = h.viewers->window();
+        QVERIFY(first);
+
+        // The close sequence is held at the last-read refresh.
+        Gate gate;
+        h.library.hold = {QStringLiteral("library.lastRead")};
+        h.library.wait = [&gate] { return gate.pass(); };
+        first->window()->close(); // the member's close button
+        QVERIFY(!h.viewers->isAnyOpen());
+        QCOMPARE(h.viewers->runningCloses(), 1);
+
+        bool opened = false;
+        // Parameters, not captures: the closure is a temporary, the coroutine frame is not.
+        QCoro::Task<void> opening = [](auto *viewers, std::weak_ptr<OpenBookHost> host, bool &done) -> QCoro::Task<void> {
+            co_await viewers->openBookViewer(QStringLiteral("P1"), QString(), host);
+            done = true;
+        }(h.viewers, h.host, opened);
+        QTest::qWait(100);
+        QVERIFY(!opened);
+        QVERIFY(!h.viewers->window());
+        const QString moveToPage = QStringLiteral("webview.runJavaScript appMoveToPage();");
+        QCOMPARE(h.calls.count(moveToPage), 1); // the first opening's
+
+        gate.release();
+        QTRY_VERIFY_WITH_TIMEOUT(opened, 5000);
+        // The first close told the main web view before the new window's opening started.
+        QVERIFY(h.calls.indexOf(kVisibility) >= 0);
+        QVERIFY(h.calls.indexOf(kVisibility) < h.calls.lastIndexOf(moveToPage));
+        QCOMPARE(h.calls.count(moveToPage), 2);
+        QVERIFY(h.viewers->window());
+        QCOMPARE(h.viewers->context()->bookId(), QStringLiteral("P1"));
+        awaitTask(h.viewers->closeViewer());
+    }
+
+    void reviewPromptAsksTheWindowsOwner()
+    {
+        ViewerWebViewStateNotifier::Options options;
+        options.closePush = [](ViewerWindowContext &) -> QCoro::Task<ViewerPCLogModel> {
+            ViewerPCLogModel pushed;
+            pushed.viewPercent = 51;
+            pushed.bookType = 1;
+            co_return pushed;
+        };
+        ViewerHarness h(options);
+        h.saveBook(QStringLiteral("B1"), FileTypeCode::epub);
+        awaitTask(h.viewers->openBookViewer(QStringLiteral("B1"), QString(), h.host));
+        awaitTask(h.viewers->closeViewer());
+        QTRY_COMPARE_WITH_TIMEOUT(h.host->reviewPopups, 1, 3000);
+        const QJsonObject record = bodyOf(posted(h.service, QStringLiteral("/v3/viewer/pc/B1/close/")).first());
+        QCOMPARE(record.value(u"view_percent").toInt(), 51);
+        QCOMPARE(record.value(u"book_type").toInt(), 1);
+        QCOMPARE(h.container.read<library::ReadingBookSeqState>().value().value(QStringLiteral("B1")),
+                 std::optional<int>(51));
+    }
+};
+
+QTEST_MAIN(tst_viewer_close)
+
+#include "tst_viewer_close.moc"
