@@ -88,7 +88,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_firstOutput->count(kArrived), arrived + 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_service->requests(test::FakeHost::api, QLatin1String(kRefreshPath)).isEmpty(),
                                  10000);
-        const test::RecordedRequest refresh = m_service->lastRequest(test::FakeHost::api, QLatin1String(kRefreshPath));
+        // The first refresh sends the link's session; later ones may send the refreshed one.
+        const test::RecordedRequest refresh
+            = m_service->requests(test::FakeHost::api, QLatin1String(kRefreshPath)).first();
         QCOMPARE(refresh.header("session-id").value_or("<none>"), m_member.sessionBefore.toLatin1());
         // The link carries the session: it never shows in the output.
         QVERIFY(!m_firstOutput->text().contains(test::webLoginLink(m_member).toLatin1()));
