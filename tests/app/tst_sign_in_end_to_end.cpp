@@ -71,8 +71,7 @@ public:
         QObject::connect(page, &QNetworkReply::finished, page, [this, page, url] {
             page->deleteLater();
             static const QRegularExpression form(u"<form[^>]*action=\"([^\"]+)\""_s);
-                const QRegularExpressionMatch action
-                = form.match(QString::fromUtf8(page->readAll()));
+            const QRegularExpressionMatch action = form.match(QString::fromUtf8(page->readAll()));
             if (!action.hasMatch())
                 return;
             QNetworkRequest press(url.resolved(QUrl(action.captured(1))));

@@ -224,7 +224,8 @@ private Q_SLOTS:
 
         bool opened = false;
         // Parameters, not captures: the closure is a temporary, the coroutine frame is not.
-        QCoro::Task<void> opening = [](auto *viewers, std::weak_ptr<OpenBookHost> host, bool &done) -> QCoro::Task<void> {
+        QCoro::Task<void> opening
+            = [](auto *viewers, std::weak_ptr<OpenBookHost> host, bool &done) -> QCoro::Task<void> {
             co_await viewers->openBookViewer(QStringLiteral("P1"), QString(), host);
             done = true;
         }(h.viewers, h.host, opened);

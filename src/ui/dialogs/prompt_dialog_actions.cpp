@@ -18,7 +18,6 @@
 #include <QQmlEngine>
 #include <QUrl>
 
-
 using namespace Qt::StringLiterals;
 
 namespace tindral::ui {
