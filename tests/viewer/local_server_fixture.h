@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -60,10 +61,19 @@ inline viewer::PortPlan anyPorts()
 // Distinct free ports as start values, fallbacks on free ports too.
 inline viewer::PortPlan freeStartPorts()
 {
+    // All distinct: each probe frees its port again, so two draws may name the same one.
+    QSet<int> taken;
+    const auto distinctPort = [&taken] {
+        int port = freeLoopbackPort();
+        while (taken.contains(port))
+            port = freeLoopbackPort();
+        taken.insert(port);
+        return port;
+    };
     viewer::PortPlan plan;
     for (auto &rule : plan.rules) {
-        const int start = freeLoopbackPort();
-        rule = {.start = start, .fallbackBase = freeLoopbackPort(), .fallbackSpan = 1};
+        const int start = distinctPort();
+        rule = {.start = start, .fallbackBase = distinctPort(), .fallbackSpan = 1};
     }
     return plan;
 }

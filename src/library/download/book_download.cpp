@@ -127,31 +127,13 @@ QCoro::Task<bool> BookDownloadStateNotifier::download(bool isDownloadOnly, Downl
         ensureAlive(self);
     }
 
-    const auto cancel = CancelToken::create();
-    const auto run = std::make_shared<DownloadRun>(*bookId, item->episodeUuid.value_or(QString()), cancel);
-    m_runs.push_back(run);
-    item->cancelToken = cancel;
-
-    // Ends the run however the download ends, the holder gone included.
-    struct RunEnd
-    {
-        QPointer<BookDownloadStateNotifier> self;
-        std::shared_ptr<DownloadRun> run;
-        DownloadItem item;
-        ~RunEnd()
-        {
-            if (item->cancelToken == run->cancelToken())
-                item->cancelToken.reset();
-            if (self)
-                std::erase(self->m_runs, run);
-            run->finish();
-        }
-    } runEnd{self, run, item};
+    const RunningDownload running(*this, item, *bookId);
+    const std::shared_ptr<CancelToken> cancel = running.cancel();
 
     std::exception_ptr failure;
     try {
-        QCoro::Task<bool> running = runDownload(isDownloadOnly, item, host, location, cancel);
-        const bool result = co_await std::move(running);
+        QCoro::Task<bool> downloading = runDownload(isDownloadOnly, item, host, location, cancel);
+        const bool result = co_await std::move(downloading);
         if (!result && self)
             markFailed(item);
         co_return result;
@@ -163,6 +145,26 @@ QCoro::Task<bool> BookDownloadStateNotifier::download(bool isDownloadOnly, Downl
     if (self)
         markFailed(item);
     std::rethrow_exception(failure);
+}
+
+BookDownloadStateNotifier::RunningDownload::RunningDownload(BookDownloadStateNotifier &holder, DownloadItem item,
+                                                            const QString &bookId)
+    : m_holder(&holder)
+    , m_item(std::move(item))
+    , m_cancel(CancelToken::create())
+    , m_run(std::make_shared<DownloadRun>(bookId, m_item->episodeUuid.value_or(QString()), m_cancel))
+{
+    holder.m_runs.push_back(m_run);
+    m_item->cancelToken = m_cancel;
+}
+
+BookDownloadStateNotifier::RunningDownload::~RunningDownload()
+{
+    if (m_item->cancelToken == m_run->cancelToken())
+        m_item->cancelToken.reset();
+    if (m_holder)
+        std::erase(m_holder->m_runs, m_run);
+    m_run->finish();
 }
 
 QCoro::Task<bool> BookDownloadStateNotifier::runDownload(bool isDownloadOnly, DownloadItem item,

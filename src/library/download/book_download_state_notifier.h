@@ -25,6 +25,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -177,6 +178,24 @@ private:
     void markFailed(const DownloadItem &item);
     [[nodiscard]] std::shared_ptr<DownloadRun> runOf(const DownloadBookModel &item) const;
     void assign(DownloadQueue queue);
+
+    // A download of an item, running from its start until this goes, however the download ends
+    // (the holder gone included): deletions and clearAll wait on it meanwhile.
+    class RunningDownload
+    {
+    public:
+        RunningDownload(BookDownloadStateNotifier &holder, DownloadItem item, const QString &bookId);
+        RunningDownload(const RunningDownload &) = delete;
+        RunningDownload &operator=(const RunningDownload &) = delete;
+        ~RunningDownload();
+        [[nodiscard]] const std::shared_ptr<CancelToken> &cancel() const { return m_cancel; }
+
+    private:
+        QPointer<BookDownloadStateNotifier> m_holder;
+        DownloadItem m_item;
+        std::shared_ptr<CancelToken> m_cancel;
+        std::shared_ptr<DownloadRun> m_run;
+    };
 
     Container &m_container;
     std::shared_ptr<const DownloadQueue> m_queue;

@@ -133,25 +133,8 @@ QCoro::Task<BookDownloadStateNotifier::QueuedItemEnd> BookDownloadStateNotifier:
 
     QPointer<BookDownloadStateNotifier> self(this);
     const QString bookId = *item->bookId;
-    const auto cancel = CancelToken::create();
-    const auto run = std::make_shared<DownloadRun>(bookId, item->episodeUuid.value_or(QString()), cancel);
-    m_runs.push_back(run);
-    item->cancelToken = cancel;
-    // Ends the run however the item ends, so that deletions and clearAll never wait on it.
-    struct RunEnd
-    {
-        QPointer<BookDownloadStateNotifier> self;
-        std::shared_ptr<DownloadRun> run;
-        DownloadItem item;
-        ~RunEnd()
-        {
-            if (item->cancelToken == run->cancelToken())
-                item->cancelToken.reset();
-            if (self)
-                std::erase(self->m_runs, run);
-            run->finish();
-        }
-    } runEnd{self, run, item};
+    const RunningDownload running(*this, item, bookId);
+    const std::shared_ptr<CancelToken> cancel = running.cancel();
 
     std::exception_ptr failure;
     try {

@@ -80,22 +80,27 @@ PromptNotice DialogPromptDialogs::reviewNotice()
                         .barrierDismissible = false};
 }
 
-design::DialogPresenter *DialogPromptDialogs::presenter(const QString &what)
+design::DialogPresenter *dialogPresenter(Container &container, const QString &what)
 {
-    design::DialogPresenter *presenter = m_container.find<design::DialogPresenter>();
+    design::DialogPresenter *presenter = container.find<design::DialogPresenter>();
     if (!presenter)
         PagoraLog::info(what + u" skipped: no dialogs are shown yet"_s);
     return presenter;
 }
 
-QCoro::Task<PromptAnswer> DialogPromptDialogs::showNotice(PromptNotice notice)
+QCoro::Task<PromptAnswer> showTextNotice(Container &container, PromptNotice notice)
 {
-    design::DialogPresenter *shown = presenter(notice.name);
+    design::DialogPresenter *shown = dialogPresenter(container, notice.name);
     if (!shown)
         co_return PromptAnswer::dismissed;
     QCoro::Task<design::ModalResult> showing = shown->showTextModal(textModalSpec(notice));
     const design::ModalResult result = co_await std::move(showing);
     co_return promptAnswer(result);
+}
+
+QCoro::Task<PromptAnswer> DialogPromptDialogs::showNotice(PromptNotice notice)
+{
+    return showTextNotice(m_container, std::move(notice));
 }
 
 QCoro::Task<bool> DialogPromptDialogs::showDeviceRegisterModal()
@@ -107,7 +112,7 @@ QCoro::Task<bool> DialogPromptDialogs::showDeviceRegisterModal()
 
 QCoro::Task<bool> DialogPromptDialogs::showPayModal()
 {
-    design::DialogPresenter *shown = presenter(u"pay"_s);
+    design::DialogPresenter *shown = dialogPresenter(m_container, u"pay"_s);
     if (!shown)
         co_return false;
     design::TextModalSpec spec = textModalSpec(payNotice());

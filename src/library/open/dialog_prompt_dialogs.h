@@ -11,6 +11,10 @@ namespace tindral::library {
 
 // A notice as the frame draws it.
 [[nodiscard]] design::TextModalSpec textModalSpec(const PromptNotice &notice);
+// The main window's modal host, once it is registered; else logs that `what` was skipped.
+[[nodiscard]] design::DialogPresenter *dialogPresenter(Container &container, const QString &what);
+// A notice as a text dialog on the modal host; dismissed when there is no host yet.
+[[nodiscard]] QCoro::Task<PromptAnswer> showTextNotice(Container &container, PromptNotice notice);
 
 class DialogPromptDialogs final : public PromptDialogs
 {
@@ -32,9 +36,6 @@ public:
     [[nodiscard]] static PromptNotice reviewNotice();
 
 private:
-    // The modal host, once the main window has registered it.
-    [[nodiscard]] design::DialogPresenter *presenter(const QString &what);
-
     Container &m_container;
 };
 

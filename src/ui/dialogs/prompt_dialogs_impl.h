@@ -11,9 +11,6 @@
 
 namespace tindral::ui {
 
-// A notice as the frame draws it.
-[[nodiscard]] design::TextModalSpec noticeModalSpec(const PromptNotice &notice);
-
 class PromptDialogsImpl final : public PromptDialogs
 {
 public:
@@ -29,8 +26,6 @@ public:
     QCoro::Task<bool> showReviewModal(std::function<void()> onInquiry) override;
 
 private:
-    // The modal host, once the main window has registered it.
-    [[nodiscard]] design::DialogPresenter *presenter(const QString &what);
     QCoro::Task<void> showModal(design::ModalSpec spec, QString what);
 
     Container &m_container;
