@@ -128,7 +128,7 @@ QCoro::Task<bool> BookDownloadStateNotifier::download(bool isDownloadOnly, Downl
     }
 
     const RunningDownload running(*this, item, *bookId);
-    const std::shared_ptr<CancelToken> cancel = running.cancel();
+    const std::shared_ptr<CancelToken> &cancel = running.cancel();
 
     std::exception_ptr failure;
     try {

@@ -67,7 +67,7 @@ QCoro::Task<QueueRunOutcome> BookDownloadStateNotifier::downloadQueue(QList<Down
         });
         if (next == order.cend())
             break;
-        const DownloadItem item = *next;
+        const DownloadItem &item = *next; // `order` stays as it is for the whole run
 
         storage::PrefHelper *prefs = m_container.find<storage::PrefHelper>();
         const std::optional<QString> memberSeq = prefs ? prefs->getMemberSeq() : std::nullopt;
@@ -134,7 +134,7 @@ QCoro::Task<BookDownloadStateNotifier::QueuedItemEnd> BookDownloadStateNotifier:
     QPointer<BookDownloadStateNotifier> self(this);
     const QString bookId = *item->bookId;
     const RunningDownload running(*this, item, bookId);
-    const std::shared_ptr<CancelToken> cancel = running.cancel();
+    const std::shared_ptr<CancelToken> &cancel = running.cancel();
 
     std::exception_ptr failure;
     try {
