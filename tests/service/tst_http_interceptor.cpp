@@ -163,6 +163,20 @@ private Q_SLOTS:
         QVERIFY(h.logout.calls.isEmpty());
     }
 
+    // A client kept by a request still in flight outlives its container: it sends nothing more
+    // and reaches none of its interceptors, which point into the container.
+    void clientOutlivingItsContainerSendsNothing()
+    {
+        auto h = std::make_unique<HttpHarness>();
+        const std::shared_ptr<HttpClient> client = dioProvider(h->container);
+        HttpRequest request;
+        request.url = QUrl(h->service.baseUrl(FakeHost::apis) + QStringLiteral("/v3/library/info/"));
+        h.reset();
+        const auto failure = httpFailureOf(client->fetch(request));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpErrorKind::cancel);
+    }
+
     void sessionExpiryGivesOneNoticeAndOneLogout_data()
     {
         QTest::addColumn<int>("status");

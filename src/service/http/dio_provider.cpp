@@ -63,10 +63,21 @@ SharedHttpClient::SharedHttpClient(Container &container, ProxyServerState &proxy
     });
 }
 
+SharedHttpClient::~SharedHttpClient()
+{
+    for (const std::weak_ptr<HttpClient> &built : m_built) {
+        if (const std::shared_ptr<HttpClient> client = built.lock())
+            client->close();
+    }
+}
+
 std::shared_ptr<HttpClient> SharedHttpClient::client()
 {
-    if (!m_client)
+    if (!m_client) {
         m_client = buildHttpClient(m_container, m_proxy.value(), m_settings);
+        std::erase_if(m_built, [](const std::weak_ptr<HttpClient> &built) { return built.expired(); });
+        m_built.push_back(m_client);
+    }
     return m_client;
 }
 

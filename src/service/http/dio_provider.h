@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tindral {
 
@@ -30,6 +31,8 @@ class SharedHttpClient final : public QObject
     Q_OBJECT
 public:
     SharedHttpClient(Container &container, ProxyServerState &proxy, HttpClientSettings settings);
+    // Closes the client: its interceptors reach the container, which goes with this.
+    ~SharedHttpClient() override;
 
     [[nodiscard]] std::shared_ptr<HttpClient> client();
 
@@ -42,6 +45,7 @@ private:
     ProxyServerState &m_proxy;
     HttpClientSettings m_settings;
     std::shared_ptr<HttpClient> m_client;
+    std::vector<std::weak_ptr<HttpClient>> m_built; // replaced ones may still have requests in flight
 };
 
 template<>

@@ -481,20 +481,27 @@ QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequest request)
     // Keeps the manager and the chain alive while this request is in flight.
     const std::shared_ptr<HttpClient> self = shared_from_this();
 
+    if (m_closed)
+        throw failure(request, HttpErrorKind::cancel, kCancelledMessage);
     for (const auto &interceptor : m_interceptors)
         interceptor->onRequest(request);
 
     std::optional<HttpRequestError> failure;
     try {
         HttpResponse response = co_await transfer(request);
-        for (const auto &interceptor : m_interceptors)
+        for (const auto &interceptor : m_interceptors) {
+            if (m_closed)
+                break;
             interceptor->onResponse(request, response);
+        }
         co_return response;
     } catch (const HttpRequestError &error) {
         failure = error;
     }
 
     for (const auto &interceptor : m_interceptors) {
+        if (m_closed)
+            break;
         std::optional<HttpResponse> resolved;
         try {
             resolved = co_await interceptor->onError(request, *failure);

@@ -66,6 +66,9 @@ public:
 
     void addInterceptor(std::unique_ptr<HttpInterceptor> interceptor);
     void setProxy(const QNetworkProxy &proxy);
+    // For when what the interceptors reach goes away: requests still in flight run no further
+    // interceptor or retry, and later requests fail as cancelled without being sent.
+    void close() { m_closed = true; }
     [[nodiscard]] QNetworkProxy proxy() const;
     [[nodiscard]] const HttpClientSettings &settings() const { return m_settings; }
 
@@ -93,6 +96,7 @@ private:
     HttpClientSettings m_settings;
     std::unique_ptr<QNetworkAccessManager> m_manager;
     std::vector<std::unique_ptr<HttpInterceptor>> m_interceptors;
+    bool m_closed = false;
 };
 
 // True for "application/json", "text/json" and "…+json" content types.
