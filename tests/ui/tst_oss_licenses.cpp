@@ -98,9 +98,12 @@ private Q_SLOTS:
         }
         const QHash<QString, QString> owning = owners(libraries);
         QSet<QString> packages;
+        // A sanitizer build loads the checkers' runtimes, which no shipped client carries.
+        static const QRegularExpression sanitizerRuntime(QStringLiteral("^lib(asan|ubsan|lsan|tsan)\\d*$"));
         for (const QString &library : libraries) {
             QVERIFY2(owning.contains(library), qPrintable(library + QStringLiteral(" has no package")));
-            packages.insert(owning.value(library));
+            if (!sanitizerRuntime.match(owning.value(library)).hasMatch())
+                packages.insert(owning.value(library));
         }
         QVERIFY(libraries.size() > 20);
         for (const QString &package : packages) {

@@ -3,6 +3,7 @@
 #include "design/design_system.h"
 #include "design/modal/modal_layout.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QJSEngine>
 #include <QPointer>
@@ -17,6 +18,23 @@ Q_SIGNALS:
     void done(const QVariant &result);
 };
 
+namespace {
+
+// The waiting caller resumes through a queued call on the signal's object: keep it until that
+// call has run. Not deleteLater(): a flush of deferred deletes alone (as test runners do between
+// cases) would drop the resumption and leave the caller suspended for good.
+void releaseAfterResume(std::unique_ptr<PendingDialog> pending)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return; // no event loop to resume anyone: the object goes now
+    PendingDialog *object = pending.release();
+    QMetaObject::invokeMethod(
+        app, [object] { delete object; }, Qt::QueuedConnection);
+}
+
+} // namespace
+
 ModalHost::ModalHost(QObject *parent)
     : QObject(parent)
 {
@@ -28,8 +46,7 @@ ModalHost::~ModalHost()
     auto open = std::move(m_open);
     for (auto &[id, dialog] : open) {
         Q_EMIT dialog.pending->done(QVariant());
-        // The waiting caller resumes through a queued call on this object: keep it until then.
-        dialog.pending.release()->deleteLater();
+        releaseAfterResume(std::move(dialog.pending));
     }
 }
 
@@ -109,8 +126,7 @@ void ModalHost::finish(int id, const QVariant &result)
     // Queued: the view removes the dialog after the click handler that answered it has returned.
     QMetaObject::invokeMethod(this, &ModalHost::dialogsChanged, Qt::QueuedConnection);
     Q_EMIT pending->done(result);
-    // The waiting caller resumes through a queued call on this object: keep it until then.
-    pending.release()->deleteLater();
+    releaseAfterResume(std::move(pending));
 }
 
 void ModalHost::barrierClicked(int id)

@@ -3,10 +3,12 @@
 #include "design/design_system.h"
 #include "service/log/pagora_log.h"
 
-#include <QCoroTimer>
+#include <QCoreApplication>
+#include <QCoroSignal>
 #include <QJSEngine>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QTimer>
 
 #include <exception>
 
@@ -16,7 +18,25 @@ namespace {
 
 const QString kShowFailed = QStringLiteral("Exception showing loading overlay\n");
 
-QCoro::Task<void> timerDelay(std::chrono::milliseconds duration) { co_await QCoro::sleepFor(duration); }
+// One toast's wait, owned by the slot: its timer wakes it, or the slot's end does.
+class ToastWait final : public QObject
+{
+    Q_OBJECT
+public:
+    ToastWait(std::chrono::milliseconds duration, QObject *parent)
+        : QObject(parent)
+    {
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, &ToastWait::woken);
+        m_timer.start(duration);
+    }
+
+Q_SIGNALS:
+    void woken();
+
+private:
+    QTimer m_timer;
+};
 
 QString toastText(QString message)
 {
@@ -33,11 +53,28 @@ OverlayUnavailable::OverlayUnavailable()
 
 OverlaySlot::OverlaySlot(Delay delay, QObject *parent)
     : QObject(parent)
-    , m_delay(delay ? std::move(delay) : Delay(timerDelay))
+    , m_delay(delay ? std::move(delay) : Delay([this](std::chrono::milliseconds d) { return ownWait(d); }))
 {
 }
 
-OverlaySlot::~OverlaySlot() = default;
+OverlaySlot::~OverlaySlot()
+{
+    // Toasts still waiting end here: a frame left on a timer that dies with the slot is never freed.
+    m_ending = true;
+    for (ToastWait *wait : findChildren<ToastWait *>(Qt::FindDirectChildrenOnly)) {
+        Q_EMIT wait->woken();
+        QCoreApplication::sendPostedEvents(wait, QEvent::MetaCall);
+    }
+}
+
+QCoro::Task<void> OverlaySlot::ownWait(std::chrono::milliseconds duration)
+{
+    QPointer<ToastWait> wait = new ToastWait(duration, this);
+    co_await qCoro(wait.data(), &ToastWait::woken);
+    // Not deleted here: this runs inside the wait's own queued call.
+    if (wait)
+        wait->deleteLater();
+}
 
 OverlaySlot *OverlaySlot::create(QQmlEngine *qmlEngine, QJSEngine *)
 {
@@ -154,7 +191,7 @@ QCoro::Task<void> OverlaySlot::showToast(QString message)
     }
     QPointer<OverlaySlot> self = this;
     co_await m_delay(kToastDuration);
-    if (self)
+    if (self && !self->m_ending)
         self->hideLoadingOverlay();
 }
 
@@ -196,3 +233,5 @@ void OverlaySlot::confirmDialog()
 }
 
 } // namespace tindral::design
+
+#include "overlay_slot.moc"

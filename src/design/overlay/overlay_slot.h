@@ -95,8 +95,11 @@ private:
     // Throws OverlayUnavailable without a view.
     void requireView() const;
     void clear();
+    // The default delay: a timer of the slot's own, ended with the slot.
+    QCoro::Task<void> ownWait(std::chrono::milliseconds duration);
 
     Delay m_delay;
+    bool m_ending = false;
     Kind m_kind = Kind::none;
     QString m_message;
     std::function<void()> m_onConfirm;
