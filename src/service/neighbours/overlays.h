@@ -9,6 +9,8 @@
 
 namespace tindral {
 
+class Container;
+
 class Overlays
 {
 public:
@@ -21,5 +23,9 @@ public:
     // Removes whatever is up (bar the session-expiry dialog).
     virtual void hideLoadingOverlay() = 0;
 };
+
+// Shows a toast without waiting for it, through the registered overlays; logs instead while
+// none are registered.
+void showToastDetached(Container &container, const QString &message);
 
 } // namespace tindral

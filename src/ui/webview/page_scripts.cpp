@@ -1,8 +1,8 @@
 #include "ui/webview/page_scripts.h"
 
+#include "service/json/literal.h"
 #include "ui/webview/web_view_settings.h"
 
-#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <array>
@@ -17,13 +17,6 @@ constexpr int kMaxQueuedPosts = 200;
 
 constexpr std::array kCookieKeys{"session_id", "library_seq", "mem_seq", "free_payment_target_yn"};
 
-QString jsonLiteral(const QJsonValue &value)
-{
-    // An array of one, without its brackets: the encoder's own escaping for any value kind.
-    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(text.mid(1, text.size() - 2));
-}
-
 QString textOrNullWord(const QJsonValue &value) { return value.isString() ? value.toString() : QStringLiteral("null"); }
 
 } // namespace
@@ -35,7 +28,7 @@ std::optional<QString> pageCall(const QString &name, const QJsonArray &arguments
         return std::nullopt;
     QStringList encoded;
     for (const QJsonValue &argument : arguments)
-        encoded.append(jsonLiteral(argument));
+        encoded.append(json::literal(argument));
     return name + QLatin1Char('(') + encoded.join(QStringLiteral(", ")) + QStringLiteral(");");
 }
 
@@ -48,7 +41,7 @@ QString onlyOnOrigin(const QString &script, const QString &origin)
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', run, { once: true });
   else run();
 })();)JS")
-        .arg(jsonLiteral(origin), script);
+        .arg(json::literal(origin), script);
 }
 
 QByteArray loginCookieValue(const QJsonObject &values)
@@ -56,7 +49,7 @@ QByteArray loginCookieValue(const QJsonObject &values)
     QStringList members;
     for (const char *key : kCookieKeys) {
         const QString name = QLatin1String(key);
-        members.append(jsonLiteral(name) + QLatin1Char(':') + jsonLiteral(textOrNullWord(values.value(name))));
+        members.append(json::literal(name) + QLatin1Char(':') + json::literal(textOrNullWord(values.value(name))));
     }
     const QString json = QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}');
     QByteArray value;
@@ -107,7 +100,7 @@ QString fontScript(const QString &fontHost)
     if (inject()) document.removeEventListener('readystatechange', once);
   });
 })();)JS")
-        .arg(jsonLiteral(fontHost));
+        .arg(json::literal(fontHost));
 }
 
 QString pageChannelScript(const std::optional<QString> &proxy)
@@ -123,8 +116,8 @@ QString pageChannelScript(const std::optional<QString> &proxy)
   });
   Object.defineProperty(window, %4, { value: channel, writable: false, configurable: false });
 })();)JS")
-        .arg(proxy ? jsonLiteral(*proxy) : QStringLiteral("null"), QLatin1String(kChannelName),
-             jsonLiteral(QLatin1String(kPostEvent)), jsonLiteral(QLatin1String(kChannelName)));
+        .arg(proxy ? json::literal(*proxy) : QStringLiteral("null"), QLatin1String(kChannelName),
+             json::literal(QLatin1String(kPostEvent)), json::literal(QLatin1String(kChannelName)));
 }
 
 QString bridgeScript(const QString &webChannelLibrary)
@@ -144,8 +137,8 @@ QString bridgeScript(const QString &webChannelLibrary)
     queue.splice(0).forEach(function (text) { bridge.postMessage(text); });
   });
 })();)JS")
-                                  .arg(jsonLiteral(QLatin1String(kPostEvent)), QString::number(kMaxQueuedPosts),
-                                       jsonLiteral(QLatin1String(kBridgeObjectName)));
+                                  .arg(json::literal(QLatin1String(kPostEvent)), QString::number(kMaxQueuedPosts),
+                                       json::literal(QLatin1String(kBridgeObjectName)));
     return webChannelLibrary + forwarder;
 }
 

@@ -1,13 +1,12 @@
 #include "viewer/reports/user_act_state_notifier.h"
 
+#include "service/json/literal.h"
 #include "service/log/pagora_log.h"
 #include "service/models/base/text_form.h"
 #include "service/neighbours/session_preferences.h"
 #include "shell/state/window_system_state.h"
 #include "viewer/reports/report_text.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QStringList>
 
 namespace tindral::viewer {
@@ -16,17 +15,6 @@ namespace {
 constexpr auto kConnectEvent = "connect";
 constexpr auto kActError = "POST user act err : ";
 constexpr auto kConnectError = "POST user act connect err : ";
-
-QString jsonText(const QJsonValue &value)
-{
-    if (value.isObject())
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    if (value.isArray())
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    // Scalars as JSON text too ("\"text\"", 3, true, null).
-    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
-}
 
 } // namespace
 
@@ -119,7 +107,7 @@ QCoro::Task<void> UserActStateNotifier::userActConnect(QString trackingId, std::
 
 QCoro::Task<void> UserActStateNotifier::userActMa(QJsonValue trackingData)
 {
-    const QString body = jsonText(trackingData);
+    const QString body = json::literal(trackingData);
     PagoraLog::debug(QStringLiteral("userActMa trackingData : ") + body);
     QCoro::Task<void> posting
         = post([body](const UserActRepository &r) { return r.postUserActMa(body); }, QString::fromLatin1(kActError));
