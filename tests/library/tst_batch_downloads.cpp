@@ -57,18 +57,6 @@ Requests adultBook(BatchFixture &f)
     return bookRequests(ids);
 }
 
-QJsonObject episodeSummary(const QString &bookId, const QString &uuid)
-{
-    return QJsonObject{{QStringLiteral("episode_uuid"), uuid},
-                       {QStringLiteral("book_id"), bookId},
-                       {QStringLiteral("book"), FakeBatchBook{.id = bookId}.toJson()}};
-}
-
-bool isBusy(BookDownloadState state)
-{
-    return state == BookDownloadState::waiting || state == BookDownloadState::downloading;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(tindral::test::FakeMember)
@@ -229,17 +217,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("asked");
         QTest::addColumn<QStringList>("toasts");
 
+        // An episode asked for alone keeps the summary of its rights check, so the queue asks
+        // only for the summaries of a book's listed episodes: this one is refused there, once.
         QTest::newRow("summary 404") << Setup([](BatchFixture &f) {
             f.batch.add({.id = QStringLiteral("700"), .episodes = 1});
             f.service.on(FakeHost::apis, "GET", QStringLiteral("/contents/content/summary/episode/700-e1/"),
-                         {FakeReply::json(episodeSummary(QStringLiteral("700"), QStringLiteral("700-e1"))),
-                          FakeReply::empty(404)});
+                         FakeReply::empty(404));
             Requests requests = bookRequests(f.addBooks(1));
             requests.append(std::make_shared<DownloadBookModel>(
-                DownloadBookModel::request(QStringLiteral("700"), QStringLiteral("700-e1"))));
+                DownloadBookModel::request(QStringLiteral("700"), std::nullopt, true)));
             return requests;
         }) << QStringLiteral("/contents/content/summary/episode/700-e1/")
-                                     << 2 << QStringList{downloadedToast(1)};
+                                     << 1 << QStringList{downloadedToast(1)};
         // Not a skip: the failure reaches handleOpenError, whose unknown code shows nothing.
         QTest::newRow("transfer 500 with retries") << Setup([](BatchFixture &f) {
             f.service.on(FakeHost::install, "GET", QStringLiteral("/packages/502.pdf"), FakeReply::empty(500));
@@ -325,6 +314,25 @@ private Q_SLOTS:
         for (int number = 1; number <= 3; ++number)
             QVERIFY(f.database().getEpisode(FakeBatchBook::episodeUuid(QStringLiteral("700"), number)).has_value());
         QCOMPARE(f.calls.count(kEpisodeListCall), 3 - stored);
+    }
+
+    // An episode asked for alone is summarized by its rights check, and that summary is what
+    // the queue stores: the service is asked for it once.
+    void episodeAskedForAloneIsSummarizedOnce()
+    {
+        BatchFixture f;
+        f.batch.add({.id = QStringLiteral("700"), .episodes = 1});
+        const QString uuid = FakeBatchBook::episodeUuid(QStringLiteral("700"), 1);
+        const Requests requests{
+            std::make_shared<DownloadBookModel>(DownloadBookModel::request(QStringLiteral("700"), uuid))};
+
+        QVERIFY(awaitTask(f.flow->downloadBooks(requests)));
+
+        QCOMPARE(f.requestsTo(FakeHost::apis, QStringLiteral("/contents/content/summary/episode/%1/").arg(uuid)), 1);
+        const std::optional<EpisodeModel> stored = f.database().getEpisode(uuid);
+        QVERIFY(stored.has_value());
+        QCOMPARE(stored->title, uuid); // the summary's title
+        QCOMPARE(f.toasts(), QStringList{downloadedToast(1)});
     }
 
     // The batch's notices, word for word.

@@ -276,7 +276,7 @@ private Q_SLOTS:
             QVERIFY_THROWS_EXCEPTION(InvalidStorageIdError, (void)test::awaitTask(BookStorage::initBookDir(item)));
         }
         BookStorage::updateFileName({.bookId = bookId, .episodeUuid = episodeUuid});
-        test::awaitTask(BookStorage::deleteCoverImage(bookId.value_or(QString()), QStringLiteral("jpg")));
+        test::awaitTask(BookStorage::deleteCoverImage(bookId, std::nullopt));
         QCOMPARE(treeOf(dir.path()), before);
     }
 

@@ -91,6 +91,17 @@ private Q_SLOTS:
             return bookRequests(ids);
         }) << (numbered(501, 29) << QStringLiteral("901")) << true
                                                           << qint64(3) << false << qint64(0) << qint64(0);
+        // The queue merges repeated ids: each is collected once, and takes one place.
+        QTest::newRow("a book and its series") << Setup([](BatchFixture &f) {
+            f.addSeries(QStringLiteral("900"), 3, 901);
+            return bookRequests({QStringLiteral("901"), QStringLiteral("900")});
+        }) << QStringList{"901", "902", "903"} << false
+                                               << qint64(0) << false << qint64(0) << qint64(0);
+        QTest::newRow("the same book twice") << Setup([](BatchFixture &f) {
+            const QStringList ids = f.addBooks(1);
+            return bookRequests(ids + ids);
+        }) << QStringList{"501"} << false << qint64(0)
+                                             << false << qint64(0) << qint64(0);
         QTest::newRow("fifth item -44") << Setup([](BatchFixture &f) {
             QStringList ids = f.addBooks(4);
             f.batch.add({.id = QStringLiteral("505"), .code = QStringLiteral("-44")});

@@ -213,6 +213,36 @@ private Q_SLOTS:
         QCOMPARE(f.calls.count(kEpisodeListCall), 2);
     }
 
+    // One download per content, however it was started: a book that another download is still
+    // fetching is skipped by the run, with no request of its own; the next item goes on.
+    void bookDownloadingElsewhereIsSkipped()
+    {
+        BatchFixture f;
+        const QStringList ids = f.addBooks(2);
+        f.service.on(FakeHost::install, "GET", QStringLiteral("/packages/501.pdf"), FakeReply::stalled());
+        std::vector<QCoro::Task<void>> tasks;
+        tasks.push_back([](BatchFixture &fixture) -> QCoro::Task<void> {
+            const DownloadItem item = queuedBooks({QStringLiteral("501")}).first();
+            try {
+                QCoro::Task<bool> downloading = fixture.queue().download(true, item, {});
+                co_await std::move(downloading);
+            } catch (...) {
+            }
+        }(f));
+        QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(FakeHost::install, QStringLiteral("/packages/501.pdf")), 1, 5000);
+        QVERIFY(f.queue().isRunning(QStringLiteral("501")));
+
+        const auto run = runQueue(f, queuedBooks(ids), tasks);
+        QTRY_VERIFY_WITH_TIMEOUT(run->finished, 5000);
+
+        QVERIFY(!run->failure);
+        QCOMPARE(run->outcome.finished, 1);
+        QCOMPARE(run->outcome.skipped, 1);
+        QCOMPARE(f.downloadsOf(QStringLiteral("501")), 1); // the first download's only
+        QCOMPARE(f.downloadsOf(QStringLiteral("502")), 1);
+        awaitTask(f.queue().stopDownloads(QStringLiteral("501")));
+    }
+
     // Offline the run stops at once and empties what is left: nothing stays waiting.
     void offlineStopsTheRun()
     {

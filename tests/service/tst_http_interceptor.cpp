@@ -8,7 +8,10 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <latch>
 
 using namespace tindral;
 using namespace tindral::test;
@@ -26,6 +29,29 @@ QString headerOrNone(const RecordedRequest &request, const QByteArray &name)
     const std::optional<QByteArray> value = request.header(name);
     return value ? QString::fromLatin1(*value) : kNone;
 }
+// Counts the steps it is run for, in counters that outlive the client.
+class CountingInterceptor final : public HttpInterceptor
+{
+public:
+    struct Counts
+    {
+        int responses = 0;
+        int errors = 0;
+    };
+    explicit CountingInterceptor(std::shared_ptr<Counts> counts)
+        : m_counts(std::move(counts))
+    {
+    }
+    void onResponse(const HttpRequest &, const HttpResponse &) override { ++m_counts->responses; }
+    QCoro::Task<std::optional<HttpResponse>> onError(const HttpRequest &, const HttpRequestError &) override
+    {
+        ++m_counts->errors;
+        co_return std::nullopt;
+    }
+
+private:
+    std::shared_ptr<Counts> m_counts;
+};
 } // namespace
 
 class TestHttpInterceptor : public QObject
@@ -175,6 +201,56 @@ private Q_SLOTS:
         const auto failure = httpFailureOf(client->fetch(request));
         QVERIFY(failure);
         QCOMPARE(failure->kind(), HttpErrorKind::cancel);
+    }
+
+    // The answer of a request already in flight arrives after the container has gone: it runs
+    // none of the interceptors (a 5xx would reach the crash capture, the retry and the expiry
+    // check; any answer the step added last) and still ends the request.
+    void answerArrivingAfterTheContainerRunsNoInterceptor_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("interceptorTrace");
+        QTest::newRow("success") << 200 << QStringLiteral("[RES]");
+        QTest::newRow("server error") << 503 << QStringLiteral("onError data");
+    }
+    void answerArrivingAfterTheContainerRunsNoInterceptor()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, interceptorTrace);
+        ConsoleCapture console;
+        RecordingCrashReporter crashes;
+        // Outlives the harness: the reply is held until the container is gone.
+        FakeService outside;
+        auto release = std::make_shared<std::latch>(1);
+        outside.setFallback(FakeHost::apis, [release, status](const RecordedRequest &) {
+            release->wait();
+            return std::optional<FakeReply>(FakeReply::json(QJsonObject{}, status));
+        });
+        bool released = false;
+        const auto releaseOnce = qScopeGuard([&] {
+            if (!released)
+                release->count_down();
+        });
+
+        auto h = std::make_unique<HttpHarness>();
+        const std::shared_ptr<HttpClient> client = dioProvider(h->container);
+        const auto counts = std::make_shared<CountingInterceptor::Counts>();
+        client->addInterceptor(std::make_unique<CountingInterceptor>(counts));
+        HttpRequest request;
+        request.url = QUrl(outside.baseUrl(FakeHost::apis) + QStringLiteral("/v1/held/"));
+        QCoro::Task<HttpResponse> fetching = client->fetch(request);
+        QTRY_COMPARE_WITH_TIMEOUT(outside.requests().size(), 1, 2000);
+
+        h.reset();
+        released = true;
+        release->count_down();
+        const auto failure = httpFailureOf(std::move(fetching));
+        QCOMPARE(failure.has_value(), status >= 300);
+        QCOMPARE(outside.requests().size(), 1); // no retry
+        QVERIFY(crashes.events.isEmpty());
+        QVERIFY(!console.contains(interceptorTrace));
+        QCOMPARE(counts->responses, 0);
+        QCOMPARE(counts->errors, 0);
     }
 
     void sessionExpiryGivesOneNoticeAndOneLogout_data()

@@ -22,7 +22,6 @@
 #include "service/rest/library_repository.h"
 #include "service/rest/rest_client.h"
 #include "service/rest/viewer_repository.h"
-#include "service/util/detached.h"
 #include "storage/state/database_state_notifier.h"
 
 #include <QCoro/QCoroSignal>
@@ -110,25 +109,12 @@ QCoro::Task<bool> BookDownloadStateNotifier::download(bool isDownloadOnly, Downl
         co_return false;
     }
 
-    // One download per content at a time: a running one is refused, a cancelled one that is
-    // still winding down is waited for.
     QPointer<BookDownloadStateNotifier> self(this);
-    for (;;) {
-        const auto running = std::find_if(m_runs.begin(), m_runs.end(), [&](const std::shared_ptr<DownloadRun> &run) {
-            return !run->hasEnded() && (run->bookId() == *bookId || run->concerns(storageId));
-        });
-        if (running == m_runs.end())
-            break;
-        const std::shared_ptr<DownloadRun> windingDown = *running;
-        if (!windingDown->cancelToken()->isCancelled())
-            co_return false;
-        auto ended = qCoro(windingDown.get(), &DownloadRun::ended);
-        co_await std::move(ended);
-        ensureAlive(self);
-    }
-
-    const RunningDownload running(*this, item, *bookId);
-    const std::shared_ptr<CancelToken> &cancel = running.cancel();
+    QCoro::Task<std::unique_ptr<RunningDownload>> starting = startRun(item, *bookId, storageId);
+    const std::unique_ptr<RunningDownload> running = co_await std::move(starting);
+    if (!running)
+        co_return false;
+    const std::shared_ptr<CancelToken> &cancel = running->cancel();
 
     std::exception_ptr failure;
     try {
@@ -145,6 +131,26 @@ QCoro::Task<bool> BookDownloadStateNotifier::download(bool isDownloadOnly, Downl
     if (self)
         markFailed(item);
     std::rethrow_exception(failure);
+}
+
+QCoro::Task<std::unique_ptr<BookDownloadStateNotifier::RunningDownload>>
+BookDownloadStateNotifier::startRun(DownloadItem item, QString bookId, QString storageId)
+{
+    QPointer<BookDownloadStateNotifier> self(this);
+    for (;;) {
+        const auto running = std::find_if(m_runs.begin(), m_runs.end(), [&](const std::shared_ptr<DownloadRun> &run) {
+            return !run->hasEnded() && (run->bookId() == bookId || run->concerns(storageId));
+        });
+        if (running == m_runs.end())
+            break;
+        const std::shared_ptr<DownloadRun> windingDown = *running;
+        if (!windingDown->cancelToken()->isCancelled())
+            co_return std::unique_ptr<RunningDownload>();
+        auto ended = qCoro(windingDown.get(), &DownloadRun::ended);
+        co_await std::move(ended);
+        ensureAlive(self);
+    }
+    co_return std::make_unique<RunningDownload>(*this, std::move(item), bookId);
 }
 
 BookDownloadStateNotifier::RunningDownload::RunningDownload(BookDownloadStateNotifier &holder, DownloadItem item,
@@ -304,10 +310,7 @@ void BookDownloadStateNotifier::throwStepFailure(const std::exception_ptr &failu
 std::exception_ptr BookDownloadStateNotifier::cancelled(const QString &reason)
 {
     const QString toast = QString::fromUtf8(kCancelToast);
-    if (Overlays *overlays = m_container.find<Overlays>())
-        runDetached(overlays->showToast(toast), u"showToast"_s);
-    else
-        PagoraLog::info(u"showToast skipped: no overlays are registered"_s);
+    showToastDetached(m_container, toast);
     return std::make_exception_ptr(BookDownloadCancelException(reason.isEmpty() ? toast : reason));
 }
 

@@ -52,6 +52,12 @@ struct QueueRunOutcome
     bool stopped = false;
 };
 
+// Something of the queue is waiting or moving: a new flow is refused meanwhile.
+[[nodiscard]] inline bool isBusy(BookDownloadState state)
+{
+    return state == BookDownloadState::waiting || state == BookDownloadState::downloading;
+}
+
 // The flavour configuration key of the image fetched in place of a missing or unreachable cover.
 // Without it the build's own address (kDefaultNoThumbnailUrl) is used.
 inline const QString kNoThumbnailUrlKey = QStringLiteral("noThumbnailUrl");
@@ -136,7 +142,8 @@ public:
     // The episode's summary, or none (logged).
     QCoro::Task<std::optional<EpisodeModel>> getEpisodeData(QString episodeUuid);
     [[nodiscard]] bool isBookInDatabase(const DownloadBookModel &book);
-    [[nodiscard]] bool isEpisodeInDatabase(const DownloadBookModel &episode);
+    // Database errors propagate.
+    [[nodiscard]] bool isEpisodeInDatabase(const QString &episodeUuid);
 
     // Removes the whole staging folder books/zip; a failure is logged.
     static QCoro::Task<void> removeZipDir();
@@ -178,6 +185,12 @@ private:
     void markFailed(const DownloadItem &item);
     [[nodiscard]] std::shared_ptr<DownloadRun> runOf(const DownloadBookModel &item) const;
     void assign(DownloadQueue queue);
+
+    class RunningDownload;
+    // One download per content at a time, whichever way it starts: none while another of the
+    // book (or of the same storage id) runs; one that was cancelled and is still winding down is
+    // waited for first. Throws BookDownloadCancelException when the holder goes meanwhile.
+    QCoro::Task<std::unique_ptr<RunningDownload>> startRun(DownloadItem item, QString bookId, QString storageId);
 
     // A download of an item, running from its start until this goes, however the download ends
     // (the holder gone included): deletions and clearAll wait on it meanwhile.

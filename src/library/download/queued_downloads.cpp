@@ -6,18 +6,16 @@
 #include "library/download/download_failure.h"
 #include "library/files/book_storage.h"
 #include "library/files/storage_item.h"
+#include "library/open/book_permission_checker.h"
 #include "service/exceptions/book_download_exceptions.h"
 #include "service/http/network_state.h"
 #include "service/http/network_state_notifier.h"
-#include "service/http/service_hosts.h"
 #include "service/log/pagora_log.h"
 #include "service/models/book/book_model.h"
 #include "service/models/episode/episode_model.h"
 #include "service/neighbours/main_webview_controller.h"
 #include "service/neighbours/neighbour_services.h"
 #include "service/neighbours/overlays.h"
-#include "service/rest/content_repository.h"
-#include "service/util/detached.h"
 #include "storage/pref_helper.h"
 #include "storage/state/database_state_notifier.h"
 
@@ -73,10 +71,7 @@ QCoro::Task<QueueRunOutcome> BookDownloadStateNotifier::downloadQueue(QList<Down
         const std::optional<QString> memberSeq = prefs ? prefs->getMemberSeq() : std::nullopt;
         const std::optional<QString> uuid = prefs ? prefs->getUUID() : std::nullopt;
         if (!hasText(memberSeq) || !hasText(uuid)) {
-            if (Overlays *overlays = m_container.find<Overlays>())
-                runDetached(overlays->showToast(QString::fromUtf8(kNoLoginToast)), u"showToast"_s);
-            else
-                PagoraLog::info(u"showToast skipped: no overlays are registered"_s);
+            showToastDetached(m_container, QString::fromUtf8(kNoLoginToast));
             // Left waiting, the items would refuse every later flow as busy.
             QCoro::Task<void> clearing = clearAll();
             co_await std::move(clearing);
@@ -120,21 +115,30 @@ QCoro::Task<BookDownloadStateNotifier::QueuedItemEnd> BookDownloadStateNotifier:
 
     BookModel *const book = asBook(item);
     EpisodeModel *const episode = asEpisode(item);
-    if ((book && isBookInDatabase(*item)) || (episode && isEpisodeInDatabase(*item))) {
+    if ((book && isBookInDatabase(*item))
+        || (episode && item->bookId && item->episodeUuid && isEpisodeInDatabase(*item->episodeUuid))) {
         updateState(BookDownloadState::done, item, 1.0);
         co_return QueuedItemEnd::finished;
     }
     if (!hasText(item->bookId) || (!book && !episode))
         co_return QueuedItemEnd::skipped;
+    const QString itemStorageId = storageId(storageItemOf(*item));
     if (!isPlainName(*item->bookId) || (episode && !isPlainName(episode->episodeUuid.value_or(QString())))) {
-        PagoraLog::info(u"queued download refused an unusable id \"%1\""_s.arg(storageId(storageItemOf(*item))));
+        PagoraLog::info(u"queued download refused an unusable id \"%1\""_s.arg(itemStorageId));
         co_return QueuedItemEnd::skipped;
     }
 
     QPointer<BookDownloadStateNotifier> self(this);
+    // Taken before the first suspension: the holder, and the container with it, may be gone after.
+    CrashLogSender *const crashLog = m_container.find<CrashLogSender>();
     const QString bookId = *item->bookId;
-    const RunningDownload running(*this, item, bookId);
-    const std::shared_ptr<CancelToken> &cancel = running.cancel();
+    QCoro::Task<std::unique_ptr<RunningDownload>> starting = startRun(item, bookId, itemStorageId);
+    const std::unique_ptr<RunningDownload> running = co_await std::move(starting);
+    if (!running) {
+        PagoraLog::info(u"queued download of %1 skipped: another download of it is running"_s.arg(itemStorageId));
+        co_return QueuedItemEnd::skipped;
+    }
+    const std::shared_ptr<CancelToken> &cancel = running->cancel();
 
     std::exception_ptr failure;
     try {
@@ -155,8 +159,7 @@ QCoro::Task<BookDownloadStateNotifier::QueuedItemEnd> BookDownloadStateNotifier:
         throw;
     } catch (...) {
     }
-    throw downloadFailure(m_container.find<CrashLogSender>(), u"_multiDownload"_s, std::nullopt,
-                          describeFailure(failure));
+    throw downloadFailure(crashLog, u"_multiDownload"_s, std::nullopt, describeFailure(failure));
 }
 
 QCoro::Task<BookDownloadStateNotifier::QueuedItemEnd>
@@ -177,17 +180,20 @@ BookDownloadStateNotifier::fetchQueuedItem(DownloadItem item, std::shared_ptr<Ca
     if (cancel->isCancelled())
         std::rethrow_exception(cancelled(cancel->reason()));
 
-    if (episode) {
+    // An episode the rights check already summarized (asked for alone) is not asked for again;
+    // one listed with all of its book's episodes is.
+    if (episode && !episode->hasSummary) {
         QCoro::Task<std::optional<EpisodeModel>> asking = getEpisodeData(*episode->episodeUuid);
         const std::optional<EpisodeModel> summary = co_await std::move(asking);
         ensureAlive();
         if (!summary)
             co_return QueuedItemEnd::skipped;
         episode->fillMissingFrom(*summary);
-        // Stored under its book's kind, as the episode's own reader reads it.
-        if (!episode->fileTypeCode && episode->book)
-            episode->fileTypeCode = episode->book->fileTypeCode;
+        episode->hasSummary = true;
     }
+    // Stored under its book's kind, as the episode's own reader reads it.
+    if (episode && !episode->fileTypeCode && episode->book)
+        episode->fileTypeCode = episode->book->fileTypeCode;
     QCoro::Task<bool> fetching = downloadNormalBook(item);
     const bool fetched = co_await std::move(fetching);
     ensureAlive();
@@ -251,9 +257,7 @@ QCoro::Task<void> BookDownloadStateNotifier::notifyEpisodeListChanged()
 QCoro::Task<std::optional<EpisodeModel>> BookDownloadStateNotifier::getEpisodeData(QString episodeUuid)
 {
     try {
-        const ContentRepository content = contentRepositoryProvider(m_container);
-        QCoro::Task<EpisodeModel> asking
-            = content.getEpisodeSummary(configuredHost(m_container, hostkeys::apisHost), episodeUuid);
+        QCoro::Task<EpisodeModel> asking = BookPermissionChecker::fetchSummary(m_container, std::move(episodeUuid));
         co_return co_await std::move(asking);
     } catch (const std::exception &e) {
         PagoraLog::debug(u"Error: "_s + QString::fromUtf8(e.what()) + u"\nStack: "_s);
@@ -263,17 +267,12 @@ QCoro::Task<std::optional<EpisodeModel>> BookDownloadStateNotifier::getEpisodeDa
 
 bool BookDownloadStateNotifier::isBookInDatabase(const DownloadBookModel &book)
 {
-    if (!book.bookId)
-        return false;
-    const QList<BookModel> stored = m_container.read<storage::DatabaseStateNotifier>().getBooks();
-    return std::any_of(stored.cbegin(), stored.cend(), [&](const BookModel &row) { return row.bookId == book.bookId; });
+    return book.bookId && m_container.read<storage::DatabaseStateNotifier>().getBook(*book.bookId).has_value();
 }
 
-bool BookDownloadStateNotifier::isEpisodeInDatabase(const DownloadBookModel &episode)
+bool BookDownloadStateNotifier::isEpisodeInDatabase(const QString &episodeUuid)
 {
-    if (!episode.bookId || !episode.episodeUuid)
-        return false;
-    return m_container.read<storage::DatabaseStateNotifier>().getEpisode(*episode.episodeUuid).has_value();
+    return m_container.read<storage::DatabaseStateNotifier>().getEpisode(episodeUuid).has_value();
 }
 
 } // namespace tindral::library

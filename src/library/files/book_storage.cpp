@@ -154,23 +154,19 @@ QCoro::Task<void> BookStorage::deleteBook(QString bookId, BookRowStore &rows)
         target = join(join(books, QLatin1String(kPdfFolder)), id + kPdfExtension);
     if (existsOrDangles(target))
         co_await removeStored(target);
-    if (isSinglePdfFile(type)) {
-        if (const std::optional<QString> cover = coverImageFile(id, row->contentThumbUrl);
-            cover && existsOrDangles(*cover))
-            co_await removeStored(*cover);
-    }
+    if (isSinglePdfFile(type))
+        co_await deleteCoverImage(id, row->contentThumbUrl);
 }
 
-QCoro::Task<void> BookStorage::deleteCoverImage(QString identifier, QString extension)
+QCoro::Task<void> BookStorage::deleteCoverImage(std::optional<QString> id, std::optional<QString> url)
 {
-    const QString name = identifier + QLatin1Char('.') + extension;
-    if (!isPlainName(identifier) || !isPlainName(name)) {
-        PagoraLog::info(QStringLiteral("deleteCoverImage refused \"") + name + QLatin1Char('"'));
+    const std::optional<QString> cover = coverImageFile(id, url);
+    if (!cover) {
+        PagoraLog::info(QStringLiteral("deleteCoverImage refused \"") + id.value_or(QString()) + QLatin1Char('"'));
         co_return;
     }
-    const QString path = join(getCoverImagePath(), name);
-    if (existsOrDangles(path))
-        co_await removeStored(path);
+    if (existsOrDangles(*cover))
+        co_await removeStored(*cover);
 }
 
 QString BookStorage::getImageExtension(const std::optional<QString> &url)

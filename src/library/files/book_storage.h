@@ -48,7 +48,9 @@ public:
     // (rows need not outlive the call); the files go on the file workers, a large book's thousands
     // of files included, while the caller's event loop keeps turning. Database errors propagate.
     static QCoro::Task<void> deleteBook(QString bookId, BookRowStore &rows);
-    static QCoro::Task<void> deleteCoverImage(QString identifier, QString extension);
+    // Removes coverImageFile(id, url) when it is there; an id that is not a plain name removes
+    // nothing (logged).
+    static QCoro::Task<void> deleteCoverImage(std::optional<QString> id, std::optional<QString> url);
 
     // Gives the entries of an unzipped pdfReadingBook package (books/pdf/<bookId>/) the book id
     // in place of the package's name. Renames only inside that folder; never throws.

@@ -64,11 +64,8 @@ QCoro::Task<void> removeEpisodeFiles(QString episodeUuid, std::optional<FileType
         QCoro::Task<void> removing = removeFileOnWorker(folder);
         co_await std::move(removing);
     }
-    const std::optional<QString> cover = BookStorage::coverImageFile(episodeUuid, imageUrl);
-    if (cover && existsOrDangles(*cover)) {
-        QCoro::Task<void> removing = removeFileOnWorker(*cover);
-        co_await std::move(removing);
-    }
+    QCoro::Task<void> removingCover = BookStorage::deleteCoverImage(episodeUuid, std::move(imageUrl));
+    co_await std::move(removingCover);
 }
 
 // Safe to empty recursively: a real folder (not a link) directly inside the application-support

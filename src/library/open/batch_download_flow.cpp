@@ -11,7 +11,6 @@
 #include "service/log/pagora_log.h"
 #include "service/neighbours/overlays.h"
 #include "service/rest/library_repository.h"
-#include "shell/session/device_registration.h"
 #include "shell/session/member_state.h"
 #include "storage/state/database_state_notifier.h"
 
@@ -23,11 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace tindral::library {
 namespace {
-
-bool isBusy(BookDownloadState state)
-{
-    return state == BookDownloadState::waiting || state == BookDownloadState::downloading;
-}
 
 void hideOverlay(Container &container)
 {
@@ -73,7 +67,7 @@ QCoro::Task<bool> OpenBookFlow::runDownloadBooks(QList<std::shared_ptr<DownloadB
     }
     const GateHold hold(gate);
 
-    QCoro::Task<bool> checking = isDeviceRegistered();
+    QCoro::Task<bool> checking = permissionChecker().isDeviceRegistered();
     const bool registered = co_await std::move(checking);
     if (!registered) {
         QCoro::Task<void> showing = showDeviceRegisterModal();
@@ -177,7 +171,7 @@ QCoro::Task<void> OpenBookFlow::checkDownloadComplete()
     const qsizetype finished = qsizetype(held.size());
     m_container.read<DownloadInfoBodyOpenState>().setValue(false);
     if (finished > 0)
-        showToastDetached(QString::number(finished) + QString::fromUtf8(kDownloadedToastSuffix));
+        showToastDetached(m_container, QString::number(finished) + QString::fromUtf8(kDownloadedToastSuffix));
     QCoro::Task<void> clearing = queue.clearAll();
     co_await std::move(clearing);
 }
@@ -199,7 +193,6 @@ QCoro::Task<void> OpenBookFlow::downloadSeries(QString bookSeq)
 QCoro::Task<void> OpenBookFlow::runDownloadSeries(QString bookSeq)
 {
     const MemberPremiumModel premium = m_container.read<shell::MemberPremiumStateNotifier>().state();
-    const QList<BookModel> stored = m_container.read<storage::DatabaseStateNotifier>().getBooks();
     BookDownloadStateNotifier &queue = m_container.read<BookDownloadStateNotifier>();
 
     // Finished or paused items of an earlier batch give way; a running batch does not.
@@ -210,12 +203,15 @@ QCoro::Task<void> OpenBookFlow::runDownloadSeries(QString bookSeq)
         co_return;
     }
     const GateHold hold(gate);
+    QSet<QString> storedIds;
+    for (const BookModel &row : m_container.read<storage::DatabaseStateNotifier>().getBooks())
+        storedIds.insert(row.bookId.value_or(QString()));
     if (!queue.state().empty()) {
         QCoro::Task<void> clearing = queue.clearAll();
         co_await std::move(clearing);
     }
 
-    QCoro::Task<bool> checking = isDeviceRegistered();
+    QCoro::Task<bool> checking = permissionChecker().isDeviceRegistered();
     const bool registered = co_await std::move(checking);
     if (!registered) {
         QCoro::Task<void> showing = showDeviceRegisterModal();
@@ -274,9 +270,7 @@ QCoro::Task<void> OpenBookFlow::runDownloadSeries(QString bookSeq)
         QSet<QString> seen;
         for (const BookModel &volume : std::as_const(volumes)) {
             const QString id = volume.bookId.value_or(QString());
-            const bool isStored = std::any_of(stored.cbegin(), stored.cend(),
-                                              [&](const BookModel &row) { return row.bookId == volume.bookId; });
-            if (isStored || seen.contains(id))
+            if ((volume.bookId && storedIds.contains(id)) || seen.contains(id))
                 continue;
             seen.insert(id);
             missing.append(volume);
@@ -321,17 +315,8 @@ QCoro::Task<void> OpenBookFlow::runDownloadSeries(QString bookSeq)
         co_return;
     }
 
-    const QString code = result.resultCode.value_or(QString());
-    if (code == "-43"_L1 || code == "-44"_L1) {
-        QCoro::Task<void> showing = showRestrictedContentDialog();
-        co_await std::move(showing);
-    } else if (code == "-50"_L1 || code == "-51"_L1) {
-        QCoro::Task<void> handling = handleOpenError(code);
-        co_await std::move(handling);
-    } else {
-        QCoro::Task<void> showing = showMessageDialog(result.message.value_or(QString()));
-        co_await std::move(showing);
-    }
+    QCoro::Task<void> refusing = showRefusal(std::move(result));
+    co_await std::move(refusing);
 }
 
 QCoro::Task<void> OpenBookFlow::showBusyNotice()
@@ -352,17 +337,6 @@ QCoro::Task<void> OpenBookFlow::showBusyNotice()
     QCoro::Task<void> waiting = delay(kBusyNoticeTime);
     co_await std::move(waiting);
     overlays->hideLoadingOverlay();
-}
-
-QCoro::Task<bool> OpenBookFlow::isDeviceRegistered()
-{
-    try {
-        QCoro::Task<bool> checking = shell::checkDeviceRegistration(m_container);
-        co_return co_await std::move(checking);
-    } catch (const std::exception &e) {
-        PagoraLog::debug(u"e : "_s + QString::fromUtf8(e.what()));
-    }
-    co_return true;
 }
 
 } // namespace tindral::library

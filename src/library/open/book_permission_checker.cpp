@@ -13,7 +13,6 @@
 #include "service/rest/content_repository.h"
 #include "service/rest/library_repository.h"
 #include "shell/session/device_registration.h"
-#include "storage/state/database_state_notifier.h"
 
 #include <QJsonObject>
 
@@ -22,15 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace tindral::library {
-namespace {
-
-bool isBusy(BookDownloadState state)
-{
-    return state == BookDownloadState::waiting || state == BookDownloadState::downloading;
-}
-
-} // namespace
-
 QCoro::Task<BookOrderCheckResult> BookPermissionChecker::checkOrder(QList<BookModel> books)
 {
     PagoraLog::debug(u"checkOrder networkStatus"_s);
@@ -65,15 +55,13 @@ QCoro::Task<QList<BookModel>> BookPermissionChecker::refreshBookRights(QList<Boo
     if (m_container.read<NetworkStateNotifier>().state() != NetworkState::connected)
         co_return books;
 
-    LibraryBookBody body;
+    QStringList ids;
     for (const BookModel &book : books)
-        body.books.append(book.bookId.value_or(QString()));
-    body.certificate = true;
-    const LibraryRepository library = libraryRepositoryProvider(m_container);
-    QCoro::Task<BaseLibraryModel<QList<BookModel>>> asking = library.postBookRead(true, body);
-    const BaseLibraryModel<QList<BookModel>> reply = co_await std::move(asking);
+        ids.append(book.bookId.value_or(QString()));
+    QCoro::Task<QList<BookModel>> fetching = fetchRights(std::move(ids));
+    const QList<BookModel> returnedBooks = co_await std::move(fetching);
 
-    for (const BookModel &returned : reply.contentInfo.value_or(QList<BookModel>())) {
+    for (const BookModel &returned : returnedBooks) {
         for (BookModel &book : books) {
             if (book.bookId != returned.bookId)
                 continue;
@@ -92,13 +80,8 @@ QCoro::Task<EpisodeStatusModel> BookPermissionChecker::checkEpisode(bool isDownl
     if (isBusy(m_container.read<BookDownloadStateNotifier>().downloadState()))
         co_return EpisodeStatusModel::of(EpisodeOpenStatus::downloading);
 
-    bool registered = true;
-    try {
-        QCoro::Task<bool> checking = shell::checkDeviceRegistration(m_container);
-        registered = co_await std::move(checking);
-    } catch (const std::exception &e) {
-        PagoraLog::debug(u"e : "_s + QString::fromUtf8(e.what()));
-    }
+    QCoro::Task<bool> checking = isDeviceRegistered();
+    const bool registered = co_await std::move(checking);
     if (!registered)
         co_return EpisodeStatusModel::of(EpisodeOpenStatus::noSaveDevice);
 
@@ -137,9 +120,7 @@ QCoro::Task<EpisodeModel> BookPermissionChecker::getEpisodeSummary(QString episo
     QCoro::Task<EpisodeReadModel> reading = library.postEpisodeRead(episodeUuid);
     const EpisodeReadModel read = co_await std::move(reading);
 
-    const ContentRepository content = contentRepositoryProvider(m_container);
-    const QString host = configuredHost(m_container, hostkeys::apisHost);
-    QCoro::Task<EpisodeModel> asking = content.getEpisodeSummary(host, episodeUuid);
+    QCoro::Task<EpisodeModel> asking = fetchSummary(m_container, episodeUuid);
     EpisodeModel episode = co_await std::move(asking);
     episode.expireAt = read.expireAt;
     episode.readAt = read.readAt;
@@ -148,10 +129,31 @@ QCoro::Task<EpisodeModel> BookPermissionChecker::getEpisodeSummary(QString episo
     co_return episode;
 }
 
+QCoro::Task<EpisodeModel> BookPermissionChecker::fetchSummary(Container &container, QString episodeUuid)
+{
+    const ContentRepository content = contentRepositoryProvider(container);
+    const QString host = configuredHost(container, hostkeys::apisHost);
+    QCoro::Task<EpisodeModel> asking = content.getEpisodeSummary(host, episodeUuid);
+    EpisodeModel episode = co_await std::move(asking);
+    episode.hasSummary = true;
+    co_return episode;
+}
+
+QCoro::Task<bool> BookPermissionChecker::isDeviceRegistered()
+{
+    try {
+        QCoro::Task<bool> checking = shell::checkDeviceRegistration(m_container);
+        co_return co_await std::move(checking);
+    } catch (const std::exception &e) {
+        PagoraLog::debug(u"e : "_s + QString::fromUtf8(e.what()));
+    }
+    co_return true;
+}
+
 bool BookPermissionChecker::isEpisodeDownloaded(const QString &episodeUuid)
 {
     try {
-        return m_container.read<storage::DatabaseStateNotifier>().getEpisode(episodeUuid).has_value();
+        return m_container.read<BookDownloadStateNotifier>().isEpisodeInDatabase(episodeUuid);
     } catch (const std::exception &e) {
         PagoraLog::debug(u"isEpisodeDownloaded: "_s + QString::fromUtf8(e.what()));
         return false;

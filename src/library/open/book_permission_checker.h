@@ -41,7 +41,11 @@ public:
     QCoro::Task<EpisodeStatusModel> checkEpisode(bool isDownloadOnly, QString episodeUuid);
     // The episode with the member's read state copied in. Throws the request's error.
     QCoro::Task<EpisodeModel> getEpisodeSummary(QString episodeUuid);
+    // The content summary alone, marked hasSummary. Throws the request's error.
+    static QCoro::Task<EpisodeModel> fetchSummary(Container &container, QString episodeUuid);
     [[nodiscard]] bool isEpisodeDownloaded(const QString &episodeUuid);
+    // The device rule; an error of the check counts as registered (logged).
+    QCoro::Task<bool> isDeviceRegistered();
 
     // --- Several items at once ---
 

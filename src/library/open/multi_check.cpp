@@ -10,6 +10,8 @@
 #include "service/rest/library_repository.h"
 #include "storage/state/database_state_notifier.h"
 
+#include <QSet>
+
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -76,6 +78,9 @@ QCoro::Task<MultiCheckModel> BookPermissionChecker::multiCheck(QList<Item> items
 QCoro::Task<MultiCheckModel> BookPermissionChecker::checkItems(QList<BookModel> refreshed, QList<Item> items)
 {
     MultiCheckModel result;
+    // A book asked for alone and again through its series is one download: the queue merges
+    // the two, so both must not be counted (nor take two places under the limit).
+    QSet<QString> seen;
     qsizetype next = 0;
     for (; next < items.size(); ++next) {
         if (result.books.size() >= MultiCheckModel::kMaxItems)
@@ -87,7 +92,14 @@ QCoro::Task<MultiCheckModel> BookPermissionChecker::checkItems(QList<BookModel> 
         const MultiCheckModel answer = co_await std::move(checking);
         if (answer.isAdultError)
             co_return answer;
-        result.books.append(answer.books);
+        for (const Item &collected : answer.books) {
+            const QString key = collected->episodeUuid ? u"episode:"_s + *collected->episodeUuid
+                                                       : u"book:"_s + collected->bookId.value_or(QString());
+            if (seen.contains(key))
+                continue;
+            seen.insert(key);
+            result.books.append(collected);
+        }
         result.saveCount += answer.saveCount;
         result.orderFailCount += answer.orderFailCount;
     }

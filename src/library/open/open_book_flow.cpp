@@ -22,7 +22,6 @@
 #include "service/util/detached.h"
 #include "shell/router/route_notifier.h"
 #include "shell/router/routes.h"
-#include "shell/session/device_registration.h"
 #include "shell/session/member_state.h"
 #include "storage/pref_helper.h"
 #include "storage/state/database_state_notifier.h"
@@ -40,11 +39,6 @@ namespace {
 constexpr qint64 kAdultErrorCodes[] = {5043, 5044};
 
 QCoro::Task<void> timerDelay(std::chrono::milliseconds duration) { co_await QCoro::sleepFor(duration); }
-
-bool isBusy(BookDownloadState state)
-{
-    return state == BookDownloadState::waiting || state == BookDownloadState::downloading;
-}
 
 bool isMobileOnly(const std::optional<FileTypeCode> &type)
 {
@@ -131,13 +125,8 @@ QCoro::Task<bool> OpenBookFlow::openBook(std::shared_ptr<BookModel> book, OpenBo
 
     const MemberPremiumModel premium = m_container.read<shell::MemberPremiumStateNotifier>().state();
 
-    bool registered = true;
-    try {
-        QCoro::Task<bool> checking = shell::checkDeviceRegistration(m_container);
-        registered = co_await std::move(checking);
-    } catch (const std::exception &e) {
-        PagoraLog::debug(u"e : "_s + QString::fromUtf8(e.what()));
-    }
+    QCoro::Task<bool> checking = permissionChecker().isDeviceRegistered();
+    const bool registered = co_await std::move(checking);
     if (!registered) {
         QCoro::Task<void> showing = showDeviceRegisterModal();
         co_await std::move(showing);
@@ -207,33 +196,62 @@ QCoro::Task<bool> OpenBookFlow::openBook(std::shared_ptr<BookModel> book, OpenBo
     }
 
     if (result.isReadable) {
-        std::exception_ptr failure;
-        try {
-            QCoro::Task<bool> downloading
-                = queue.download(options.isDownloadOnly, book, weak_from_this(), options.location);
-            co_return co_await std::move(downloading);
-        } catch (const BookDownloadCancelException &) {
-            PagoraLog::debug(u"Book Download Cancel"_s);
-            co_return false;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        failDownload(failure);
-        co_return false;
+        QCoro::Task<bool> downloading = runDownload(book, options.isDownloadOnly, options.location);
+        co_return co_await std::move(downloading);
     }
 
+    // Only the adult dialog is waited for here; the other refusals go on without the caller.
+    const bool adult = isAdultRefusal(result.resultCode.value_or(QString()));
+    QCoro::Task<void> refusing = showRefusal(std::move(result));
+    if (adult)
+        co_await std::move(refusing);
+    else
+        runDetached(std::move(refusing), u"showRefusal"_s);
+    co_return false;
+}
+
+QCoro::Task<bool> OpenBookFlow::runDownload(std::shared_ptr<DownloadBookModel> item, bool isDownloadOnly,
+                                            QString location)
+{
+    const auto self = shared_from_this();
+    std::exception_ptr failure;
+    try {
+        BookDownloadStateNotifier &queue = m_container.read<BookDownloadStateNotifier>();
+        QCoro::Task<bool> downloading = queue.download(isDownloadOnly, item, weak_from_this(), location);
+        co_return co_await std::move(downloading);
+    } catch (const BookDownloadCancelException &) {
+        PagoraLog::debug(u"Book Download Cancel"_s);
+        co_return false;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    failDownload(failure);
+    co_return false;
+}
+
+QCoro::Task<void> OpenBookFlow::resumeDownload(std::shared_ptr<DownloadBookModel> item)
+{
+    const auto self = shared_from_this();
+    QCoro::Task<bool> downloading = runDownload(std::move(item), true, QString());
+    co_await std::move(downloading);
+}
+
+bool OpenBookFlow::isAdultRefusal(const QString &code) { return code == "-43"_L1 || code == "-44"_L1; }
+
+QCoro::Task<void> OpenBookFlow::showRefusal(BookOrderCheckResult result)
+{
+    const auto self = shared_from_this();
     const QString code = result.resultCode.value_or(QString());
-    if (code == "-43"_L1 || code == "-44"_L1) {
+    if (isAdultRefusal(code)) {
         QCoro::Task<void> showing = showRestrictedContentDialog();
         co_await std::move(showing);
-        co_return false;
+    } else if (code == "-50"_L1 || code == "-51"_L1) {
+        QCoro::Task<void> handling = handleOpenError(code);
+        co_await std::move(handling);
+    } else {
+        QCoro::Task<void> showing = showMessageDialog(result.message.value_or(QString()));
+        co_await std::move(showing);
     }
-    if (code == "-50"_L1 || code == "-51"_L1) {
-        runDetached(handleOpenError(code), u"handleOpenError"_s);
-        co_return false;
-    }
-    runDetached(showMessageDialog(result.message.value_or(QString())), u"showMessageDialog"_s);
-    co_return false;
 }
 
 void OpenBookFlow::failDownload(const std::exception_ptr &failure, std::optional<QString> fixedCode)
@@ -257,17 +275,7 @@ void OpenBookFlow::failDownload(const std::exception_ptr &failure, std::optional
     runDetached(handleOpenError(code, detail), u"handleOpenError"_s);
 }
 
-void OpenBookFlow::showBusyToast() { showToastDetached(QString::fromUtf8(noticetexts::kBusyQueueToast)); }
-
-void OpenBookFlow::showToastDetached(const QString &text)
-{
-    Overlays *overlays = m_container.find<Overlays>();
-    if (!overlays) {
-        PagoraLog::info(u"showToast skipped: no overlays are registered"_s);
-        return;
-    }
-    runDetached(overlays->showToast(text), u"showToast"_s);
-}
+void OpenBookFlow::showBusyToast() { showToastDetached(m_container, QString::fromUtf8(noticetexts::kBusyQueueToast)); }
 
 // --- Episodes ---
 
@@ -368,19 +376,8 @@ QCoro::Task<bool> OpenBookFlow::downloadEpisode(std::shared_ptr<EpisodeModel> ep
                                                 QString location)
 {
     const auto self = shared_from_this();
-    std::exception_ptr failure;
-    try {
-        BookDownloadStateNotifier &queue = m_container.read<BookDownloadStateNotifier>();
-        QCoro::Task<bool> downloading = queue.download(isDownloadOnly, episode, weak_from_this(), location);
-        co_return co_await std::move(downloading);
-    } catch (const BookDownloadCancelException &) {
-        PagoraLog::debug(u"Book Download Cancel"_s);
-        co_return false;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    failDownload(failure);
-    co_return false;
+    QCoro::Task<bool> downloading = runDownload(std::move(episode), isDownloadOnly, std::move(location));
+    co_return co_await std::move(downloading);
 }
 
 QCoro::Task<void> OpenBookFlow::showPermissionCheckFailedDialog()

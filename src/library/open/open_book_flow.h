@@ -102,6 +102,9 @@ public:
     QCoro::Task<bool> downloadEpisode(std::shared_ptr<EpisodeModel> episode, bool isDownloadOnly = false,
                                       QString location = {});
     QCoro::Task<void> showPermissionCheckFailedDialog();
+    // Downloads a paused item of the queue again, without a viewer; a failure gets its notice
+    // (handleOpenError, not waited for), a cancel none.
+    QCoro::Task<void> resumeDownload(std::shared_ptr<DownloadBookModel> item);
     QCoro::Task<void> openStoryEpisode(QString episodeUuid);
 
     // --- Several books, a series ---
@@ -153,11 +156,13 @@ private:
     // waiting for it.
     void failDownload(const std::exception_ptr &failure, std::optional<QString> fixedCode = std::nullopt);
     void showBusyToast();
-    void showToastDetached(const QString &text);
+    // Hands the item to the download; false (the failure handed to failDownload) when it fails.
+    QCoro::Task<bool> runDownload(std::shared_ptr<DownloadBookModel> item, bool isDownloadOnly, QString location);
+    [[nodiscard]] static bool isAdultRefusal(const QString &code);
+    // The notice of a failed order check, by its code.
+    QCoro::Task<void> showRefusal(BookOrderCheckResult result);
     // The downloading notice for a second, while a batch still holds the queue.
     QCoro::Task<void> showBusyNotice();
-    // The device rule; an error of the check counts as registered (logged).
-    QCoro::Task<bool> isDeviceRegistered();
     QCoro::Task<bool> runDownloadBooks(QList<std::shared_ptr<DownloadBookModel>> items);
     QCoro::Task<void> runDownloadSeries(QString bookSeq);
     // Hands the items to the queue, then the completion check; a failure of the run goes to

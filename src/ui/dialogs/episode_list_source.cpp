@@ -84,13 +84,14 @@ EpisodeRow EpisodeListSource::rowFor(const EpisodeModel &episode, const QString 
     row.dayColor = days <= kUrgentDays ? QStringLiteral("error") : QStringLiteral("text03");
     row.separator = episode.readPercent.has_value() && days != 0;
 
-    const QString fileName = episode.episodeUuid.value_or(QString()) + QLatin1Char('.')
-        + library::BookStorage::getImageExtension(episode.imageUrl.value_or(QString()));
-    // A missing file shows the empty box, as an unreadable one does.
-    const QString path = QDir(coverFolder).filePath(fileName);
-    if (!coverFolder.isEmpty() && library::isPlainName(episode.episodeUuid.value_or(QString()))
-        && library::isPlainName(fileName) && QFileInfo::exists(path))
-        row.thumbnail = QUrl::fromLocalFile(path);
+    // The name the cover download wrote, looked up in coverFolder. A missing file shows the
+    // empty box, as an unreadable one does.
+    const std::optional<QString> cover = library::BookStorage::coverImageFile(episode.episodeUuid, episode.imageUrl);
+    if (cover && !coverFolder.isEmpty()) {
+        const QString path = QDir(coverFolder).filePath(QFileInfo(*cover).fileName());
+        if (QFileInfo::exists(path))
+            row.thumbnail = QUrl::fromLocalFile(path);
+    }
     return row;
 }
 

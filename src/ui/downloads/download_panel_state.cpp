@@ -3,10 +3,8 @@
 #include "design/design_system.h"
 #include "design/modal/dialog_presenter.h"
 #include "library/download/book_download_state_notifier.h"
-#include "library/download/download_failure.h"
 #include "library/download/download_info_body_state.h"
 #include "library/open/open_book_flow.h"
-#include "service/exceptions/book_download_exceptions.h"
 #include "service/log/pagora_log.h"
 #include "service/neighbours/overlays.h"
 #include "service/util/detached.h"
@@ -26,12 +24,10 @@ constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
 
 void showToastIn(Container *container, const QString &text)
 {
-    Overlays *overlays = container ? container->find<Overlays>() : nullptr;
-    if (!overlays) {
+    if (container)
+        showToastDetached(*container, text);
+    else
         PagoraLog::info(u"showToast skipped: no overlays are registered"_s);
-        return;
-    }
-    runDetached(overlays->showToast(text), u"showToast"_s);
 }
 
 bool isRunning(BookDownloadState state)
@@ -196,35 +192,8 @@ QCoro::Task<void> DownloadPanelState::resume(library::DownloadItem item)
     // Held here so that a failure still finds its flow; the flow shows nothing once the panel
     // has gone.
     const std::shared_ptr<library::OpenBookFlow> flow = m_flow;
-    Container &container = *m_container;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<bool> downloading
-            = container.read<library::BookDownloadStateNotifier>().download(true, item, flow, QString());
-        co_await std::move(downloading);
-        co_return;
-    } catch (const BookDownloadCancelException &) {
-        PagoraLog::debug(u"Book Download Cancel"_s);
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-
-    QString code;
-    library::OpenErrorDetail detail;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const BookDownloadFailException &e) {
-        code = e.stateCode.value_or(QString::fromLatin1(library::OpenBookFlow::kUnknownFailureCode));
-        detail = {u"message : "_s + e.message + u" / stack : "_s + e.stackTrace, QString::fromUtf8(e.what()),
-                  e.stackTrace};
-    } catch (...) {
-        const QString text = library::describeFailure(failure);
-        code = text;
-        detail = {u"message : "_s + text + u" / stack : "_s, text, QString()};
-    }
-    QCoro::Task<void> handling = flow->handleOpenError(code, detail);
-    co_await std::move(handling);
+    QCoro::Task<void> resuming = flow->resumeDownload(std::move(item));
+    co_await std::move(resuming);
 }
 
 void DownloadPanelState::cancelAll() { runDetached(onTalAllCancel(), u"onTalAllCancel"_s); }

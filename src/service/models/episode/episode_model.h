@@ -39,6 +39,9 @@ struct EpisodeModel final : DownloadBookModel
     std::optional<QString> readAt;
     std::optional<qint64> expireDDay;
     std::optional<qint64> readPercent;
+    // Set once the content summary's fields are in: a queued download asks for them no more.
+    // Never read from nor written to a reply or a row.
+    bool hasSummary = false;
 
     // The book's id, file type and episode type win over the episode's own keys.
     [[nodiscard]] static EpisodeModel fromJson(const QJsonObject &json);
