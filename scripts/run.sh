@@ -12,7 +12,13 @@ build_dir="${BUILD_DIR:-$here/build}"
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 client="$build_dir/src/app/tindral"
 # The browser login ends in a link of the client's schemes: the desktop must know who opens it.
-"$here/scripts/install-desktop.sh" "$client"
+# Only when the user's entry is missing or starts another binary, so that an entry or default
+# handlers the user has changed stay as they are on every other run.
+desktop_entry="${XDG_DATA_HOME:-$HOME/.local/share}/applications/tindral.desktop"
+client_path="$(cd "$(dirname "$client")" && pwd)/$(basename "$client")"
+if ! grep -qxF "Exec=\"$client_path\" %u" "$desktop_entry" 2>/dev/null; then
+  "$here/scripts/install-desktop.sh" "$client"
+fi
 
 if [ "${TINDRAL_REAL_SERVICE:-0}" = 1 ]; then
   exec "$client" "$@"

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
 
 Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
@@ -37,11 +38,14 @@ int main(int argc, char *argv[])
     // neither forwards to one nor takes its place.
     const std::optional<QString> link = tindral::platform::LinkSource::linkArgument(arguments);
     const QString instanceName = tindral::app::singleInstanceName();
+    // Held until this client answers on its socket: a start at the same moment waits and then
+    // finds it.
+    auto startLock = std::make_unique<tindral::app::StartLock>(instanceName);
     if (tindral::app::forwardToRunningInstance(instanceName, link))
         return 0;
 
     AppStartup startup(argc, argv, std::move(env));
-    tindral::app::installSingleInstance(startup, instanceName, link);
+    tindral::app::installSingleInstance(startup, instanceName, link, std::move(startLock));
     tindral::app::addRegistrations(startup);
     return startup.run();
 }

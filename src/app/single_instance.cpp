@@ -3,6 +3,7 @@
 #include "platform/link_source.h"
 #include "service/container/container.h"
 #include "service/log/pagora_log.h"
+#include "shell/links/link_source_provider.h"
 #include "shell/startup/app_startup.h"
 
 #include <QDir>
@@ -14,9 +15,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -28,6 +33,7 @@ namespace tindral::app {
 namespace {
 
 constexpr auto kSocketName = "tindral-links";
+constexpr std::chrono::milliseconds kStartLockPoll{50};
 
 // A socket file of another user is never written to: it could be waiting to collect links.
 bool ownedSocket(const QByteArray &path)
@@ -53,6 +59,26 @@ bool writeAll(int fd, const QByteArray &bytes)
 
 bool isControl(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; }
 
+// A connected descriptor when a client of this user answers on `path`, else -1.
+int connectToRunning(const QByteArray &path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof(address.sun_path) || !ownedSocket(path))
+        return -1;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0) {
+        // Nobody listens: a socket file left behind by a client that ended.
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 QString singleInstanceName()
@@ -66,23 +92,45 @@ QString singleInstanceName()
     return QDir::tempPath() + u'/' + QLatin1String(kSocketName) + u'-' + QString::number(::getuid());
 }
 
+StartLock::StartLock(const QString &name)
+{
+    // The kernel drops the lock with the process, so one that ended never blocks a start.
+    const QByteArray path = QFile::encodeName(name) + ".lock";
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return;
+    struct stat info
+    { };
+    // Another user's file in a shared folder: waiting on it would let them hold this start.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid()) {
+        ::close(fd);
+        return;
+    }
+    const auto giveUp = std::chrono::steady_clock::now() + kStartLockWait;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= giveUp) {
+            ::close(fd);
+            return;
+        }
+        std::this_thread::sleep_for(kStartLockPoll);
+    }
+    m_fd = fd;
+}
+
+StartLock::~StartLock() { release(); }
+
+void StartLock::release()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
 bool forwardToRunningInstance(const QString &name, const std::optional<QString> &link)
 {
-    const QByteArray path = QFile::encodeName(name);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (size_t(path.size()) >= sizeof(address.sun_path) || !ownedSocket(path))
-        return false;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = connectToRunning(QFile::encodeName(name));
     if (fd < 0)
         return false;
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0) {
-        // Nobody listens: a socket file left behind by a client that ended.
-        ::close(fd);
-        return false;
-    }
     if (link && link->size() < kMaxLinkMessageBytes)
         writeAll(fd, link->toUtf8() + '\n');
     ::shutdown(fd, SHUT_WR);
@@ -90,13 +138,18 @@ bool forwardToRunningInstance(const QString &name, const std::optional<QString> 
     return true;
 }
 
-void installSingleInstance(shell::AppStartup &startup, const QString &name, std::optional<QString> launchLink)
+void installSingleInstance(shell::AppStartup &startup, const QString &name, std::optional<QString> launchLink,
+                           std::unique_ptr<StartLock> held)
 {
-    auto &links = startup.container().put(std::make_unique<platform::LinkSource>());
+    auto &links = startup.container().read<platform::LinkSource>();
     links.setLaunchLink(std::move(launchLink));
     // Once the application object exists, before the views and the splash.
-    startup.addRegistration(
-        [name, &links](Container &container) { container.put(std::make_unique<LinkServer>(links)).listen(name); });
+    startup.addRegistration([name, &links, lock = std::shared_ptr<StartLock>(std::move(held))](Container &container) {
+        container.put(std::make_unique<LinkServer>(links)).listen(name);
+        // A later start now finds this client answering.
+        if (lock)
+            lock->release();
+    });
 }
 
 LinkServer::LinkServer(platform::LinkSource &source, QObject *parent)
@@ -112,9 +165,16 @@ LinkServer::~LinkServer() = default;
 
 bool LinkServer::listen(const QString &name)
 {
+    // With owner-only access Qt renames its socket into place over whatever has the name, a
+    // live socket included: a client that answers keeps it.
+    if (const int fd = connectToRunning(QFile::encodeName(name)); fd >= 0) {
+        ::close(fd);
+        PagoraLog::info(u"\nlink server: not listening: another client answers"_s);
+        return false;
+    }
     if (m_server->listen(name))
         return true;
-    // The socket answered nobody a moment ago (forwardToRunningInstance), so its file is stale.
+    // Nobody answered just now, so the file is one left by a client that ended.
     if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
         QLocalServer::removeServer(name);
         if (m_server->listen(name))

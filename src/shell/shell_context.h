@@ -49,7 +49,6 @@ public:
     static ShellContext &attach(QQmlEngine &engine, Container &container);
     static ShellContext *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
-    [[nodiscard]] Container &container() const { return m_container; }
     [[nodiscard]] RouteNotifier *routes();
     [[nodiscard]] AppRouter *router();
     [[nodiscard]] AppUpdateStatusState *updateStatus();

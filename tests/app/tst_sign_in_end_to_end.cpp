@@ -19,6 +19,7 @@
 #include "support/fake_web_login.h"
 #include "support/fake_web_pages.h"
 #include "support/local_service.h"
+#include "support/quick_items.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -40,19 +41,6 @@ using namespace tindral::shell;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 // The member's browser: loads the page, presses its login button (the form's action), and
 // hands the address the redirect leads to over to the desktop, which starts the client with it.
@@ -108,13 +96,6 @@ private:
     char m_arg0[8] = "tindral";
     char *m_argv[2] = {m_arg0, nullptr};
 
-    static void click(QQuickWindow *window, QQuickItem *target)
-    {
-        QVERIFY(target);
-        const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
-    }
-
 public:
     static void initMain() { QtWebEngineQuick::initialize(); }
 
@@ -146,11 +127,11 @@ private Q_SLOTS:
         // Signed out and online: the sign-in screen, with the terms over it.
         QTRY_COMPARE_WITH_TIMEOUT(router.location(), u"/auth"_s, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(container.read<design::ModalHost>().dialogs().size(), 1, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(findItem(window->contentItem(), u"agreeButton"_s), 5000);
-        click(window, findItem(window->contentItem(), u"agreeButton"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(test::findQuickItem(window->contentItem(), u"agreeButton"_s), 5000);
+        test::clickCentre(window, test::findQuickItem(window->contentItem(), u"agreeButton"_s));
         QTRY_COMPARE_WITH_TIMEOUT(container.read<design::ModalHost>().dialogs().size(), 0, 5000);
 
-        click(window, findItem(window->contentItem(), u"subscribeButton"_s));
+        test::clickCentre(window, test::findQuickItem(window->contentItem(), u"subscribeButton"_s));
         QCOMPARE(browser.opened.size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(browser.second, 10000);
         QCOMPARE(browser.redirectStatus, 302);

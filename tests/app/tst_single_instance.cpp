@@ -1,6 +1,7 @@
 // Two starts of the built client by one user: the second hands its link to the first over the
 // user's own socket and ends with 0; the first acts on it. Messages that are too long or not a
-// link of the client are dropped, and a title-bar process never forwards anything.
+// link of the client are dropped, a title-bar process never forwards anything, and two starts at
+// one moment leave one client.
 
 #include "client_process.h"
 #include "support/fake_member.h"
@@ -145,6 +146,28 @@ private Q_SLOTS:
         QCOMPARE(m_firstOutput->count(kEmpty), empty);
         titleBar.kill();
         titleBar.waitForFinished(5000);
+    }
+
+    // Two starts at one moment (a double click): the later waits until the other answers on the
+    // socket, hands itself over and ends, instead of both finding nobody and both staying.
+    void twoStartsAtOnceLeaveOneClient()
+    {
+        test::ClientProcesses clients(*m_service);
+        QProcess &a = clients.start({});
+        QProcess &b = clients.start({});
+        test::ProcessOutput aOutput(a);
+        test::ProcessOutput bOutput(b);
+
+        QTRY_VERIFY_WITH_TIMEOUT(a.state() == QProcess::NotRunning || b.state() == QProcess::NotRunning, kStartTimeout);
+        const bool aEnded = a.state() == QProcess::NotRunning;
+        QProcess &ended = aEnded ? a : b;
+        QProcess &running = aEnded ? b : a;
+        test::ProcessOutput &runningOutput = aEnded ? bOutput : aOutput;
+        QCOMPARE(ended.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(ended.exitCode(), 0);
+        QCOMPARE(running.state(), QProcess::Running);
+        // The one that stays is the one answering: the ended start reached it.
+        QTRY_COMPARE_WITH_TIMEOUT(runningOutput.count(kEmpty), 1, 10000);
     }
 };
 

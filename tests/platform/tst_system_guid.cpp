@@ -3,10 +3,7 @@
 
 #include "platform/device_info.h"
 
-#include <QCryptographicHash>
 #include <QFile>
-#include <QMessageAuthenticationCode>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -39,10 +36,8 @@ private Q_SLOTS:
         const QString path = writeMachineId(dir, machineId + '\n');
 
         const QString guid = DeviceInfo::systemGuidOf(path, "key-a");
-        static const QRegularExpression uuidForm(u"^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"_s);
-        QVERIFY2(uuidForm.match(guid).hasMatch(), qPrintable(guid));
-        const QByteArray mac = QMessageAuthenticationCode::hash(machineId, "key-a", QCryptographicHash::Sha256);
-        QCOMPARE(QString(guid).remove(u'-'), QString::fromLatin1(mac.first(16).toHex().toUpper()));
+        // HMAC-SHA256 of the id under "key-a", worked out apart from this code: its first 16 bytes.
+        QCOMPARE(guid, u"D5FC2464-69A8-DBA2-12DF-3894AB801D27"_s);
 
         // Stable for one key, different under another; the raw id never shows through.
         QCOMPARE(DeviceInfo::systemGuidOf(path, "key-a"), guid);

@@ -16,6 +16,8 @@
 #include "shell/window/close_sequence.h"
 #include "storage/pref_helper.h"
 #include "support/local_service.h"
+#include "support/quick_items.h"
+#include "support/recording_launcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,36 +39,6 @@ using namespace tindral::shell;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-class RecordingLauncher final : public platform::UrlLauncher
-{
-public:
-    explicit RecordingLauncher(QList<QUrl> &opened)
-        : m_opened(opened)
-    {
-    }
-    bool open(const QUrl &url) override
-    {
-        m_opened.append(url);
-        return true;
-    }
-
-private:
-    QList<QUrl> &m_opened;
-};
 
 void saveScreenshot(QQuickWindow *window, const QString &name)
 {
@@ -94,19 +66,14 @@ private:
     std::unique_ptr<test::LocalService> m_local;
     std::unique_ptr<AppStartup> m_startup;
     QQuickWindow *m_window = nullptr;
-    QList<QUrl> m_opened;
+    test::RecordingLauncher *m_launcher = nullptr;
 
     Container &container() { return m_startup->container(); }
     design::ModalHost &modals() { return container().read<design::ModalHost>(); }
     storage::PrefHelper &prefs() { return *container().find<storage::PrefHelper>(); }
-    QQuickItem *item(const QString &name) { return findItem(m_window->contentItem(), name); }
+    QQuickItem *item(const QString &name) { return test::findQuickItem(m_window->contentItem(), name); }
 
-    void click(QQuickItem *target)
-    {
-        QVERIFY(target);
-        const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre);
-    }
+    void click(QQuickItem *target) { test::clickCentre(m_window, target); }
 
     void resize(int width, int height)
     {
@@ -119,7 +86,9 @@ private Q_SLOTS:
     {
         m_local = std::make_unique<test::LocalService>();
         m_startup = std::make_unique<AppStartup>(m_argc, m_argv, EnvFile());
-        container().put<platform::UrlLauncher>(std::make_unique<RecordingLauncher>(m_opened));
+        auto launcher = std::make_unique<test::RecordingLauncher>();
+        m_launcher = launcher.get();
+        container().put<platform::UrlLauncher>(std::move(launcher));
         m_startup->addRegistration(registerShell);
         QVERIFY(QCoro::waitFor(m_startup->start()));
         m_window = m_startup->mainWindow();
@@ -213,14 +182,14 @@ private Q_SLOTS:
     void bothActionsOpenTheBrowserLogin()
     {
         QFETCH(QString, action);
-        m_opened.clear();
+        m_launcher->opened.clear();
         auto &overlay = container().read<design::OverlaySlot>();
         overlay.hideLoadingOverlay();
 
         click(item(action));
 
-        QCOMPARE(m_opened.size(), 1);
-        const QString address = m_opened.first().toString(QUrl::FullyEncoded);
+        QCOMPARE(m_launcher->opened.size(), 1);
+        const QString address = m_launcher->opened.first().toString(QUrl::FullyEncoded);
         QVERIFY2(address.startsWith(m_local->service.baseUrl(test::FakeHost::web)
                                     + u"/v3/logout/?callback=login&from=tindralpcviewer&uid="_s),
                  qPrintable(address));
@@ -259,7 +228,7 @@ private Q_SLOTS:
         screen->setSize(m_window->size());
 
         QQuickItem *toggle = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((toggle = findItem(screen, u"toggleStandIn"_s)), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT((toggle = test::findQuickItem(screen, u"toggleStandIn"_s)), 2000);
         const QPointF bottomRight = toggle->mapToScene(QPointF(toggle->width(), toggle->height()));
         QCOMPARE(bottomRight, QPointF(1000 - 6, 650 - 6));
         saveScreenshot(m_window, u"auth-screen-internal-toggle"_s);

@@ -9,6 +9,7 @@
 #include "service/neighbours/url_launcher.h"
 #include "shell/auth/browser_login.h"
 #include "shell/window/package_info.h"
+#include "support/recording_launcher.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -26,29 +27,16 @@ namespace {
 
 constexpr auto kWebHost = "https://web.example.test";
 
-class RecordingLauncher final : public platform::UrlLauncher
-{
-public:
-    explicit RecordingLauncher(QList<QUrl> &opened)
-        : m_opened(opened)
-    {
-    }
-    bool open(const QUrl &url) override
-    {
-        m_opened.append(url);
-        return false; // no browser: the result is ignored
-    }
-
-private:
-    QList<QUrl> &m_opened;
-};
-
 struct LoginFixture
 {
     LoginFixture()
     {
         container.read<FlavorConfig>().configure(envnames::production, {{hostkeys::webHost, QLatin1String(kWebHost)}});
-        container.put<platform::UrlLauncher>(std::make_unique<RecordingLauncher>(opened));
+        auto recording = std::make_unique<test::RecordingLauncher>();
+        // No browser: the action goes on regardless of the answer.
+        recording->answer = false;
+        launcher = recording.get();
+        container.put<platform::UrlLauncher>(std::move(recording));
     }
     ~LoginFixture() { platform::DeviceInfo::setSystemGuidOverride(std::nullopt); }
 
@@ -56,12 +44,12 @@ struct LoginFixture
     QString openOnce()
     {
         auth::startBrowserLogin(container);
-        const QString address = opened.last().toString(QUrl::FullyEncoded);
+        const QString address = launcher->opened.last().toString(QUrl::FullyEncoded);
         static const QRegularExpression uid(u"[?&]uid=([^&]*)"_s);
         return uid.match(address).captured(1);
     }
 
-    QList<QUrl> opened;
+    test::RecordingLauncher *launcher = nullptr;
     Container container;
 };
 
@@ -100,11 +88,11 @@ private Q_SLOTS:
         LoginFixture f;
         platform::DeviceInfo::setSystemGuidOverride(u"ABCD"_s);
         f.openOnce();
-        QCOMPARE(f.opened.size(), 1);
-        QCOMPARE(f.opened.last().toString(QUrl::FullyEncoded),
+        QCOMPARE(f.launcher->opened.size(), 1);
+        QCOMPARE(f.launcher->opened.last().toString(QUrl::FullyEncoded),
                  QLatin1String(kWebHost) + u"/v3/logout/?callback=login&from=tindralpcviewer&uid=QUJDRA==&ver="_s
                      + PackageInfo::current().version);
-        QVERIFY(platform::isBrowsableUrl(f.opened.last()));
+        QVERIFY(platform::isBrowsableUrl(f.launcher->opened.last()));
     }
 
     // No system id: a new random version-4 UUID for each login, never stored or reused.
@@ -137,7 +125,7 @@ private Q_SLOTS:
         const QString guid = platform::DeviceInfo::systemGuidOf(path, "key");
         platform::DeviceInfo::setSystemGuidOverride(guid);
         f.openOnce();
-        const QString address = f.opened.last().toString(QUrl::FullyEncoded);
+        const QString address = f.launcher->opened.last().toString(QUrl::FullyEncoded);
         for (const QByteArray &form :
              {machineId, machineId.toBase64(), machineId.toBase64(QByteArray::Base64UrlEncoding), machineId.toUpper()})
             QVERIFY(!address.contains(QString::fromLatin1(form), Qt::CaseInsensitive));

@@ -11,6 +11,7 @@
 #include "service/http/network_state_notifier.h"
 #include "service/http/service_hosts.h"
 #include "shell/links/deep_link_util.h"
+#include "shell/links/link_source_provider.h"
 #include "shell/links/login_link.h"
 #include "shell/session/login_state_notifier.h"
 #include "shell/session/shell_registration.h"
@@ -366,14 +367,17 @@ private Q_SLOTS:
         LinkFixture f;
         auto &source = f.container.read<platform::LinkSource>();
         auto &links = f.container.read<links::DeepLinkUtil>();
-        QVERIFY(links.isListening());
 
         source.deliver(loginLink(u"tindralpcviewer"_s, encodePayload("x.S-BEFORE-7f3a.41017.90321.uuid-new")));
         QTRY_VERIFY_WITH_TIMEOUT(f.container.read<LoginState>().value(), 5000);
+        QCOMPARE(f.stored(storage::prefkeys::memberSeq), kSignedInMember);
 
+        // The same member's link: a listener would store its session at once, with no logout first.
         links.dispose();
-        source.deliver(loginLink(u"tindralpcviewer"_s, encodePayload("x.S-OTHER.1.2.uuid-x")));
+        test::ConsoleCapture console;
+        source.deliver(loginLink(u"tindralpcviewer"_s, encodePayload("x.S-OTHER.41017.90321.uuid-x")));
         QCOMPARE(f.stored(storage::prefkeys::sessionId), u"S-AFTER-91c2"_s);
+        QVERIFY(!console.contains(u"initialUri listen"_s));
     }
 
     // Neither the link, its payload nor its fields reach a log line.

@@ -6,6 +6,7 @@
 #include "shell/startup/app_startup.h"
 #include "shell/state/splash_progress.h"
 #include "support/local_service.h"
+#include "support/quick_items.h"
 
 #include <QDir>
 #include <QImage>
@@ -26,17 +27,6 @@ using namespace tindral::shell;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 // Distance from the item's bottom edge to the window's.
 qreal fromBottom(QQuickItem *item, QQuickWindow *window)
@@ -70,7 +60,7 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(m_startup->start()));
         m_window = m_startup->mainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        QTRY_VERIFY_WITH_TIMEOUT(findItem(m_window->contentItem(), u"splashStep"_s), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(test::findQuickItem(m_window->contentItem(), u"splashStep"_s), 2000);
     }
 
     void cleanupTestCase()
@@ -106,10 +96,10 @@ private Q_SLOTS:
         container.read<FileDownloadPercentState>().setValue(percent);
 
         QQuickItem *root = m_window->contentItem();
-        QQuickItem *stepLine = findItem(root, u"splashStep"_s);
-        QQuickItem *progressLine = findItem(root, u"splashProgress"_s);
-        QQuickItem *build = findItem(root, u"splashBuild"_s);
-        QQuickItem *logo = findItem(root, u"splashLogo"_s);
+        QQuickItem *stepLine = test::findQuickItem(root, u"splashStep"_s);
+        QQuickItem *progressLine = test::findQuickItem(root, u"splashProgress"_s);
+        QQuickItem *build = test::findQuickItem(root, u"splashBuild"_s);
+        QQuickItem *logo = test::findQuickItem(root, u"splashLogo"_s);
         QVERIFY(stepLine && progressLine && build && logo);
         QTRY_COMPARE_WITH_TIMEOUT(stepLine->property("text").toString(), step, 1000);
         QCOMPARE(progressLine->isVisible(), !progress.isEmpty());

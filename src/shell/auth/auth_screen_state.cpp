@@ -1,12 +1,12 @@
 #include "shell/auth/auth_screen_state.h"
 
+#include "design/design_system.h"
 #include "design/modal/dialog_presenter.h"
 #include "service/http/network_util.h"
 #include "service/log/pagora_log.h"
 #include "service/neighbours/overlays.h"
 #include "service/util/detached.h"
 #include "shell/auth/browser_login.h"
-#include "shell/shell_context.h"
 #include "shell/window/close_sequence.h"
 #include "storage/pref_helper.h"
 
@@ -22,9 +22,13 @@ AuthScreenState::AuthScreenState(Container &container, QObject *parent)
 {
 }
 
-AuthScreenState *AuthScreenState::create(QQmlEngine *qmlEngine, QJSEngine *jsEngine)
+AuthScreenState *AuthScreenState::create(QQmlEngine *qmlEngine, QJSEngine *)
 {
-    return new AuthScreenState(ShellContext::create(qmlEngine, jsEngine)->container());
+    Container *container = design::containerForEngine(qmlEngine);
+    Q_ASSERT_X(container, "AuthScreenState", "installDesignSystem was not called for this engine");
+    if (!container)
+        return nullptr;
+    return new AuthScreenState(*container);
 }
 
 bool AuthScreenState::isInternalNetwork() const { return m_container.read<InternalNetwork>().isDevCheck(); }

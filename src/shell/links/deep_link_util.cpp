@@ -23,8 +23,6 @@ QString textOf(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
 } // namespace
 
-DeepLinkUtil::~DeepLinkUtil() { dispose(); }
-
 Container &DeepLinkUtil::ref() const
 {
     if (!m_ref)

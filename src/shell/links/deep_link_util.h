@@ -16,8 +16,6 @@
 
 namespace tindral::shell::links {
 
-struct LoginFields;
-
 class DeepLinkUtil final : public QObject
 {
     Q_OBJECT
@@ -27,7 +25,6 @@ public:
     static constexpr auto kLoginAuthority = "login";
 
     DeepLinkUtil() = default;
-    ~DeepLinkUtil() override;
 
     // The root's state container; reading it before init throws.
     void init(Container &ref) { m_ref = &ref; }
@@ -35,7 +32,6 @@ public:
     // Listens to the links the platform hands over from now on.
     void initialize(platform::LinkSource &source);
     void dispose();
-    [[nodiscard]] bool isListening() const { return bool(m_subscription); }
 
     // The listener: handles the link on its own; its failures are logged.
     void onLink(const QString &link);
@@ -61,15 +57,6 @@ struct Provider<shell::links::DeepLinkUtil>
         auto util = std::make_unique<shell::links::DeepLinkUtil>();
         util->init(container);
         return util;
-    }
-};
-
-template<>
-struct Provider<platform::LinkSource>
-{
-    static std::unique_ptr<platform::LinkSource> create(Container &)
-    {
-        return std::make_unique<platform::LinkSource>();
     }
 };
 } // namespace tindral

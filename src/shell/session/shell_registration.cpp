@@ -4,6 +4,7 @@
 #include "service/util/detached.h"
 #include "shell/auth/auth_screen_state.h"
 #include "shell/links/deep_link_util.h"
+#include "shell/links/link_source_provider.h"
 #include "shell/session/login_state_notifier.h"
 #include "shell/session/member_state.h"
 #include "shell/shell_context.h"

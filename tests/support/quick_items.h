@@ -1,0 +1,38 @@
+#pragma once
+
+// Reaching a view's items by their objectName and pressing them as a pointer would. Header-only:
+// the support library itself links no Qt Quick, the tests that draw views do.
+
+#include <QPoint>
+#include <QPointF>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QString>
+#include <QTest>
+
+namespace tindral::test {
+
+// The first item named `name` in the tree under `root` (depth first), or null.
+inline QQuickItem *findQuickItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = findQuickItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// A left click at the item's centre; a missing item fails the test.
+inline void clickCentre(QQuickWindow *window, QQuickItem *target)
+{
+    QVERIFY(target);
+    const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
+}
+
+} // namespace tindral::test
