@@ -18,6 +18,7 @@
 #include "service/neighbours/session_preferences.h"
 #include "storage/pref_helper.h"
 #include "storage/state/database_state_notifier.h"
+#include "support/await_task.h"
 #include "support/fake_service.h"
 #include "support/fake_viewer_reports.h"
 #include "support/fake_viewer_window.h"
@@ -206,14 +207,14 @@ int main(int argc, char *argv[])
         QElapsedTimer timer;
         timer.start();
         const int before = readies;
-        QCoro::waitFor(viewers.openBookViewer(QStringLiteral("B1"), QString(), {}));
+        test::awaitTask(viewers.openBookViewer(QStringLiteral("B1"), QString(), {}));
         if (!waitUntil([&] { return readies > before; })) {
             std::fprintf(stderr, "round %d: the reader never said ready\n", round);
             return 1;
         }
         viewerMillis.append(timer.elapsed());
         const QUrl address = viewers.window()->currentUrl();
-        QCoro::waitFor(viewers.closeViewer());
+        test::awaitTask(viewers.closeViewer());
         QCoreApplication::processEvents();
 
         // The same address in a bare web view window, made and dropped the same way.

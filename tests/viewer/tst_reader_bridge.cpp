@@ -61,11 +61,26 @@ private Q_SLOTS:
         QCOMPARE(received.at(3), qMakePair(QStringLiteral("hideTaskbar"), QJsonValue(false)));
         QCOMPARE(received.at(4), qMakePair(QStringLiteral("ready"), QJsonValue(QJsonValue::Null)));
 
-        // The window closes: later posts reach no handler.
+        // The window closes: posts that reach its channel object afterwards (the page's last
+        // messages in flight) reach no handler, named or web message.
         ViewerWindow *window = h.viewers->window();
+        QObject *channelObject = nullptr;
+        for (QObject *child : window->findChildren<QObject *>()) {
+            if (child->metaObject()->indexOfMethod("postWebMessage(QString)") >= 0)
+                channelObject = child;
+        }
+        QVERIFY(channelObject);
         QSignalSpy named(window, &ViewerWindow::namedMessage);
-        awaitTask(h.viewers->closeViewer());
+        QSignalSpy web(window, &ViewerWindow::webMessage);
+        QCoro::Task<void> closing = h.viewers->closeViewer();
+        QVERIFY(window->isClosed());
+        QVERIFY(QMetaObject::invokeMethod(channelObject, "post", Q_ARG(QString, QStringLiteral("ready")),
+                                          Q_ARG(QJsonValue, QJsonValue(1))));
+        QVERIFY(QMetaObject::invokeMethod(channelObject, "postWebMessage",
+                                          Q_ARG(QString, QStringLiteral(R"(["relocated",{"cfi":"late"}])"))));
+        awaitTask(std::move(closing));
         QCOMPARE(named.size(), 0);
+        QCOMPARE(web.size(), 0);
         QCOMPARE(received.size(), 5);
     }
 

@@ -205,6 +205,61 @@ private Q_SLOTS:
         awaitTask(h.viewers->closeViewer());
     }
 
+    void aStepThrowingOutsideItsCatchStillEndsTheClose()
+    {
+        // The close record's clock throws, outside every step's own catch.
+        ViewerWebViewStateNotifier::Options options;
+        options.now = []() -> QDateTime { throw std::runtime_error("no clock"); };
+        ViewerHarness h(options);
+        h.saveBook(QStringLiteral("B1"), FileTypeCode::epub);
+        awaitTask(h.viewers->openBookViewer(QStringLiteral("B1"), QString(), h.host));
+        QCoro::Task<void> closing = h.viewers->closeViewer();
+        QTRY_VERIFY_WITH_TIMEOUT(closing.isReady(), 5000);
+        QCOMPARE(h.viewers->runningCloses(), 0);
+
+        // Later openings are not held behind it.
+        awaitTask(h.viewers->openBookViewer(QStringLiteral("B1"), QString(), h.host));
+        QVERIFY(h.viewers->isAnyOpen());
+        awaitTask(h.viewers->closeViewer());
+    }
+
+    void teardownEndsEveryWait()
+    {
+        ViewerHarness h;
+        h.saveBook(QStringLiteral("B1"), FileTypeCode::epub);
+        h.saveBook(QStringLiteral("P1"), FileTypeCode::pdf);
+        ViewerWebViewStateNotifier::Options options;
+        options.mainWindowCorner = [] { return ViewerHarness::kMainCorner; };
+        auto viewers = std::make_unique<ViewerWebViewStateNotifier>(h.container, options);
+        awaitTask(viewers->openBookViewer(QStringLiteral("B1"), QString(), h.host));
+        QVERIFY(viewers->isAnyOpen());
+
+        // A close runs; a close, an opening and a second opening queued behind that one all wait
+        // when the holder goes.
+        const auto closeAndMark = [](ViewerWebViewStateNotifier *viewers, bool &done) -> QCoro::Task<void> {
+            co_await viewers->closeViewer();
+            done = true;
+        };
+        const auto openAndMark = [](ViewerWebViewStateNotifier *viewers, QString id, std::weak_ptr<OpenBookHost> host,
+                                    bool &done) -> QCoro::Task<void> {
+            co_await viewers->openBookViewer(id, QString(), host);
+            done = true;
+        };
+        bool closed = false;
+        bool opened = false;
+        bool queuedOpened = false;
+        QCoro::Task<void> closing = closeAndMark(viewers.get(), closed);
+        QCOMPARE(viewers->runningCloses(), 1);
+        QCoro::Task<void> opening = openAndMark(viewers.get(), QStringLiteral("P1"), h.host, opened);
+        QCoro::Task<void> queued = openAndMark(viewers.get(), QStringLiteral("B1"), h.host, queuedOpened);
+        QVERIFY(!closed && !queuedOpened);
+
+        viewers.reset();
+        QVERIFY(closed);
+        QVERIFY(queuedOpened);
+        QTRY_VERIFY_WITH_TIMEOUT(opened, 3000);
+    }
+
     void closedByItsOwnButtonWhileAnotherOpens()
     {
         ViewerHarness h;

@@ -205,7 +205,6 @@ private Q_SLOTS:
         ViewerWindowContext context;
         context.book = book;
         context.location = location;
-        context.title = *book.contentName;
         ViewerWebViewPromptHandlerUtil util(QStringLiteral("B1"), h.container);
         if (kind == 1) {
             const EpisodeModel episode = h.saveEpisode(QStringLiteral("E1"), book);

@@ -5,6 +5,7 @@
 #include "library/download/book_download_state_notifier.h"
 #include "service/neighbours/viewer_windows.h"
 #include "shell/window/close_sequence.h"
+#include "shell/window/main_window_controller.h"
 #include "support/await_task.h"
 #include "support/fake_books.h"
 #include "viewer/registration.h"
@@ -127,6 +128,34 @@ private Q_SLOTS:
         QCOMPARE(h.viewers->viewerBookId(), QStringLiteral("B1"));
         QCOMPARE(h.viewers->window()->window()->title(), QStringLiteral("책 제목"));
         awaitTask(h.viewers->closeViewer());
+    }
+
+    void opensAtTheMainWindowNotAnotherWindow()
+    {
+        ViewerHarness h;
+        h.saveBook(QStringLiteral("B1"), FileTypeCode::epub);
+        // Another top-level window, made and shown before the main one.
+        QWindow dialog;
+        dialog.setGeometry(QRect(400, 300, 200, 100));
+        dialog.show();
+        QWindow mainWindow;
+        shell::MainWindowController controller(*h.prefs, {},
+                                               [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; });
+        controller.attach(&mainWindow);
+        mainWindow.setFramePosition(QPoint(150, 90));
+        QTRY_COMPARE(mainWindow.framePosition(), QPoint(150, 90));
+        QVERIFY(dialog.framePosition() != mainWindow.framePosition());
+        h.container.registerRef<shell::MainWindowController>(controller);
+
+        // The holder as the client makes it: no corner given.
+        ViewerWebViewStateNotifier::Options options;
+        options.delay = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+        auto viewers = std::make_unique<ViewerWebViewStateNotifier>(h.container, options);
+        awaitTask(viewers->openBookViewer(QStringLiteral("B1"), QString(), h.host));
+        QVERIFY(viewers->window());
+        QCOMPARE(viewers->window()->geometry().topLeft(), mainWindow.framePosition());
+        awaitTask(viewers->closeViewer());
+        viewers.reset();
     }
 
     void opensOnThePortOfItsType_data()

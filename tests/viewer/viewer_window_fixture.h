@@ -17,6 +17,7 @@
 #include "service/neighbours/session_preferences.h"
 #include "storage/pref_helper.h"
 #include "storage/state/database_state_notifier.h"
+#include "support/await_task.h"
 #include "support/fake_service.h"
 #include "support/fake_viewer_reports.h"
 #include "support/fake_viewer_window.h"
@@ -182,7 +183,7 @@ public:
         if (!window)
             return nullptr;
         for (int i = 0; i < 100; ++i) {
-            const QVariant up = QCoro::waitFor(window->runJavaScript(QStringLiteral("window.__replies.length >= 2")));
+            const QVariant up = awaitTask(window->runJavaScript(QStringLiteral("window.__replies.length >= 2")));
             if (up.toBool())
                 return window;
             QTest::qWait(50);
@@ -195,7 +196,7 @@ public:
     QVariant run(const QString &script)
     {
         viewer::ViewerWindow *window = viewers->window();
-        return window ? QCoro::waitFor(window->runJavaScript(script)) : QVariant();
+        return window ? awaitTask(window->runJavaScript(script)) : QVariant();
     }
 
     // Declared before the container: the container's holders use them until it goes.

@@ -132,6 +132,7 @@ void AppStartup::flavorInitialize()
 void AppStartup::initWindowManager()
 {
     m_windowController = std::make_unique<MainWindowController>(placed<storage::PrefHelper>(*m_container));
+    m_container->registerRef<MainWindowController>(*m_windowController);
 }
 
 void AppStartup::routeUiErrors()

@@ -1,7 +1,6 @@
 #include "viewer/settings/book_data.h"
 
 #include "service/log/pagora_log.h"
-#include "viewer/settings/viewer_prompt_handler_util.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,9 +31,8 @@ void addRecordEntries(QJsonObject &data, const ViewerWindowContext &context)
         data.insert(u"bookmark"_s, data.value(u"pdfBookmarks"_s));
         data.remove(u"pdfBookmarks"_s);
     }
-    data.insert(u"corverImage"_s, QJsonValue::Null); // replaced by the caller, which knows the fallback
     data.insert(u"hideTaskbar"_s, setting.hideTaskbar ? (*setting.hideTaskbar ? u"true"_s : u"false"_s) : u"null"_s);
-    data.insert(u"bookName"_s, context.title);
+    data.insert(u"bookName"_s, context.book.contentName.value_or(QString()));
     const EpisodeModel *episode = context.episodePtr();
     data.insert(u"sortNumber"_s, episode && episode->sortNumber ? QJsonValue(*episode->sortNumber) : kNull);
     data.insert(u"totalCount"_s, context.book.seriesCount ? QJsonValue(*context.book.seriesCount) : kNull);
@@ -66,22 +64,26 @@ QJsonObject buildBookData(ViewerWindowContext &context, BookDataChannel channel,
         data.insert(u"opacity"_s, kNull);
         data.insert(u"hideTaskbar"_s, u"false"_s);
         data.insert(u"bookName"_s, QString());
-        data.insert(u"audioCode"_s, QString());
-        data.insert(u"fileTypeCode"_s, QString());
     }
-    data.insert(u"audioCode"_s, isReadingBookType(context.book.fileTypeCode) ? u"mp3"_s : QString());
+    // Also over the fallback entries: both come from the book alone.
+    data.insert(u"audioCode"_s, BookModel::isAudioFileType(context.book.fileTypeCode) ? u"mp3"_s : QString());
     data.insert(u"fileTypeCode"_s,
                 context.book.fileTypeCode ? QJsonValue(serviceCode(*context.book.fileTypeCode))
                                           : QJsonValue(QString()));
     data.insert(u"env"_s, inputs.env);
     data.insert(u"ttsYn"_s, context.book.ttsYn.value_or(u"Y"_s));
     data.insert(u"webviewVersion"_s, context.webViewVersion);
+    return data;
+}
 
-    const QString text = QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact));
+QString bookDataText(ViewerWindowContext &context, BookDataChannel channel, const BookDataInputs &inputs)
+{
+    const QString text
+        = QString::fromUtf8(QJsonDocument(buildBookData(context, channel, inputs)).toJson(QJsonDocument::Compact));
     PagoraLog::debug(
         (channel == BookDataChannel::prompt ? u"@@ setPromptHandler setting : "_s : u"@@ getBookData setting : "_s)
         + text);
-    return data;
+    return text;
 }
 
 } // namespace tindral::viewer

@@ -28,5 +28,7 @@ struct BookDataInputs
 // the fallback entries.
 [[nodiscard]] QJsonObject buildBookData(ViewerWindowContext &context, BookDataChannel channel,
                                         const BookDataInputs &inputs);
+// The reply: the object's JSON text, written to the channel's debug line as well.
+[[nodiscard]] QString bookDataText(ViewerWindowContext &context, BookDataChannel channel, const BookDataInputs &inputs);
 
 } // namespace tindral::viewer

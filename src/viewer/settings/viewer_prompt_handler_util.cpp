@@ -50,17 +50,6 @@ QString viewPercentOf(const std::optional<History> &history)
 
 } // namespace
 
-bool isPdfType(const std::optional<FileTypeCode> &type)
-{
-    return type == FileTypeCode::pdf || type == FileTypeCode::pdfReadingBook || type == FileTypeCode::comics;
-}
-
-bool isReadingBookType(const std::optional<FileTypeCode> &type)
-{
-    return type == FileTypeCode::epubAudioBook || type == FileTypeCode::mp3AudioBook
-        || type == FileTypeCode::epubReadingBook || type == FileTypeCode::pdfReadingBook;
-}
-
 QString pdfViewSettingJson(const std::optional<QString> &stored, const BookModel &book)
 {
     QJsonObject setting = stored ? decodeObject(*stored) : QJsonObject{{u"pdf"_s, QJsonObject{}}};

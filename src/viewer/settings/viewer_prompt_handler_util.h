@@ -20,11 +20,6 @@ class PrefHelper;
 
 namespace tindral::viewer {
 
-// pdf, pdfReadingBook and comics open in the PDF reader; every other kind is EPUB-type.
-[[nodiscard]] bool isPdfType(const std::optional<FileTypeCode> &type);
-// epubAudioBook, mp3AudioBook, epubReadingBook and pdfReadingBook.
-[[nodiscard]] bool isReadingBookType(const std::optional<FileTypeCode> &type);
-
 // The preference "pdf_viewer_setting" with "flow" filled from the page direction when it has
 // none, and without "index".
 [[nodiscard]] QString pdfViewSettingJson(const std::optional<QString> &stored, const BookModel &book);

@@ -23,7 +23,6 @@ public:
     using Handler = std::function<void(ViewerWindow &window, ViewerWindowContext &context, const QJsonValue &body)>;
 
     void setHandler(const QString &name, Handler handler) { m_handlers[name] = std::move(handler); }
-    [[nodiscard]] bool handles(const QString &name) const { return m_handlers.count(name) > 0; }
     // True when a handler took it. A handler's exception is logged, never passed on.
     bool dispatch(const QString &name, ViewerWindow &window, ViewerWindowContext &context,
                   const QJsonValue &body) const;

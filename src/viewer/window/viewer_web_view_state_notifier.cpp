@@ -1,10 +1,13 @@
 #include "viewer/window/viewer_web_view_state_notifier.h"
 
 #include "library/download/book_download_state_notifier.h"
+#include "library/download/download_failure.h"
+#include "library/files/storage_item.h"
 #include "library/open/review_prompt.h"
 #include "library/state/shelf_cells.h"
 #include "platform/font_list.h"
 #include "service/http/flavor_config.h"
+#include "service/json/literal.h"
 #include "service/log/pagora_log.h"
 #include "service/neighbours/main_webview_controller.h"
 #include "service/neighbours/neighbour_services.h"
@@ -13,6 +16,7 @@
 #include "service/rest/viewer_repository.h"
 #include "service/util/detached.h"
 #include "shell/window/key_util.h"
+#include "shell/window/main_window_controller.h"
 #include "storage/pref_helper.h"
 #include "storage/state/database_state_notifier.h"
 #include "viewer/reports/tracking_data_util.h"
@@ -24,15 +28,15 @@
 #include "viewer/window/viewer_profile.h"
 #include "viewer/window/viewer_window.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPalette>
 #include <QQmlEngine>
-#include <QQuickWindow>
+#include <QScopeGuard>
+#include <QWindow>
 #include <QtWebEngineQuick/qquickwebengineprofile.h>
 
 #include <exception>
@@ -46,20 +50,17 @@ namespace {
 constexpr auto kReadAtFormat = "yyyy-MM-dd HH:mm:ss";
 constexpr auto kCloseMode = "close";
 constexpr auto kNotFound = "not found";
-constexpr int kDarkLightness = 128;
 
 QCoro::Task<void> timerDelay(std::chrono::milliseconds duration) { co_await QCoro::sleepFor(duration); }
 
 QCoro::Task<ViewerPCLogModel> offlinePush(ViewerWindowContext &) { co_return ViewerPCLogModel{}; }
 
-QPoint mainWindowFrameCorner()
+QPoint mainWindowFrameCorner(Container &container)
 {
-    for (QWindow *window : QGuiApplication::topLevelWindows()) {
-        if (window->property("tindralViewer").toBool() || !window->isVisible())
-            continue;
-        return window->framePosition();
-    }
-    return {};
+    // The shell's own main window, never whichever dialog happens to be up.
+    auto *controller = container.find<shell::MainWindowController>();
+    QWindow *window = controller ? controller->window() : nullptr;
+    return window ? window->framePosition() : QPoint();
 }
 
 std::optional<qint64> wholeNumber(const QString &text)
@@ -69,27 +70,11 @@ std::optional<qint64> wholeNumber(const QString &text)
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
-QString jsonText(const QJsonValue &value)
-{
-    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(text.mid(1, text.size() - 2));
-}
-
-QString errorText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
-}
-
 // One close step that may fail: logged, and the sequence goes on.
 void logStepFailure(const char *step, const std::exception_ptr &failure)
 {
-    PagoraLog::error(u"Viewer close step failed: "_s + QLatin1String(step), {.error = errorText(failure)});
+    PagoraLog::error(u"Viewer close step failed: "_s + QLatin1String(step),
+                     {.error = library::describeFailure(failure)});
 }
 
 } // namespace
@@ -102,7 +87,7 @@ ViewerWebViewStateNotifier::ViewerWebViewStateNotifier(Container &container, Opt
     if (!m_options.delay)
         m_options.delay = &timerDelay;
     if (!m_options.mainWindowCorner)
-        m_options.mainWindowCorner = &mainWindowFrameCorner;
+        m_options.mainWindowCorner = [this] { return mainWindowFrameCorner(m_container); };
     if (!m_options.now)
         m_options.now = [] { return QDateTime::currentDateTime(); };
     if (!m_options.closePush)
@@ -111,11 +96,23 @@ ViewerWebViewStateNotifier::ViewerWebViewStateNotifier(Container &container, Opt
 
 ViewerWebViewStateNotifier::~ViewerWebViewStateNotifier()
 {
+    // Coroutines of this holder that resume from here on still find `self` set; they stop at
+    // `alive`. The waits for an opening or a close resume through queued calls, which would die
+    // with this object and leave their frames suspended for good: they are delivered now.
+    m_destroying = true;
+    Q_EMIT openingFinished();
+    Q_EMIT closeFinished();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     // Windows (closed ones waiting for deletion too) go before the profile their pages live on,
     // and the profile before the engine.
     qDeleteAll(findChildren<ViewerWindow *>(Qt::FindDirectChildrenOnly));
     delete m_profile;
     m_engine.reset();
+}
+
+bool ViewerWebViewStateNotifier::alive(const QPointer<ViewerWebViewStateNotifier> &self)
+{
+    return self && !self->m_destroying;
 }
 
 bool ViewerWebViewStateNotifier::isAnyOpen() const { return m_window && !m_window->isClosed(); }
@@ -138,20 +135,11 @@ bool ViewerWebViewStateNotifier::trustsPort(int port)
     return false;
 }
 
-QString ViewerWebViewStateNotifier::themeName() const
-{
-    auto *prefs = m_container.find<storage::PrefHelper>();
-    const QString stored = prefs ? prefs->getThemeMode().value_or(u"system"_s) : u"system"_s;
-    if (stored == u"light"_s || stored == u"dark"_s)
-        return stored;
-    return QGuiApplication::palette().color(QPalette::Window).lightness() < kDarkLightness ? u"dark"_s : u"light"_s;
-}
-
 void ViewerWebViewStateNotifier::setKeyCallback()
 {
     const QPointer<ViewerWebViewStateNotifier> self(this);
     m_container.read<shell::KeyUtil>().setCallback([self](const shell::HotKey &key) {
-        if (self && key.key == Qt::Key_W)
+        if (alive(self) && key.key == Qt::Key_W)
             runDetached(self->closeViewer(), u"closeViewer"_s);
     });
 }
@@ -172,9 +160,9 @@ QCoro::Task<void> ViewerWebViewStateNotifier::openGuarded(std::function<QCoro::T
 {
     const QPointer<ViewerWebViewStateNotifier> self(this);
     // One opening at a time: a second one waits until the first has its window.
-    while (self && m_opening)
+    while (alive(self) && m_opening)
         co_await qCoro(this, &ViewerWebViewStateNotifier::openingFinished);
-    if (!self)
+    if (!alive(self))
         co_return;
     m_opening = true;
     std::exception_ptr failure;
@@ -184,7 +172,7 @@ QCoro::Task<void> ViewerWebViewStateNotifier::openGuarded(std::function<QCoro::T
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self) {
+    if (alive(self)) {
         m_opening = false;
         if (failure)
             hideOverlay();
@@ -198,25 +186,10 @@ QCoro::Task<void> ViewerWebViewStateNotifier::openBookViewer(QString bookId, QSt
                                                              std::weak_ptr<OpenBookHost> host)
 {
     QCoro::Task<void> opening = openGuarded([this, bookId, location, host]() -> QCoro::Task<void> {
-        const QPointer<ViewerWebViewStateNotifier> self(this);
-        const std::optional<BookModel> book = m_container.read<storage::DatabaseStateNotifier>().getBook(bookId);
+        std::optional<BookModel> book = m_container.read<storage::DatabaseStateNotifier>().getBook(bookId);
         if (!book)
             co_return;
-        setKeyCallback();
-        if (!isPdfType(book->fileTypeCode))
-            showOverlay();
-        auto *prefs = m_container.find<storage::PrefHelper>();
-        const QString memberSeq = prefs ? prefs->getMemberSeq().value_or(QString()) : QString();
-        QCoro::Task<bool> starting = m_container.read<LocalServerStateNotifier>().startServer();
-        co_await std::move(starting);
-        if (!self)
-            co_return;
-        if (!book->bookId || book->bookId->isEmpty() || !book->contentCode || !book->fileTypeCode) {
-            PagoraLog::info(u"openBookViewer stopped: the stored book lacks its id, content code or type"_s);
-            hideOverlay();
-            co_return;
-        }
-        QCoro::Task<void> opening = openViewer(*book, location, memberSeq, host, std::nullopt);
+        QCoro::Task<void> opening = openItem(std::move(*book), std::nullopt, location, host);
         co_await std::move(opening);
     });
     co_await std::move(opening);
@@ -226,29 +199,38 @@ QCoro::Task<void> ViewerWebViewStateNotifier::openEpisodeViewer(QString episodeU
                                                                 std::weak_ptr<OpenBookHost> host)
 {
     QCoro::Task<void> opening = openGuarded([this, episodeUuid, location, host]() -> QCoro::Task<void> {
-        const QPointer<ViewerWebViewStateNotifier> self(this);
-        const std::optional<EpisodeModel> episode
+        std::optional<EpisodeModel> episode
             = m_container.read<storage::DatabaseStateNotifier>().getEpisode(episodeUuid);
         if (!episode || !episode->book)
             co_return;
-        setKeyCallback();
-        if (!isPdfType(episode->fileTypeCode))
-            showOverlay();
-        auto *prefs = m_container.find<storage::PrefHelper>();
-        const QString memberSeq = prefs ? prefs->getMemberSeq().value_or(QString()) : QString();
-        QCoro::Task<bool> starting = m_container.read<LocalServerStateNotifier>().startServer();
-        co_await std::move(starting);
-        if (!self)
-            co_return;
-        const BookModel &book = *episode->book;
-        if (!book.bookId || book.bookId->isEmpty() || !book.contentCode || !book.fileTypeCode) {
-            PagoraLog::info(u"openEpisodeViewer stopped: the episode's book lacks its id, content code or type"_s);
-            hideOverlay();
-            co_return;
-        }
-        QCoro::Task<void> opening = openViewer(book, location, memberSeq, host, *episode);
+        BookModel book = *episode->book;
+        QCoro::Task<void> opening = openItem(std::move(book), std::move(episode), location, host);
         co_await std::move(opening);
     });
+    co_await std::move(opening);
+}
+
+QCoro::Task<void> ViewerWebViewStateNotifier::openItem(BookModel book, std::optional<EpisodeModel> episode,
+                                                       QString location, std::weak_ptr<OpenBookHost> host)
+{
+    const QPointer<ViewerWebViewStateNotifier> self(this);
+    setKeyCallback();
+    // An episode decides by its own type.
+    if (!library::isPdfLike(episode ? episode->fileTypeCode : book.fileTypeCode))
+        showOverlay();
+    auto *prefs = m_container.find<storage::PrefHelper>();
+    const QString memberSeq = prefs ? prefs->getMemberSeq().value_or(QString()) : QString();
+    QCoro::Task<bool> starting = m_container.read<LocalServerStateNotifier>().startServer();
+    co_await std::move(starting);
+    if (!alive(self))
+        co_return;
+    if (!book.bookId || book.bookId->isEmpty() || !book.contentCode || !book.fileTypeCode) {
+        PagoraLog::info(episode ? u"openEpisodeViewer stopped: the episode's book lacks its id, content code or type"_s
+                                : u"openBookViewer stopped: the stored book lacks its id, content code or type"_s);
+        hideOverlay();
+        co_return;
+    }
+    QCoro::Task<void> opening = openViewer(std::move(book), location, memberSeq, host, std::move(episode));
     co_await std::move(opening);
 }
 
@@ -259,7 +241,7 @@ QCoro::Task<void> ViewerWebViewStateNotifier::openViewer(BookModel book, QString
     const QPointer<ViewerWebViewStateNotifier> self(this);
     QCoro::Task<void> closing = closeViewer();
     co_await std::move(closing);
-    if (!self)
+    if (!alive(self))
         co_return;
     if (auto *mainView = m_container.find<MainWebviewController>())
         runDetached(mainView->runJavaScript(QLatin1String(kAppMoveToPageScript)), u"appMoveToPage"_s);
@@ -271,15 +253,14 @@ QCoro::Task<void> ViewerWebViewStateNotifier::openViewer(BookModel book, QString
     const BookOpenData data = episode ? bookOpenData(*episode) : bookOpenData(book);
     QCoro::Task<std::optional<QString>> command = server.sendCommand(ServerCommand::bookOpen, data);
     co_await std::move(command);
-    if (!self)
+    if (!alive(self))
         co_return;
 
-    if (!m_window) {
-        QCoro::Task<void> creating = createWebview(host, location, book, episode);
-        co_await std::move(creating);
-        if (!self)
-            co_return;
-    }
+    // The close above left no window, and openings run one at a time.
+    QCoro::Task<void> creating = createWebview(host, location, book, episode, memberSeq);
+    co_await std::move(creating);
+    if (!alive(self))
+        co_return;
     if (!m_window) {
         hideOverlay();
         co_return;
@@ -292,7 +273,7 @@ QCoro::Task<void> ViewerWebViewStateNotifier::openViewer(BookModel book, QString
         try {
             QCoro::Task<void> waiting = m_options.delay(kDocentDelay);
             co_await std::move(waiting);
-            if (!self)
+            if (!alive(self))
                 co_return;
             auto *prefs = m_container.find<storage::PrefHelper>();
             QCoro::Task<void> loading = loadDocentView(book.bookId.value_or(QString()), memberSeq,
@@ -301,7 +282,7 @@ QCoro::Task<void> ViewerWebViewStateNotifier::openViewer(BookModel book, QString
         } catch (const std::exception &e) {
             PagoraLog::debug(QString::fromUtf8(e.what()));
         }
-        if (!self)
+        if (!alive(self))
             co_return;
     }
     if (m_window)
@@ -314,7 +295,8 @@ QCoro::Task<void> ViewerWebViewStateNotifier::openViewer(BookModel book, QString
 }
 
 QCoro::Task<void> ViewerWebViewStateNotifier::createWebview(std::weak_ptr<OpenBookHost> host, QString location,
-                                                            BookModel book, std::optional<EpisodeModel> episode)
+                                                            BookModel book, std::optional<EpisodeModel> episode,
+                                                            QString memberSeq)
 {
     const QPointer<ViewerWebViewStateNotifier> self(this);
     auto *prefs = m_container.find<storage::PrefHelper>();
@@ -327,12 +309,8 @@ QCoro::Task<void> ViewerWebViewStateNotifier::createWebview(std::weak_ptr<OpenBo
     context->location = location;
     context->book = book;
     context->episode = episode;
-    context->theme = themeName();
     context->librarySeq = prefs ? prefs->getLibrarySeq().value_or(QString()) : QString();
-    context->memberSeq = prefs ? prefs->getMemberSeq().value_or(QString()) : QString();
-    context->title = book.contentName.value_or(QString());
-    context->fileType = book.fileTypeCode.value_or(FileTypeCode::epub);
-    context->audioCode = book.audioCode.value_or(QString());
+    context->memberSeq = memberSeq;
     const QString version = getWebKitVersion();
     context->webViewVersion = version.isEmpty() ? QLatin1String(kNotFound) : version;
     context->stopwatch.start();
@@ -342,7 +320,7 @@ QCoro::Task<void> ViewerWebViewStateNotifier::createWebview(std::weak_ptr<OpenBo
     try {
         ensureWebEngine();
         window = new ViewerWindow(
-            *m_engine, *m_profile, {.geometry = geometry, .title = context->title},
+            *m_engine, *m_profile, {.geometry = geometry, .title = book.contentName.value_or(QString())},
             [this](int port) { return trustsPort(port); }, this);
     } catch (const std::exception &e) {
         PagoraLog::debug(u"create webview error "_s + QString::fromUtf8(e.what()));
@@ -356,11 +334,12 @@ QCoro::Task<void> ViewerWebViewStateNotifier::createWebview(std::weak_ptr<OpenBo
     buildSettings(*context);
     wireWindow(*window, context);
 
+    // Loaded here and again by openViewer once the page is requested: the reader may be ready for either.
     if (readerPortKey(book, context->episodePtr()) == PortKey::docent) {
         try {
             QCoro::Task<void> waiting = m_options.delay(kDocentDelay);
             co_await std::move(waiting);
-            if (!self)
+            if (!alive(self))
                 co_return;
             QCoro::Task<void> loading = loadDocentView(book.bookId.value_or(QString()), context->memberSeq,
                                                        prefs ? prefs->getSessionId().value_or(QString()) : QString());
@@ -380,7 +359,7 @@ void ViewerWebViewStateNotifier::buildSettings(ViewerWindowContext &context)
         ViewerWebViewPromptHandlerUtil util(*context.book.bookId, m_container);
         if (context.episode)
             context.viewerSetting = util.buildLocalEpisodeSetting(*context.episode);
-        else if (isPdfType(context.book.fileTypeCode))
+        else if (library::isPdfLike(context.book.fileTypeCode))
             context.viewerSetting = util.buildLocalPdfSetting(context.book);
         else
             context.viewerSetting = util.buildLocalBookSetting(context.book);
@@ -417,7 +396,7 @@ void ViewerWebViewStateNotifier::wireWindow(ViewerWindow &window, const std::sha
             PagoraLog::debug(u"web message without a name: "_s + text);
             return;
         }
-        if (const std::optional<QString> reply = answerWebRequest(windowPtr, *held, name)) {
+        if (const std::optional<QString> reply = answerRequest(windowPtr, *held, name, BookDataChannel::webMessage)) {
             windowPtr->postWebMessage(*reply);
             return;
         }
@@ -441,12 +420,6 @@ QString ViewerWebViewStateNotifier::handlePrompt(ViewerWindow *window, ViewerWin
     return u"{bookId: "_s + context.bookId() + u", memSeq: "_s + context.memberSeq + u'}';
 }
 
-std::optional<QString> ViewerWebViewStateNotifier::answerWebRequest(ViewerWindow *window, ViewerWindowContext &context,
-                                                                    const QString &name)
-{
-    return answerRequest(window, context, name, BookDataChannel::webMessage);
-}
-
 std::optional<QString> ViewerWebViewStateNotifier::answerRequest(ViewerWindow *window, ViewerWindowContext &context,
                                                                  const QString &name, BookDataChannel channel)
 {
@@ -462,8 +435,7 @@ std::optional<QString> ViewerWebViewStateNotifier::answerRequest(ViewerWindow *w
         inputs.noThumbnailUrl
             = m_container.read<FlavorConfig>().variable(library::kNoThumbnailUrlKey).value_or(QString());
         inputs.currentLocalPort = m_container.read<LocalServerStateNotifier>().port(PortKey::local);
-        const QJsonObject data = buildBookData(context, channel, inputs);
-        return QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact));
+        return bookDataText(context, channel, inputs);
     }
     if (name == u"getFontList"_s) {
         QJsonArray fonts;
@@ -474,8 +446,8 @@ std::optional<QString> ViewerWebViewStateNotifier::answerRequest(ViewerWindow *w
     if (name == u"getPath"_s) {
         std::optional<QString> path;
         if (prefs)
-            path = isPdfType(context.book.fileTypeCode) ? prefs->getPdfPath() : prefs->getEpubPath();
-        return jsonText(path.value_or(QString()));
+            path = library::isPdfLike(context.book.fileTypeCode) ? prefs->getPdfPath() : prefs->getEpubPath();
+        return json::literal(path.value_or(QString()));
     }
     if (name == u"getHistory"_s)
         return context.history ? QString::fromUtf8(context.history->toJson().toText()) : u"null"_s;
@@ -519,7 +491,7 @@ QCoro::Task<void> ViewerWebViewStateNotifier::closeViewer()
     if (m_window && !m_window->isClosed())
         m_window->close();
     // Every close still running counts, also one the window's own button started.
-    while (self && m_runningCloses > 0)
+    while (alive(self) && m_runningCloses > 0)
         co_await qCoro(this, &ViewerWebViewStateNotifier::closeFinished);
 }
 
@@ -531,20 +503,27 @@ void ViewerWebViewStateNotifier::onWindowClosed(ViewerWindow *window, std::share
         Q_EMIT windowChanged();
     }
     window->deleteLater();
-    ++m_runningCloses;
     runDetached(runCloseSequence(std::move(context)), u"viewer close"_s);
 }
 
 QCoro::Task<void> ViewerWebViewStateNotifier::runCloseSequence(std::shared_ptr<ViewerWindowContext> context)
 {
     const QPointer<ViewerWebViewStateNotifier> self(this);
+    // Openings and closeViewer wait for this count: it comes down however the sequence ends, a
+    // step that throws outside its own catch included.
+    ++m_runningCloses;
+    const auto ended = qScopeGuard([self] {
+        if (!alive(self))
+            return;
+        --self->m_runningCloses;
+        Q_EMIT self->closeFinished();
+    });
     Container &container = m_container;
     const BookModel &book = context->book;
     const EpisodeModel *episode = context->episodePtr();
     const QString bookId = context->bookId();
     const QString itemId = context->itemId();
-    if (!isNextSeries)
-        hideOverlay();
+    hideOverlay();
     try {
         container.read<ViewerLogUtil>().reset();
         TrackingDataUtil::create(container)->viewerOut();
@@ -565,7 +544,7 @@ QCoro::Task<void> ViewerWebViewStateNotifier::runCloseSequence(std::shared_ptr<V
         const ViewerPCLogModel pushed = co_await std::move(pushing);
         record.viewPercent = pushed.viewPercent;
         record.bookType = pushed.bookType;
-        if (episode && self) {
+        if (episode && alive(self)) {
             ViewerLogUtil &log = container.read<ViewerLogUtil>();
             log.location = pushed.location;
             log.viewPercent = pushed.viewPercent;
@@ -573,7 +552,7 @@ QCoro::Task<void> ViewerWebViewStateNotifier::runCloseSequence(std::shared_ptr<V
     } catch (...) {
         logStepFailure("push", std::current_exception());
     }
-    if (!self)
+    if (!alive(self))
         co_return;
 
     try {
@@ -602,7 +581,7 @@ QCoro::Task<void> ViewerWebViewStateNotifier::runCloseSequence(std::shared_ptr<V
     } catch (...) {
         logStepFailure("reading-book log", std::current_exception());
     }
-    if (!self)
+    if (!alive(self))
         co_return;
 
     if (!episode) {
@@ -613,7 +592,7 @@ QCoro::Task<void> ViewerWebViewStateNotifier::runCloseSequence(std::shared_ptr<V
         } catch (...) {
             logStepFailure("pc log", std::current_exception());
         }
-        if (!self)
+        if (!alive(self))
             co_return;
     }
 
@@ -651,7 +630,7 @@ QCoro::Task<void> ViewerWebViewStateNotifier::runCloseSequence(std::shared_ptr<V
     } catch (...) {
         logStepFailure("member history", std::current_exception());
     }
-    if (!self)
+    if (!alive(self))
         co_return;
 
     try {
@@ -670,7 +649,7 @@ QCoro::Task<void> ViewerWebViewStateNotifier::runCloseSequence(std::shared_ptr<V
         } catch (...) {
             logStepFailure("last-read refresh", std::current_exception());
         }
-        if (!self)
+        if (!alive(self))
             co_return;
     }
 
@@ -678,22 +657,21 @@ QCoro::Task<void> ViewerWebViewStateNotifier::runCloseSequence(std::shared_ptr<V
         runDetached(mainView->runJavaScript(QLatin1String(kWebviewVisibilityScript)), u"webviewVisibility"_s);
     else
         PagoraLog::info(u"webviewVisibility skipped: no main web view is registered"_s);
-
-    --m_runningCloses;
-    Q_EMIT closeFinished();
 }
 
 QCoro::Task<void> ViewerWebViewStateNotifier::postReadingBookClose(std::shared_ptr<ViewerWindowContext> context,
                                                                    qint64 viewSeconds)
 {
-    if (!isReadingBookType(context->book.fileTypeCode))
+    if (!BookModel::isAudioFileType(context->book.fileTypeCode))
         co_return;
     const QPointer<ViewerWebViewStateNotifier> self(this);
     Container &container = m_container;
     const QString readAt = m_options.now().toString(QLatin1String(kReadAtFormat));
+    // A push of its own rather than the close's first result: the reading-book log carries the
+    // record this second push returns.
     QCoro::Task<ViewerPCLogModel> pushing = m_options.closePush(*context);
     const ViewerPCLogModel pushed = co_await std::move(pushing);
-    if (!self)
+    if (!alive(self))
         co_return;
     const ViewerPCLogModel record = pushed.copyWith(QLatin1String(ViewerPCLogModel::kReadingBookMethod),
                                                     QLatin1String(kCloseMode), readAt, viewSeconds, context->bookId());

@@ -47,7 +47,7 @@ public:
     {
         // The docent reader's wait before its view is loaded.
         std::function<QCoro::Task<void>(std::chrono::milliseconds)> delay;
-        // Where a viewer opens when no position is stored.
+        // Where a viewer opens when no position is stored. By default the main window's frame corner.
         std::function<QPoint()> mainWindowCorner;
         std::function<QDateTime()> now;
         // The close's push of annotations and position; its record gives the close logs their
@@ -74,9 +74,6 @@ public:
 
     // The window's synchronous prompts; never waits.
     [[nodiscard]] QString handlePrompt(ViewerWindow *window, ViewerWindowContext &context, const QString &text);
-    // The web-message requests with a reply ("getBookData", "getHistory", "getPath", "getFontList").
-    [[nodiscard]] std::optional<QString> answerWebRequest(ViewerWindow *window, ViewerWindowContext &context,
-                                                          const QString &name);
 
     // Later parts register their message handlers here.
     [[nodiscard]] ReaderBridge &bridge() { return m_bridge; }
@@ -88,9 +85,6 @@ public:
     [[nodiscard]] const QString &viewerBookId() const { return m_viewerBookId; }
     [[nodiscard]] int runningCloses() const { return m_runningCloses; }
 
-    // Set while the reader moves on to the next volume: the loading overlay stays through the close.
-    bool isNextSeries = false;
-
 Q_SIGNALS:
     void windowChanged();
     // A close sequence has ended.
@@ -98,16 +92,25 @@ Q_SIGNALS:
     void openingFinished();
 
 private:
+    // Whether a coroutine resumed on `self` may go on: the holder exists and is not being torn down.
+    [[nodiscard]] static bool alive(const QPointer<ViewerWebViewStateNotifier> &self);
+
     QCoro::Task<void> openGuarded(std::function<QCoro::Task<void>()> body);
+    // The steps both openings share once the item is read: the Cmd+W key, the overlay, the server,
+    // the item's checks, then `openViewer`.
+    QCoro::Task<void> openItem(BookModel book, std::optional<EpisodeModel> episode, QString location,
+                               std::weak_ptr<OpenBookHost> host);
     QCoro::Task<void> openViewer(BookModel book, QString location, QString memberSeq, std::weak_ptr<OpenBookHost> host,
                                  std::optional<EpisodeModel> episode);
     QCoro::Task<void> createWebview(std::weak_ptr<OpenBookHost> host, QString location, BookModel book,
-                                    std::optional<EpisodeModel> episode);
+                                    std::optional<EpisodeModel> episode, QString memberSeq);
     void buildSettings(ViewerWindowContext &context);
     void wireWindow(ViewerWindow &window, const std::shared_ptr<ViewerWindowContext> &context);
     void onWindowClosed(ViewerWindow *window, std::shared_ptr<ViewerWindowContext> context);
     QCoro::Task<void> runCloseSequence(std::shared_ptr<ViewerWindowContext> context);
     QCoro::Task<void> postReadingBookClose(std::shared_ptr<ViewerWindowContext> context, qint64 viewSeconds);
+    // The web-message requests with a reply ("getBookData", "getHistory", "getPath", "getFontList")
+    // and, through `handlePrompt`, the prompts.
     [[nodiscard]] std::optional<QString> answerRequest(ViewerWindow *window, ViewerWindowContext &context,
                                                        const QString &name, BookDataChannel channel);
     void setKeyCallback();
@@ -115,7 +118,6 @@ private:
     void hideOverlay();
     void ensureWebEngine();
     [[nodiscard]] bool trustsPort(int port);
-    [[nodiscard]] QString themeName() const;
 
     Container &m_container;
     Options m_options;
@@ -127,6 +129,8 @@ private:
     QString m_viewerBookId;
     int m_runningCloses = 0;
     bool m_opening = false;
+    // Set first thing in the destructor: coroutines its teardown resumes stop there.
+    bool m_destroying = false;
 };
 
 } // namespace tindral::viewer

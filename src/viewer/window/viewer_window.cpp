@@ -1,9 +1,9 @@
 #include "viewer/window/viewer_window.h"
 
+#include "service/json/literal.h"
 #include "service/log/pagora_log.h"
 
 #include <QCoro/QCoroSignal>
-#include <QJsonDocument>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlWebChannel>
@@ -25,13 +25,6 @@ constexpr auto kLoopbackHost = "127.0.0.1";
 // The view's loading statuses (WebEngineLoadingInfo.LoadStatus).
 constexpr int kLoadSucceeded = 2;
 constexpr int kLoadFailed = 3;
-
-QString jsonLiteral(const QJsonValue &value)
-{
-    // An array of one, without its brackets: the encoder's own escaping for any kind of value.
-    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(text.mid(1, text.size() - 2));
-}
 
 } // namespace
 
@@ -225,7 +218,7 @@ QCoro::Task<QVariant> ViewerWindow::callPageFunction(QString name, QJsonArray ar
         co_return QVariant();
     QStringList encoded;
     for (const QJsonValue &argument : std::as_const(arguments))
-        encoded.append(jsonLiteral(argument));
+        encoded.append(json::literal(argument));
     const QString script = name + u'(' + encoded.join(u", "_s) + u");"_s;
     QCoro::Task<QVariant> running = runJavaScript(script);
     co_return co_await std::move(running);
@@ -235,8 +228,8 @@ void ViewerWindow::postWebMessage(const QString &text)
 {
     if (!m_window || m_closed)
         return;
-    const QString script
-        = u"window.chrome && window.chrome.webview && window.chrome.webview.__deliver("_s + jsonLiteral(text) + u");"_s;
+    const QString script = u"window.chrome && window.chrome.webview && window.chrome.webview.__deliver("_s
+        + json::literal(text) + u");"_s;
     QMetaObject::invokeMethod(m_window.data(), "runScript", Q_ARG(QVariant, 0), Q_ARG(QVariant, script));
 }
 

@@ -27,17 +27,14 @@ struct ViewerWindowContext
     QString location; // "" for none
     BookModel book;
     std::optional<EpisodeModel> episode;
-    QString theme; // "light" or "dark"
     QString librarySeq;
     QString memberSeq;
-    QString title; // the book's content_name, or ""
-    FileTypeCode fileType = FileTypeCode::epub;
-    QString audioCode;
     QString webViewVersion;
     QElapsedTimer stopwatch;
-    bool fullScreen = false;
     // Built before the page can ask for it; the page's handlers change it afterwards.
     ViewerSettingModel viewerSetting;
+    // The service's reading history; stays none until the connected settings sync fetches it, and
+    // "getHistory" answers null meanwhile.
     std::optional<ViewerHistoryModel> history;
 
     // The episode's uuid for an episode, else the book's id, else "".
