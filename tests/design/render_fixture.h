@@ -18,6 +18,7 @@
 #include <QSGRendererInterface>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace tindral::test {
@@ -25,7 +26,13 @@ namespace tindral::test {
 class DesignRenderer
 {
 public:
-    DesignRenderer() { design::installDesignSystem(engine, container); }
+    // `prepare` puts into the container what must be there before the design system reads it.
+    explicit DesignRenderer(const std::function<void(Container &)> &prepare = {})
+    {
+        if (prepare)
+            prepare(container);
+        design::installDesignSystem(engine, container);
+    }
 
     // Sets the theme without waiting for its animation.
     void setDark(bool dark)
@@ -37,8 +44,9 @@ public:
             animation.setCurrentTime(animation.duration());
     }
 
-    // Shows qml (a root item) in a window of size; QVERIFY-style failures come back as null.
-    QQuickItem *show(const QByteArray &qml, QSize size)
+    // Shows qml (a root item) in a window of size, made the active window when asked (keys and
+    // focus need it); QVERIFY-style failures come back as null.
+    QQuickItem *show(const QByteArray &qml, QSize size, bool activate = false)
     {
         view = std::make_unique<QQuickView>(&engine, nullptr);
         view->setResizeMode(QQuickView::SizeRootObjectToView);
@@ -51,9 +59,17 @@ public:
         }
         view->setContent(component.url(), &component, component.create());
         view->show();
-        if (!QTest::qWaitForWindowExposed(view.get()))
+        if (activate)
+            view->requestActivate();
+        if (!QTest::qWaitForWindowExposed(view.get()) || (activate && !QTest::qWaitForWindowActive(view.get())))
             return nullptr;
         return view->rootObject();
+    }
+
+    void resize(QSize size)
+    {
+        view->resize(size);
+        QCoreApplication::processEvents();
     }
 
     QImage grab(const QString &name)
@@ -66,16 +82,18 @@ public:
     }
 
     // The first visible item of that name in the visual tree (delegates included).
-    QQuickItem *find(const QString &objectName) const { return findIn(view->rootObject(), objectName); }
+    [[nodiscard]] QQuickItem *find(const QString &objectName) const { return findIn(view->rootObject(), objectName); }
 
-    // The centre of a named item in window pixels.
-    QPoint centreOf(const QString &objectName) const
+    // The centre of an item in window pixels; {-1, -1} without one.
+    [[nodiscard]] static QPoint centreOf(const QQuickItem *item)
     {
-        QQuickItem *item = find(objectName);
-        if (!item)
-            return {-1, -1};
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        return item ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint() : QPoint(-1, -1);
     }
+    [[nodiscard]] QPoint centreOf(const QString &objectName) const { return centreOf(find(objectName)); }
+
+    void click(const QString &objectName) { click(centreOf(objectName)); }
+    void click(QPoint at) { QTest::mouseClick(view.get(), Qt::LeftButton, {}, at); }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(view.get(), key, modifiers); }
 
     static QQuickItem *findIn(QQuickItem *item, const QString &objectName)
     {

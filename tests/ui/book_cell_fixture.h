@@ -5,12 +5,13 @@
 // temporary application-support folder, the real network state, covers from the fake service,
 // and a recording main web view. Toasts wait on a manual clock.
 
+#include "design/modal/modal_host.h"
 #include "design/overlay/overlay_slot.h"
-#include "dialog_render_fixture.h"
 #include "library/download/book_download_state_notifier.h"
 #include "library/files/book_storage.h"
 #include "library/open/open_book_flow.h"
 #include "library/state/shelf_cells.h"
+#include "render_fixture.h"
 #include "service/http/flavor_config.h"
 #include "service/http/network_state_notifier.h"
 #include "service/http/service_hosts.h"
@@ -42,10 +43,7 @@ class BookCellFixture
 public:
     BookCellFixture()
     {
-        // The overlay slot waits on the manual clock: it goes in before the design system reads it.
-        container.put(std::make_unique<design::OverlaySlot>(
-            [this](std::chrono::milliseconds duration) { return clock.wait(duration); }));
-        design::installDesignSystem(engine, container);
+        Container &container = r.container;
         design::registerDesignServices(container);
         prefs = &container.put(std::make_unique<storage::PrefHelper>());
         prefs->init();
@@ -69,11 +67,6 @@ public:
         answerCovers(service);
     }
 
-    ~BookCellFixture()
-    {
-        view.reset(); // the cells go before the container they read
-    }
-
     // Shows cells side by side in a window; `cells` is QML placed inside a Row (ids book0…).
     bool show(const QByteArray &cells, QSize size)
     {
@@ -82,19 +75,7 @@ public:
                                "  Rectangle { anchors.fill: parent; color: Theme.colors.uiBackground }\n"
                                "  Row { objectName: \"cells\"; x: 10; y: 10; spacing: 10\n"
             + cells + "\n  }\n}\n";
-        view = std::make_unique<QQuickView>(&engine, nullptr);
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->resize(size);
-        QQmlComponent component(&engine);
-        component.setData(qml, QUrl(QStringLiteral("qrc:/book_cell_test.qml")));
-        if (!component.isReady()) {
-            qWarning().noquote() << component.errorString();
-            return false;
-        }
-        view->setContent(component.url(), &component, component.create());
-        view->show();
-        view->requestActivate();
-        return QTest::qWaitForWindowExposed(view.get()) && QTest::qWaitForWindowActive(view.get());
+        return r.show(qml, size, true) != nullptr;
     }
 
     // One cell of the given width, named cell0.
@@ -113,25 +94,19 @@ public:
     }
     void setItem(const ui::ShelfBookItem &item, int index = 0) { state(index)->setItem(item); }
 
-    [[nodiscard]] QQuickItem *find(const QString &name) const
-    {
-        return DialogRenderer::findIn(view->rootObject(), name);
-    }
+    [[nodiscard]] QQuickItem *find(const QString &name) const { return r.find(name); }
     [[nodiscard]] QQuickItem *inCell(const QString &name, int index = 0) const
     {
-        return DialogRenderer::findIn(cell(index), name);
+        return DesignRenderer::findIn(cell(index), name);
     }
-    [[nodiscard]] QPoint centreOf(QQuickItem *item) const
-    {
-        return item ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint() : QPoint(-1, -1);
-    }
+    [[nodiscard]] static QPoint centreOf(const QQuickItem *item) { return DesignRenderer::centreOf(item); }
     // The application drops a move to where the pointer already is (as the previous window of
     // the test left it): the pointer goes to the corner first, so that every move enters. Hover
     // reaches the items with the next frame: wait for it before clicking what hover shows.
     void moveTo(QPoint at)
     {
-        QTest::mouseMove(view.get(), QPoint(1, 1));
-        QTest::mouseMove(view.get(), at);
+        QTest::mouseMove(r.view.get(), QPoint(1, 1));
+        QTest::mouseMove(r.view.get(), at);
         waitForFrame();
         m_pointer = at;
     }
@@ -139,8 +114,8 @@ public:
     {
         bool swapped = false;
         const QMetaObject::Connection connection
-            = QObject::connect(view.get(), &QQuickWindow::frameSwapped, [&swapped] { swapped = true; });
-        view->update();
+            = QObject::connect(r.view.get(), &QQuickWindow::frameSwapped, [&swapped] { swapped = true; });
+        r.view->update();
         // Best effort: an offscreen window may swap no frame when nothing changed.
         [[maybe_unused]] const bool drawn = QTest::qWaitFor([&swapped] { return swapped; }, 200);
         QObject::disconnect(connection);
@@ -151,7 +126,7 @@ public:
     {
         if (at != m_pointer)
             moveTo(at);
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(r.view.get(), Qt::LeftButton, {}, at);
         QCoreApplication::processEvents();
     }
     void click(const QString &name, int index = 0) { clickAt(centreOf(inCell(name, index))); }
@@ -160,7 +135,7 @@ public:
     void goOffline()
     {
         monitor.change({platform::ConnectionKind::none});
-        QTRY_COMPARE_WITH_TIMEOUT(container.read<NetworkStateNotifier>().state(), NetworkState::disconnected, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(r.container.read<NetworkStateNotifier>().state(), NetworkState::disconnected, 2000);
     }
     // The member's subscription, loaded from the fake as the login sequence loads it.
     void setPremium(bool premium)
@@ -179,10 +154,10 @@ public:
         awaitTask(premiumState().getMemberPremium());
         QCOMPARE(premiumState().state().premiumYn, std::optional<bool>(premium));
     }
-    shell::MemberPremiumStateNotifier &premiumState() { return container.read<shell::MemberPremiumStateNotifier>(); }
-    design::OverlaySlot &overlay() { return container.read<design::OverlaySlot>(); }
-    design::ModalHost &modalHost() { return container.read<design::ModalHost>(); }
-    storage::DatabaseStateNotifier &database() { return container.read<storage::DatabaseStateNotifier>(); }
+    shell::MemberPremiumStateNotifier &premiumState() { return r.container.read<shell::MemberPremiumStateNotifier>(); }
+    design::OverlaySlot &overlay() { return r.container.read<design::OverlaySlot>(); }
+    design::ModalHost &modalHost() { return r.container.read<design::ModalHost>(); }
+    storage::DatabaseStateNotifier &database() { return r.container.read<storage::DatabaseStateNotifier>(); }
 
     // Writes a picture of one colour into the cover folder (or anywhere) and returns its path.
     static QString writePicture(const QString &path, QSize size, QRgb colour, const char *format = nullptr)
@@ -199,23 +174,8 @@ public:
         return library::BookStorage::getCoverImagePath() + QLatin1Char('/') + name;
     }
 
-    QImage grab(const QString &name)
-    {
-        QCoreApplication::processEvents();
-        QImage image = view->grabWindow();
-        QDir().mkpath(QStringLiteral(TINDRAL_SCREENSHOT_DIR));
-        image.save(QStringLiteral(TINDRAL_SCREENSHOT_DIR "/%1.png").arg(name));
-        return image;
-    }
-
-    void setDark(bool dark)
-    {
-        container.read<design::ThemeModeNotifier>().select(dark ? design::DarkModeType::dark
-                                                                : design::DarkModeType::light);
-        auto &animation = container.read<design::Theme>().animation();
-        if (animation.state() == QAbstractAnimation::Running)
-            animation.setCurrentTime(animation.duration());
-    }
+    QImage grab(const QString &name) { return r.grab(name); }
+    void setDark(bool dark) { r.setDark(dark); }
 
     TempAppDir dir; // first: the database and covers live in it
     FakeService service;
@@ -224,9 +184,12 @@ public:
     QDateTime now = QDateTime(QDate(2026, 3, 2), QTime(10, 0));
     QStringList calls;
     RecordingWebview webview{calls, service.baseUrl(FakeHost::web)};
-    Container container;
-    QQmlEngine engine;
-    std::unique_ptr<QQuickView> view;
+    // After what its container refers to. The overlay slot waits on the manual clock: it goes in
+    // before the design system reads it.
+    DesignRenderer r{[this](Container &container) {
+        container.put(std::make_unique<design::OverlaySlot>(
+            [this](std::chrono::milliseconds duration) { return clock.wait(duration); }));
+    }};
     storage::PrefHelper *prefs = nullptr;
 
 private:

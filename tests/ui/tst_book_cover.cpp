@@ -93,7 +93,7 @@ class TestBookCover : public QObject
     Q_OBJECT
 
 public:
-    static void initMain() { DialogRenderer::useSoftwareRendering(); }
+    static void initMain() { DesignRenderer::useSoftwareRendering(); }
 
 private Q_SLOTS:
     // Offline, a stored cover is found under the name its download gave it.
@@ -188,7 +188,7 @@ private Q_SLOTS:
         f.setItem(ShelfBookItem::from(coverBook(u"101"_s, u"https://img.example/101.jpg"_s), 0, true));
         QTRY_COMPARE_WITH_TIMEOUT(pictureStatus(f), kImageReady, 5000);
         QQuickItem *picture = f.inCell(u"coverPicture"_s);
-        const qreal ratio = f.view->effectiveDevicePixelRatio();
+        const qreal ratio = f.r.view->effectiveDevicePixelRatio();
         QVERIFY2(picture->implicitWidth() <= std::ceil((kCellWidth - 8) * ratio),
                  qPrintable(QString::number(picture->implicitWidth())));
         QVERIFY(picture->implicitWidth() > 0);
@@ -212,7 +212,7 @@ private Q_SLOTS:
 
         f.setItem(ShelfBookItem::from(coverBook(u"102"_s, coverUrl(f.service, u"/covers/missing.jpg"_s)), 0, true));
         QTRY_COMPARE_WITH_TIMEOUT(
-            pictureSource(f), f.container.read<design::Theme>().assetUrl(u"assets/images/no_thumbnail.png"_s), 3000);
+            pictureSource(f), f.r.container.read<design::Theme>().assetUrl(u"assets/images/no_thumbnail.png"_s), 3000);
         QTRY_COMPARE_WITH_TIMEOUT(pictureStatus(f), kImageReady, 3000);
 
         // A local address: the placeholder address of the image host instead.
@@ -242,7 +242,7 @@ private Q_SLOTS:
         BookModel book = coverBook(u"101"_s, u"https://img.example/101.jpg"_s);
         book.isAdult = true;
         f.setItem(ShelfBookItem::from(book, 0, true));
-        const QUrl adult = f.container.read<design::Theme>().assetUrl(u"assets/images/img_adult_cover.png"_s);
+        const QUrl adult = f.r.container.read<design::Theme>().assetUrl(u"assets/images/img_adult_cover.png"_s);
         QCOMPARE(pictureSource(f), adult);
         QTRY_COMPARE_WITH_TIMEOUT(pictureStatus(f), kImageReady, 3000);
         QCOMPARE(f.service.requests().size(), 0);

@@ -2,59 +2,33 @@
 // will place it: its pictures go to the build folder, and its parts are checked by name and
 // pixel. Taps go through the view to the panel's state.
 
-#include "design/design_system.h"
-#include "design/theme/theme.h"
-#include "design/theme/theme_mode_notifier.h"
+#include "download_fakes.h"
 #include "library/download/book_download_state_notifier.h"
 #include "library/download/download_info_body_state.h"
-#include "service/container/container.h"
+#include "render_fixture.h"
 #include "service/models/book/book_model.h"
 #include "service/models/episode/episode_model.h"
-#include "service/neighbours/overlays.h"
 
-#include <QDir>
-#include <QImage>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickView>
-#include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QtTest>
 
 #include <cmath>
-#include <memory>
 #include <optional>
 
 Q_IMPORT_QML_PLUGIN(Tindral_UiPlugin)
 
 using namespace tindral;
+using namespace tindral::test;
 
 namespace {
 
 constexpr QRgb kErrorColor = 0xFFF57046;
 constexpr QRgb kFixed02 = 0xFF171717;
 constexpr QSize kWindow{532, 492};
+// Blended pixels (the panel's glass over the page) are compared with a little more slack.
+constexpr int kBlendSlack = 4;
 // Nothing listens there: the cover fails and the no-thumbnail picture stays.
 const QString kDeadCover = QStringLiteral("http://127.0.0.1:9/cover.jpg");
-
-class ToastLog final : public Overlays
-{
-public:
-    QCoro::Task<void> showToast(QString message) override
-    {
-        toasts.append(message);
-        co_return;
-    }
-    QCoro::Task<void> showLoadingOverlay() override { co_return; }
-    QCoro::Task<void> showTextOverlay(QString) override { co_return; }
-    QCoro::Task<void> showDownloadingOverlay() override { co_return; }
-    void hideLoadingOverlay() override { }
-
-    QStringList toasts;
-};
 
 struct BookSpec
 {
@@ -99,60 +73,28 @@ std::shared_ptr<EpisodeModel> episode(const QString &uuid, const QString &label,
 
 struct Scene
 {
-    Scene()
-    {
-        design::installDesignSystem(engine, container);
-        container.registerRef<Overlays>(overlays);
-    }
+    Scene() { r.container.registerRef<Overlays>(overlays); }
 
-    library::BookDownloadStateNotifier &queue() { return container.read<library::BookDownloadStateNotifier>(); }
+    library::BookDownloadStateNotifier &queue() { return r.container.read<library::BookDownloadStateNotifier>(); }
     void add(const library::DownloadItem &item, BookDownloadState state, std::optional<double> fraction)
     {
         queue().updateState(state, item, fraction);
     }
 
-    void setDark(bool dark)
-    {
-        container.read<design::ThemeModeNotifier>().select(dark ? design::DarkModeType::dark
-                                                                : design::DarkModeType::light);
-        auto &animation = container.read<design::Theme>().animation();
-        if (animation.state() == QAbstractAnimation::Running)
-            animation.setCurrentTime(animation.duration());
-    }
-
     bool show()
     {
-        view = std::make_unique<QQuickView>(&engine, nullptr);
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->resize(kWindow);
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Tindral.Design\nimport Tindral.Ui\n"
-                          "Rectangle {\n"
-                          "  color: Theme.colors.uiBackground\n"
-                          "  DownloadInfoView { objectName: \"panel\"; x: 16; y: 16; width: parent.width - 32 }\n"
-                          "}\n",
-                          QUrl(QStringLiteral("qrc:/download_panel_render_test.qml")));
-        if (!component.isReady()) {
-            qWarning().noquote() << component.errorString();
-            return false;
-        }
-        view->setContent(component.url(), &component, component.create());
-        view->show();
-        return QTest::qWaitForWindowExposed(view.get());
-    }
-
-    QImage grab(const QString &name)
-    {
-        QCoreApplication::processEvents();
-        QImage image = view->grabWindow();
-        QDir().mkpath(QStringLiteral(TINDRAL_SCREENSHOT_DIR));
-        image.save(QStringLiteral(TINDRAL_SCREENSHOT_DIR "/%1.png").arg(name));
-        return image;
+        return r.show("import QtQuick\nimport Tindral.Design\nimport Tindral.Ui\n"
+                      "Rectangle {\n"
+                      "  color: Theme.colors.uiBackground\n"
+                      "  DownloadInfoView { objectName: \"panel\"; x: 16; y: 16; width: parent.width - 32 }\n"
+                      "}\n",
+                      kWindow)
+            != nullptr;
     }
 
     [[nodiscard]] QQuickItem *find(const QString &name, QQuickItem *below = nullptr) const
     {
-        return findIn(below ? below : view->rootObject(), name);
+        return below ? DesignRenderer::findIn(below, name) : r.find(name);
     }
     // The named part inside the row of that key.
     [[nodiscard]] QQuickItem *inRow(const QString &key, const QString &name) const
@@ -160,48 +102,21 @@ struct Scene
         QQuickItem *row = find(QStringLiteral("downloadRow_") + key);
         return row ? find(name, row) : nullptr;
     }
-    [[nodiscard]] QPoint centreOf(QQuickItem *item) const
-    {
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    }
     [[nodiscard]] QString text(const QString &name) const
     {
         QQuickItem *item = find(name);
         return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
     }
 
-    static QQuickItem *findIn(QQuickItem *item, const QString &name)
-    {
-        if (!item || !item->isVisible())
-            return nullptr;
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem *child : item->childItems()) {
-            if (QQuickItem *found = findIn(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-
-    Container container;
-    ToastLog overlays;
-    QQmlEngine engine;
-    std::unique_ptr<QQuickView> view;
+    RecordingOverlays overlays; // before the container that refers to it
+    DesignRenderer r;
 };
-
-bool closeTo(QRgb actual, QRgb expected, int tolerance = 4)
-{
-    return qAbs(qRed(actual) - qRed(expected)) <= tolerance && qAbs(qGreen(actual) - qGreen(expected)) <= tolerance
-        && qAbs(qBlue(actual) - qBlue(expected)) <= tolerance;
-}
 
 QRgb over(QRgb top, double alpha, QRgb below)
 {
     const auto mix = [&](int a, int b) { return int(std::lround(a * alpha + b * (1 - alpha))); };
     return qRgb(mix(qRed(top), qRed(below)), mix(qGreen(top), qGreen(below)), mix(qBlue(top), qBlue(below)));
 }
-
-QString hex(QRgb value) { return QStringLiteral("#%1").arg(value & 0xFFFFFF, 6, 16, QLatin1Char('0')); }
 
 } // namespace
 
@@ -210,7 +125,7 @@ class TestDownloadPanelRender : public QObject
     Q_OBJECT
 
 public:
-    static void initMain() { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
+    static void initMain() { DesignRenderer::useSoftwareRendering(); }
 
 private Q_SLOTS:
     void theme_data()
@@ -228,7 +143,7 @@ private Q_SLOTS:
         Scene s;
         s.add(book({.id = "B1", .title = "달빛 아래의 도서관", .author = "한지음", .cover = kDeadCover}),
               BookDownloadState::downloading, 0.015);
-        s.setDark(dark);
+        s.r.setDark(dark);
         QVERIFY(s.show());
 
         QQuickItem *box = s.find(QStringLiteral("downloadPanelBox"));
@@ -242,13 +157,14 @@ private Q_SLOTS:
         QVERIFY(!s.find(QStringLiteral("summaryAlert")));
         QVERIFY(!s.find(QStringLiteral("downloadBody")));
 
-        const QImage image = s.grab(QStringLiteral("download_panel_collapsed_%1").arg(dark ? "dark" : "light"));
+        const QImage image = s.r.grab(QStringLiteral("download_panel_collapsed_%1").arg(dark ? "dark" : "light"));
         const QRgb page = image.pixel(4, 4);
         // Between the two ends of the line: the panel's own dark glass over the page.
         const QRgb glass = image.pixel(16 + 250, 16 + 40);
-        QVERIFY2(closeTo(glass, over(kFixed02, 0.87, page)), qPrintable(hex(glass)));
+        QVERIFY2(closeTo(glass, over(kFixed02, 0.87, page), kBlendSlack), qPrintable(hex(glass)));
         // Below the collapsed box the page shows.
-        QVERIFY2(closeTo(image.pixel(16 + 250, 16 + 60), page), qPrintable(hex(image.pixel(16 + 250, 16 + 60))));
+        QVERIFY2(closeTo(image.pixel(16 + 250, 16 + 60), page, kBlendSlack),
+                 qPrintable(hex(image.pixel(16 + 250, 16 + 60))));
     }
 
     // Expanded: a waiting book, a downloading episode at 0.6, a paused and a done book.
@@ -274,8 +190,8 @@ private Q_SLOTS:
                           .cover = QUrl::fromLocalFile(coverFile).toString()});
         done->fileSize = 1572864;
         s.add(done, BookDownloadState::done, 1.0);
-        s.container.read<library::DownloadInfoBodyOpenState>().setValue(true);
-        s.setDark(dark);
+        s.r.container.read<library::DownloadInfoBodyOpenState>().setValue(true);
+        s.r.setDark(dark);
         QVERIFY(s.show());
 
         QCOMPARE(s.find(QStringLiteral("downloadPanelBox"))->height(), 460.0);
@@ -294,16 +210,16 @@ private Q_SLOTS:
         QVERIFY(!s.inRow("book:B3", "rowThumbnail")); // no cover address: left out
         QVERIFY(s.inRow("book:B4", "actionDone"));
         QTRY_VERIFY_WITH_TIMEOUT(!s.inRow("book:B4", "thumbnailFallback"), 2000);
-        const QImage image = s.grab(QStringLiteral("download_panel_expanded_%1").arg(dark ? "dark" : "light"));
+        const QImage image = s.r.grab(QStringLiteral("download_panel_expanded_%1").arg(dark ? "dark" : "light"));
         QQuickItem *cover = s.inRow("book:B4", "thumbnailPicture");
         QVERIFY(cover);
         const QPoint topLeft = cover->mapToScene(QPointF(0, 0)).toPoint();
-        const QRgb middle = image.pixel(s.centreOf(cover));
+        const QRgb middle = image.pixel(s.r.centreOf(cover));
         QVERIFY2(closeTo(middle, qRgb(255, 0, 0), 8), qPrintable(hex(middle)));
         // At 0.6 the thick arc runs clockwise from the top past the right side, not to the left.
         QQuickItem *ring = s.inRow("episode:E1", "actionRing");
         QVERIFY(ring);
-        const QPoint ringCentre = s.centreOf(ring);
+        const QPoint ringCentre = s.r.centreOf(ring);
         const auto brightness = [&](QPoint at) { return qGray(image.pixel(at)); };
         QVERIFY2(brightness(ringCentre + QPoint(10, 0)) > 180,
                  qPrintable(hex(image.pixel(ringCentre + QPoint(10, 0)))));
@@ -325,8 +241,8 @@ private Q_SLOTS:
         s.add(book({.id = "B1", .title = "실패한 책", .author = "정작가", .cover = kDeadCover}),
               BookDownloadState::error, 0.0);
         s.add(book({.id = "B2", .title = "멈춘 책", .author = "박작가"}), BookDownloadState::pause, 0.0);
-        s.container.read<library::DownloadInfoBodyOpenState>().setValue(true);
-        s.setDark(dark);
+        s.r.container.read<library::DownloadInfoBodyOpenState>().setValue(true);
+        s.r.setDark(dark);
         QVERIFY(s.show());
 
         QCOMPARE(s.text(QStringLiteral("summaryPercent")), QStringLiteral("100%"));
@@ -335,10 +251,10 @@ private Q_SLOTS:
         QVERIFY(s.find(QStringLiteral("summaryAlert")));
         QVERIFY(!s.inRow("book:B1", "rowAction"));
         QVERIFY(s.inRow("book:B2", "actionResume"));
-        const QImage image = s.grab(QStringLiteral("download_panel_failed_%1").arg(dark ? "dark" : "light"));
+        const QImage image = s.r.grab(QStringLiteral("download_panel_failed_%1").arg(dark ? "dark" : "light"));
         QQuickItem *alert = s.find(QStringLiteral("summaryAlert"));
         bool alertDrawn = false;
-        const QPoint centre = s.centreOf(alert);
+        const QPoint centre = s.r.centreOf(alert);
         for (int dx = -4; dx <= 4 && !alertDrawn; ++dx)
             alertDrawn = closeTo(image.pixel(centre + QPoint(dx, 0)), kErrorColor, 40);
         QVERIFY(alertDrawn);
@@ -361,8 +277,8 @@ private Q_SLOTS:
         s.add(episode("E1", "1화", std::nullopt), BookDownloadState::pause, 0.0);
         s.add(episode("E2", "3화", BookSpec{.id = "B3", .title = "챗북 연재", .author = "유작가", .chatbook = true}),
               BookDownloadState::downloading, std::nullopt);
-        s.container.read<library::DownloadInfoBodyOpenState>().setValue(true);
-        s.setDark(dark);
+        s.r.container.read<library::DownloadInfoBodyOpenState>().setValue(true);
+        s.r.setDark(dark);
         QVERIFY(s.show());
 
         QCOMPARE(s.inRow("book:B1", "rowBadge")->property("text").toString(), QStringLiteral("오디오북"));
@@ -374,7 +290,7 @@ private Q_SLOTS:
         QVERIFY(s.find(QStringLiteral("summaryBusy")));
         QVERIFY(!s.find(QStringLiteral("summaryPercent")));
         QVERIFY(s.find(QStringLiteral("cancelAllButton")));
-        s.grab(QStringLiteral("download_panel_badges_%1").arg(dark ? "dark" : "light"));
+        s.r.grab(QStringLiteral("download_panel_badges_%1").arg(dark ? "dark" : "light"));
     }
 
     // Empty, the panel is a box of size 0; its first item brings it in collapsed.
@@ -400,18 +316,18 @@ private Q_SLOTS:
         Scene s;
         s.add(book({.id = "B1", .title = "다 받은 책"}), BookDownloadState::done, 1.0);
         QVERIFY(s.show());
-        auto &expanded = s.container.read<library::DownloadInfoBodyOpenState>();
+        auto &expanded = s.r.container.read<library::DownloadInfoBodyOpenState>();
 
-        QTest::mouseClick(s.view.get(), Qt::LeftButton, {}, s.centreOf(s.find(QStringLiteral("downloadSummary"))));
+        QTest::mouseClick(s.r.view.get(), Qt::LeftButton, {}, s.r.centreOf(s.find(QStringLiteral("downloadSummary"))));
         QVERIFY(expanded.value());
         QTRY_COMPARE_WITH_TIMEOUT(s.find(QStringLiteral("downloadPanelBox"))->height(), 460.0, 2000);
 
         QQuickItem *action = s.inRow("book:B1", "rowAction");
         QVERIFY(action);
-        QTest::mouseClick(s.view.get(), Qt::LeftButton, {}, s.centreOf(action));
+        QTest::mouseClick(s.r.view.get(), Qt::LeftButton, {}, s.r.centreOf(action));
         QCOMPARE(s.overlays.toasts, QStringList{QStringLiteral("다운로드가 완료된 책입니다.")});
 
-        QTest::mouseClick(s.view.get(), Qt::LeftButton, {}, s.centreOf(s.find(QStringLiteral("downloadSummary"))));
+        QTest::mouseClick(s.r.view.get(), Qt::LeftButton, {}, s.r.centreOf(s.find(QStringLiteral("downloadSummary"))));
         QVERIFY(!expanded.value());
         QTRY_COMPARE_WITH_TIMEOUT(s.find(QStringLiteral("downloadPanelBox"))->height(), 44.0, 2000);
     }

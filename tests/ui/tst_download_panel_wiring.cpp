@@ -2,24 +2,15 @@
 // ui module, made in the client's own engine, shows the client's queue, and its taps reach the
 // client's overlay slot.
 
-#include "app/app_registrations.h"
 #include "design/overlay/overlay_slot.h"
 #include "library/download/book_download_state_notifier.h"
 #include "library/download/download_info_body_state.h"
+#include "running_client.h"
 #include "service/models/book/book_model.h"
-#include "shell/startup/app_startup.h"
-#include "shell/startup/env_file.h"
-#include "support/local_service.h"
 #include "ui/downloads/download_panel_state.h"
 
-#include <QCoroTask>
-#include <QQmlApplicationEngine>
 #include <QQmlComponent>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QtTest>
 
 #include <memory>
 
@@ -34,26 +25,17 @@ class TestDownloadPanelWiring : public QObject
     Q_OBJECT
 
 public:
-    static void initMain() { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
-
-private:
-    int m_argc = 1;
-    char m_arg0[8] = "tindral";
-    char *m_argv[2] = {m_arg0, nullptr};
+    static void initMain() { DesignRenderer::useSoftwareRendering(); }
 
 private Q_SLOTS:
     void panelInTheRunningClient()
     {
-        LocalService local;
-        shell::AppStartup startup(m_argc, m_argv, shell::EnvFile());
-        app::addRegistrations(startup);
-        QVERIFY(QCoro::waitFor(startup.start()));
-        QQuickWindow *window = startup.mainWindow();
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        Container &container = startup.container();
+        RunningClient client;
+        QVERIFY(client.start());
+        QQuickWindow *window = client.window();
+        Container &container = client.container();
 
-        QQmlComponent component(startup.engine());
+        QQmlComponent component(client.engine());
         component.setData("import Tindral.Ui\nDownloadInfoView { objectName: \"wiredPanel\" }\n",
                           QUrl(QStringLiteral("qrc:/download_panel_wiring_test.qml")));
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));

@@ -2,13 +2,9 @@
 // awaiting caller receives for each way of closing it, the keyboard, and the hot keys that must
 // leave Escape to an open dialog.
 
-#include "app/app_registrations.h"
 #include "dialog_render_fixture.h"
-#include "shell/startup/app_startup.h"
-#include "shell/startup/env_file.h"
-#include "shell/state/app_flags.h"
+#include "running_client.h"
 #include "shell/window/key_util.h"
-#include "support/local_service.h"
 #include "ui/dialogs/list_dialogs.h"
 
 #include <QCoroTask>
@@ -57,11 +53,6 @@ class TestListModal : public QObject
 
 public:
     static void initMain() { DialogRenderer::useSoftwareRendering(); }
-
-private:
-    int m_argc = 1;
-    char m_arg0[8] = "tindral";
-    char *m_argv[2] = {m_arg0, nullptr};
 
 private Q_SLOTS:
     void cardSizeFollowsTheRows_data()
@@ -330,38 +321,19 @@ private Q_SLOTS:
     // window's dialog layer, and Escape gets past the window's hot keys to an open menu.
     void inTheRunningClient()
     {
-        LocalService local;
-        shell::AppStartup startup(m_argc, m_argv, shell::EnvFile());
-        app::addRegistrations(startup);
-        QVERIFY(QCoro::waitFor(startup.start()));
-        QQuickWindow *window = startup.mainWindow();
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        Container &container = startup.container();
-        // No member is stored: the start-up ends on the sign-in screen, which asks for the terms.
+        RunningClient client;
+        QVERIFY(client.start());
+        QVERIFY(client.signIn());
+        QQuickWindow *window = client.window();
+        Container &container = client.container();
         ModalHost &host = container.read<ModalHost>();
-        const auto terms = [&host] {
-            for (const QVariant &entry : host.dialogs()) {
-                const QVariantMap dialog = entry.toMap();
-                if (dialog.value(QStringLiteral("component")).toUrl().fileName() == u"AgreeScreen.qml")
-                    return dialog.value(QStringLiteral("id")).toInt();
-            }
-            return -1;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(terms() >= 0, 10000);
-        host.finish(terms(), QVariant());
-        QTRY_VERIFY_WITH_TIMEOUT(host.dialogs().isEmpty(), 1000);
-        container.read<shell::InitializationState>().setValue(true);
-        container.read<shell::LoginState>().setValue(true);
         // Inside the rail the hot keys are on.
         QTRY_VERIFY_WITH_TIMEOUT(!container.read<shell::KeyUtil>().registered().isEmpty(), 2000);
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window));
         DialogPresenter *presenter = container.find<DialogPresenter>();
         QVERIFY(presenter);
-        const auto find = [window](const char *name) {
-            return DialogRenderer::findIn(window->contentItem(), QString::fromLatin1(name));
-        };
+        const auto find = [&client](const char *name) { return client.find(QString::fromLatin1(name)); };
 
         auto menu = showListModal(*presenter, writeMenu());
         QTRY_VERIFY_WITH_TIMEOUT(find("listModalRow1"), 2000);

@@ -2,14 +2,11 @@
 // and barrier does, what the awaiting caller receives, their pictures in both themes, and the
 // open-book flows' dialogs as the running client registers them.
 
-#include "app/app_registrations.h"
 #include "prompt_dialog_fixture.h"
+#include "running_client.h"
 #include "service/neighbours/prompt_dialogs.h"
-#include "shell/startup/app_startup.h"
-#include "shell/startup/env_file.h"
-#include "shell/state/app_flags.h"
 #include "shell/window/key_util.h"
-#include "support/local_service.h"
+#include "support/await_task.h"
 #include "support/scripted_dialog_presenter.h"
 #include "ui/dialogs/oss_licenses.h"
 #include "ui/dialogs/prompt_dialogs_impl.h"
@@ -49,11 +46,6 @@ class TestPromptDialogs : public QObject
 
 public:
     static void initMain() { DialogRenderer::useSoftwareRendering(); }
-
-private:
-    int m_argc = 1;
-    char m_arg0[8] = "tindral";
-    char *m_argv[2] = {m_arg0, nullptr};
 
 private Q_SLOTS:
     // One picture per dialog and theme; the cards' widths and the pictures' sizes.
@@ -111,7 +103,8 @@ private Q_SLOTS:
             QVERIFY(!f.r.find(QStringLiteral("licenseList")));
         }
         f.r.host().finish(topId(f.r.host()), QVariant());
-        QCoro::waitFor(std::move(answer));
+        QVERIFY(f.r.closesAll());
+        QVERIFY(!awaitTask(std::move(answer)).isValid());
     }
 
     // What the reset prompt hands the rail drawer for each way of closing it.
@@ -284,7 +277,8 @@ private Q_SLOTS:
         QVERIFY(!f.prefs->getString(storage::prefkeys::showReviewPopupDate));
         QVERIFY(!f.prefs->getString(storage::prefkeys::showReviewPopup));
         f.r.host().finish(topId(f.r.host()), QVariant());
-        QCoro::waitFor(std::move(answer));
+        QVERIFY(f.r.closesAll());
+        QVERIFY(!awaitTask(std::move(answer)).isValid());
     }
 
     // Only http and https leave the client: a web host or licence address of another scheme
@@ -431,22 +425,15 @@ private Q_SLOTS:
     // container, and they draw in the main window.
     void inTheRunningClient()
     {
-        LocalService local;
-        shell::AppStartup startup(m_argc, m_argv, shell::EnvFile());
-        app::addRegistrations(startup);
-        QVERIFY(QCoro::waitFor(startup.start()));
-        QQuickWindow *window = startup.mainWindow();
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        Container &container = startup.container();
-        container.read<shell::InitializationState>().setValue(true);
-        container.read<shell::LoginState>().setValue(true);
+        RunningClient client;
+        QVERIFY(client.start());
+        QVERIFY(client.signIn());
+        Container &container = client.container();
         PromptDialogs *dialogs = container.find<PromptDialogs>();
         QVERIFY(dynamic_cast<PromptDialogsImpl *>(dialogs));
 
         auto pay = dialogs->showPayModal();
-        const auto payModal
-            = [window] { return DialogRenderer::findIn(window->contentItem(), QStringLiteral("payModal")); };
+        const auto payModal = [&client] { return client.find(QStringLiteral("payModal")); };
         QTRY_VERIFY_WITH_TIMEOUT(payModal(), 2000);
         // Answered through the host: a start-up notice of this checkout (no voices) may lie over it.
         ModalHost &host = container.read<ModalHost>();

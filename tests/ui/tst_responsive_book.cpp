@@ -3,12 +3,9 @@
 // when an open fails, and in a cell the grid reuses for another book), the episode picker fed
 // live from the database, the expiry rule, and the texts of the block below the cover.
 
-#include "app/app_registrations.h"
 #include "book_cell_fixture.h"
+#include "running_client.h"
 #include "service/rest/rest_client.h"
-#include "shell/startup/app_startup.h"
-#include "shell/startup/env_file.h"
-#include "support/local_service.h"
 
 #include <QBuffer>
 #include <QCoroSignal>
@@ -128,12 +125,7 @@ class TestResponsiveBook : public QObject
     Q_OBJECT
 
 public:
-    static void initMain() { DialogRenderer::useSoftwareRendering(); }
-
-private:
-    int m_argc = 1;
-    char m_arg0[8] = "tindral";
-    char *m_argv[2] = {m_arg0, nullptr};
+    static void initMain() { DesignRenderer::useSoftwareRendering(); }
 
 private Q_SLOTS:
     // The client as main() assembles it: a cell made in the main window's engine finds the
@@ -141,18 +133,12 @@ private Q_SLOTS:
     // main web view registered by the ui subsystem.
     void inTheRunningClient()
     {
-        LocalService local;
-        shell::AppStartup startup(m_argc, m_argv, shell::EnvFile());
-        app::addRegistrations(startup);
-        QVERIFY(QCoro::waitFor(startup.start()));
-        QQuickWindow *window = startup.mainWindow();
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        Container &container = startup.container();
-        QQmlEngine *engine = qmlEngine(window->contentItem()->childItems().value(0));
-        QVERIFY(engine);
+        RunningClient client;
+        QVERIFY(client.start());
+        QQuickWindow *window = client.window();
+        Container &container = client.container();
 
-        QQmlComponent component(engine);
+        QQmlComponent component(client.engine());
         component.setData("import QtQuick\nimport Tindral.Ui\nResponsiveBook { width: 150 }\n",
                           QUrl(QStringLiteral("qrc:/wired_cell.qml")));
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
@@ -284,7 +270,7 @@ private Q_SLOTS:
         QVERIFY(c.f.shows(u"readNowButton"_qs));
         QVERIFY(!c.f.shows(u"bookInfoButton"_qs));
         // Leaving the cover takes the panel away.
-        QTest::mouseMove(c.f.view.get(), QPoint(390, 450));
+        QTest::mouseMove(c.f.r.view.get(), QPoint(390, 450));
         QTRY_VERIFY_WITH_TIMEOUT(!c.f.shows(u"hoverPanel"_qs), 1000);
     }
 
@@ -455,7 +441,7 @@ private Q_SLOTS:
         if (days) {
             QCOMPARE(days->property("text").toString(), text);
             const QColor expected
-                = c.f.container.read<design::Theme>().colors()->property(qPrintable(colour)).value<QColor>();
+                = c.f.r.container.read<design::Theme>().colors()->property(qPrintable(colour)).value<QColor>();
             QCOMPARE(days->property("color").value<QColor>(), expected);
         }
     }
@@ -595,7 +581,7 @@ private Q_SLOTS:
         QCOMPARE(c.f.inCell(u"readPercent"_qs)->property("text").toString(), u"12%"_s);
         QVERIFY(c.f.shows(u"progressSeparator"_qs));
         QVERIFY(c.f.shows(u"downloadedIcon"_qs));
-        c.f.container.read<library::ReadingBookSeqState>().setValue({{u"101"_s, 64}, {u"202"_s, 3}});
+        c.f.r.container.read<library::ReadingBookSeqState>().setValue({{u"101"_s, 64}, {u"202"_s, 3}});
         QTRY_COMPARE_WITH_TIMEOUT(c.f.inCell(u"readPercent"_qs)->property("text").toString(), u"64%"_s, 1000);
 
         c.f.setItem(itemOf(bookWith(u"303"_qs), 0, false));

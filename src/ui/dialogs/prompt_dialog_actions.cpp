@@ -1,6 +1,7 @@
 #include "ui/dialogs/prompt_dialog_actions.h"
 
 #include "design/design_system.h"
+#include "library/open/open_book_notices.h"
 #include "platform/url_launcher.h"
 #include "service/http/network_util.h"
 #include "service/http/service_hosts.h"
@@ -58,7 +59,7 @@ void PromptDialogActions::openDevicePage()
         PagoraLog::info(u"openPage skipped: no main web view is registered"_s);
         return;
     }
-    runDetached(webview->openPage(webAddress(kDevicePage)), u"openPage "_s);
+    runDetached(webview->openPage(webAddress(library::noticepages::kDevices)), u"openPage "_s);
 }
 
 void PromptDialogActions::subscribe()
@@ -74,7 +75,7 @@ void PromptDialogActions::subscribe()
 QCoro::Task<bool> PromptDialogActions::subscribeNow()
 {
     QPointer<PromptDialogActions> guard(this);
-    const QString page = webAddress(kProductPage);
+    const QString page = webAddress(library::noticepages::kProduct);
     QCoro::Task<std::optional<QString>> signing = NetworkUtil::getSsoUrl(m_container, page);
     const std::optional<QString> signedIn = co_await std::move(signing);
     if (!guard)
@@ -85,7 +86,7 @@ QCoro::Task<bool> PromptDialogActions::subscribeNow()
     co_return opened;
 }
 
-void PromptDialogActions::openInquiryPage() { launch(webAddress(kInquiryPage)); }
+void PromptDialogActions::openInquiryPage() { launch(webAddress(library::noticepages::kInquiry)); }
 
 void PromptDialogActions::postponeReview()
 {

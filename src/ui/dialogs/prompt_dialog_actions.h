@@ -30,10 +30,6 @@ class PromptDialogActions final : public QObject
 public:
     using Now = std::function<QDateTime()>;
 
-    static constexpr auto kDevicePage = "/v3/device";
-    static constexpr auto kProductPage = "/v3/product";
-    static constexpr auto kInquiryPage = "/v3/customer/qna?nav_hidden=y";
-
     explicit PromptDialogActions(Container &container, QObject *parent = nullptr);
 
     static PromptDialogActions *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);

@@ -110,15 +110,17 @@ DownloadPanelModel::Row DownloadPanelModel::describe(const library::DownloadItem
 
 void DownloadPanelModel::sync()
 {
-    QHash<QString, library::DownloadItem> current;
+    // Each item is described once per change: a progress step touches every row.
+    QHash<QString, Row> current;
     for (const library::DownloadItem &item : m_queue.state()) {
         if (!item)
             continue;
+        Row row = describe(item);
         // Episodes are equal only to themselves, so two copies of one episode can both be held.
-        QString key = describe(item).key;
-        if (current.contains(key))
-            key += addressKey(item.get());
-        current.insert(key, item);
+        if (current.contains(row.key))
+            row.key += addressKey(item.get());
+        const QString key = row.key;
+        current.insert(key, std::move(row));
     }
 
     for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
@@ -130,8 +132,7 @@ void DownloadPanelModel::sync()
     }
 
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        Row next = describe(current.take(m_rows[i].key));
-        next.key = m_rows[i].key;
+        Row next = current.take(m_rows[i].key);
         const bool changed = !(next == m_rows[i]);
         m_rows[i] = std::move(next);
         if (changed)
@@ -143,11 +144,9 @@ void DownloadPanelModel::sync()
     // brought it in; then by key, so that the order does not change between runs.
     if (!current.isEmpty()) {
         std::vector<Row> arrived;
-        for (auto it = current.cbegin(); it != current.cend(); ++it) {
-            Row row = describe(it.value());
-            row.key = it.key();
-            arrived.push_back(std::move(row));
-        }
+        arrived.reserve(std::size_t(current.size()));
+        for (auto it = current.begin(); it != current.end(); ++it)
+            arrived.push_back(std::move(it.value()));
         std::sort(arrived.begin(), arrived.end(), [](const Row &a, const Row &b) {
             const std::optional<QDateTime> &at = a.item->downloadedAt;
             const std::optional<QDateTime> &bt = b.item->downloadedAt;

@@ -1,6 +1,7 @@
 #include "ui/shelf/book_badges.h"
 
 #include "library/files/book_storage.h"
+#include "platform/url_launcher.h"
 
 #include <QFileInfo>
 
@@ -37,12 +38,6 @@ bool isFree(const BookModel &book)
     if (book.badge && isTrue(book.badge->isFree))
         return true;
     return book.series && book.series->badge && isTrue(book.series->badge->isFree);
-}
-
-bool isHttp(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (scheme == "http"_L1 || scheme == "https"_L1);
 }
 
 } // namespace
@@ -132,10 +127,10 @@ CoverSource coverSource(const BookModel &book, NetworkState networkState, bool a
         if (isTrue(book.isAdult) && !adultValid)
             return {CoverKind::adultCover, {}};
         const QUrl thumbnail(book.contentThumbUrl.value_or(QString()));
-        if (isHttp(thumbnail))
+        if (platform::isBrowsableUrl(thumbnail))
             return {CoverKind::network, thumbnail};
         const QUrl placeholder(noThumbnailUrl);
-        return {CoverKind::network, isHttp(placeholder) ? placeholder : QUrl()};
+        return {CoverKind::network, platform::isBrowsableUrl(placeholder) ? placeholder : QUrl()};
     }
     const std::optional<QString> file = library::BookStorage::coverImageFile(book.bookId, book.contentThumbUrl);
     // A link could lead the picture out of the cover folder.

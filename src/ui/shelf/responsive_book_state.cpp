@@ -81,8 +81,9 @@ void ResponsiveBookState::attach(Container &container)
             &ResponsiveBookState::lockChanged);
     connect(&container.read<NetworkStateNotifier>(), &NetworkStateNotifier::stateChanged, this, [this] {
         Q_EMIT networkChanged();
-        Q_EMIT coverChanged();
+        refreshCover();
     });
+    refreshCover();
 }
 
 const BookModel &ResponsiveBookState::book() const { return m_item.book ? *m_item.book : emptyBook(); }
@@ -104,7 +105,7 @@ void ResponsiveBookState::setItem(const ShelfBookItem &item)
     }
     Q_EMIT itemChanged();
     Q_EMIT lockChanged();
-    Q_EMIT coverChanged();
+    refreshCover();
     Q_EMIT percentChanged();
 }
 
@@ -147,10 +148,14 @@ QVariantList ResponsiveBookState::badges() const
 
 QPointF ResponsiveBookState::badgeOffset() const { return badgeColumnOffset(book()); }
 
-CoverSource ResponsiveBookState::cover() const
+void ResponsiveBookState::refreshCover()
 {
-    if (!m_item.book)
-        return {};
+    m_cover = m_item.book ? decideCover() : CoverSource{};
+    Q_EMIT coverChanged();
+}
+
+CoverSource ResponsiveBookState::decideCover() const
+{
     NetworkState network = NetworkState::connected;
     bool adultValid = true;
     QString noThumbnail = QString::fromLatin1(library::kDefaultNoThumbnailUrl);
@@ -286,12 +291,10 @@ void ResponsiveBookState::setTapReady(bool ready)
 
 void ResponsiveBookState::toast(const QString &message)
 {
-    Overlays *overlays = m_container ? m_container->find<Overlays>() : nullptr;
-    if (!overlays) {
-        PagoraLog::info(u"toast skipped, no overlay: "_s + message);
-        return;
-    }
-    runDetached(overlays->showToast(message), u"ResponsiveBook toast"_s);
+    if (m_container)
+        showToastDetached(*m_container, message);
+    else
+        PagoraLog::info(u"toast skipped: the cell has no container"_s);
 }
 
 void ResponsiveBookState::onTapUnSupport()

@@ -101,9 +101,9 @@ public:
     [[nodiscard]] bool locked() const;
     [[nodiscard]] QVariantList badges() const;
     [[nodiscard]] QPointF badgeOffset() const;
-    [[nodiscard]] CoverSource cover() const;
-    [[nodiscard]] int coverKind() const { return int(cover().kind); }
-    [[nodiscard]] QUrl coverUrl() const { return cover().url; }
+    [[nodiscard]] const CoverSource &cover() const { return m_cover; }
+    [[nodiscard]] int coverKind() const { return int(m_cover.kind); }
+    [[nodiscard]] QUrl coverUrl() const { return m_cover.url; }
     [[nodiscard]] double coverMaxHeight() const { return m_coverMaxHeight; }
 
     [[nodiscard]] QString title() const;
@@ -127,7 +127,6 @@ public:
     Q_INVOKABLE void onTapUnSupport();
     Q_INVOKABLE void onTapHoverView();
     Q_INVOKABLE void moveToBookDetail();
-    Q_INVOKABLE void onTapDetail() { }
     void onEpisodeTapItem(const EpisodeModel &episode);
 
     // The awaitable forms of the actions above.
@@ -153,6 +152,9 @@ private:
     void attach(Container &container);
     [[nodiscard]] const BookModel &book() const;
     [[nodiscard]] ShelfBookOpener opener();
+    // Decides the cover again (offline that looks for the stored file) and tells the view.
+    void refreshCover();
+    [[nodiscard]] CoverSource decideCover() const;
     void setTapReady(bool ready);
     void toast(const QString &message);
     QCoro::Task<void> showEpisodes(QString bookId);
@@ -162,6 +164,8 @@ private:
     bool m_hover = false;
     bool m_tapReady = true;
     double m_coverMaxHeight = kCoverCapWide;
+    // Kept between reads: the view reads it again at every layout pass.
+    CoverSource m_cover;
     quint64 m_generation = 0; // bumped per book: an open of the previous book leaves this one alone
     ShelfBookOpener m_opener;
     std::shared_ptr<library::OpenBookFlow> m_flow; // made at the first open, dropped with its book

@@ -4,14 +4,14 @@ import Tindral.Ui
 
 // The text block below a shelf cover: chips, title, author, then either the reading progress
 // and days left or the number of downloaded episodes. Every text comes decided from the state.
+// The block takes clicks under the click cursor, but a click changes nothing: the texts already
+// follow the state.
 MouseArea {
     id: root
 
     property QtObject bookState // a ResponsiveBookState
-    signal tapped()
 
     cursorShape: Qt.PointingHandCursor
-    onClicked: root.tapped()
 
     Column {
         width: root.width

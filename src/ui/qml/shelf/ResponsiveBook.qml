@@ -149,7 +149,6 @@ Item {
             width: column.width
             height: 120
             bookState: bookState
-            onTapped: bookState.onTapDetail()
         }
     }
 }
