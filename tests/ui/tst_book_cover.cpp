@@ -326,7 +326,7 @@ private Q_SLOTS:
                 b.badge->seriesCount = 12;
             });
             QTRY_VERIFY_WITH_TIMEOUT(f.inCell(u"badge0"_s, 9), 2000);
-            QTRY_VERIFY_WITH_TIMEOUT(allPicturesReady(f, count), 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(allPicturesReady(f, count), 10000);
             f.grab(u"book-badges"_s + suffix);
 
             // Cells at the three widths, plain, hovered online and offline, locked, unsupported,

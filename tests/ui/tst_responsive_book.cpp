@@ -109,7 +109,12 @@ struct Cell
         f.setItem(itemOf(book, count));
         QCoreApplication::processEvents();
     }
-    ~Cell() { recorder.release(); }
+    ~Cell()
+    {
+        recorder.release();
+        // The held open resumes through a queued call on the gate, which goes with this cell.
+        QCoreApplication::sendPostedEvents(&recorder.gate, QEvent::MetaCall);
+    }
 
     BookCellFixture f;
     OpenRecorder recorder;

@@ -2,13 +2,11 @@
 
 #include "design/design_system.h"
 #include "service/log/pagora_log.h"
+#include "service/util/owned_delays.h"
 
-#include <QCoreApplication>
-#include <QCoroSignal>
 #include <QJSEngine>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QTimer>
 
 #include <exception>
 
@@ -17,26 +15,6 @@ namespace tindral::design {
 namespace {
 
 const QString kShowFailed = QStringLiteral("Exception showing loading overlay\n");
-
-// One toast's wait, owned by the slot: its timer wakes it, or the slot's end does.
-class ToastWait final : public QObject
-{
-    Q_OBJECT
-public:
-    ToastWait(std::chrono::milliseconds duration, QObject *parent)
-        : QObject(parent)
-    {
-        m_timer.setSingleShot(true);
-        connect(&m_timer, &QTimer::timeout, this, &ToastWait::woken);
-        m_timer.start(duration);
-    }
-
-Q_SIGNALS:
-    void woken();
-
-private:
-    QTimer m_timer;
-};
 
 QString toastText(QString message)
 {
@@ -53,27 +31,17 @@ OverlayUnavailable::OverlayUnavailable()
 
 OverlaySlot::OverlaySlot(Delay delay, QObject *parent)
     : QObject(parent)
-    , m_delay(delay ? std::move(delay) : Delay([this](std::chrono::milliseconds d) { return ownWait(d); }))
+    , m_delays(std::make_unique<OwnedDelays>())
+    , m_delay(delay ? std::move(delay)
+                    : Delay([delays = m_delays.get()](std::chrono::milliseconds d) { return delays->wait(d); }))
 {
 }
 
 OverlaySlot::~OverlaySlot()
 {
-    // Toasts still waiting end here: a frame left on a timer that dies with the slot is never freed.
+    // Toasts still waiting end here (their waits end with m_delays); they find the slot going.
     m_ending = true;
-    for (ToastWait *wait : findChildren<ToastWait *>(Qt::FindDirectChildrenOnly)) {
-        Q_EMIT wait->woken();
-        QCoreApplication::sendPostedEvents(wait, QEvent::MetaCall);
-    }
-}
-
-QCoro::Task<void> OverlaySlot::ownWait(std::chrono::milliseconds duration)
-{
-    QPointer<ToastWait> wait = new ToastWait(duration, this);
-    co_await qCoro(wait.data(), &ToastWait::woken);
-    // Not deleted here: this runs inside the wait's own queued call.
-    if (wait)
-        wait->deleteLater();
+    m_delays.reset();
 }
 
 OverlaySlot *OverlaySlot::create(QQmlEngine *qmlEngine, QJSEngine *)
@@ -233,5 +201,3 @@ void OverlaySlot::confirmDialog()
 }
 
 } // namespace tindral::design
-
-#include "overlay_slot.moc"

@@ -17,10 +17,15 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 class QQmlEngine;
 class QJSEngine;
+
+namespace tindral {
+class OwnedDelays;
+}
 
 namespace tindral::design {
 
@@ -95,9 +100,8 @@ private:
     // Throws OverlayUnavailable without a view.
     void requireView() const;
     void clear();
-    // The default delay: a timer of the slot's own, ended with the slot.
-    QCoro::Task<void> ownWait(std::chrono::milliseconds duration);
-
+    // The default delay's timers, ended with the slot.
+    std::unique_ptr<OwnedDelays> m_delays;
     Delay m_delay;
     bool m_ending = false;
     Kind m_kind = Kind::none;

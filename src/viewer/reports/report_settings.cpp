@@ -3,10 +3,16 @@
 #include "service/http/flavor_config.h"
 #include "service/http/service_hosts.h"
 
+#include <QCoroTimer>
 #include <QDateTime>
 #include <QUrl>
 
 namespace tindral::viewer {
+namespace {
+
+QCoro::Task<void> sleepDelay(std::chrono::milliseconds duration) { co_await QCoro::sleepFor(duration); }
+
+} // namespace
 
 DelayFunction ReportClock::delay() const { return wait ? wait : DelayFunction(&sleepDelay); }
 

@@ -371,7 +371,8 @@ void TrackingDataUtil::debounce(const QString &tag, std::function<void()> action
                 }
                 finishIfIdle();
             },
-            m_sender.clock().delay());
+            // Empty unless a test injects one: the debouncer's own timer, which ends with it.
+            m_sender.clock().wait);
         it = m_debouncers.emplace(tag, std::move(debouncer)).first;
     }
     m_actions.insert(tag, action);

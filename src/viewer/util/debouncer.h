@@ -6,13 +6,14 @@
 //   Debouncer<int> tag(std::chrono::seconds(1), 0, [](const int &v) { … });
 //   tag.setValue(1); tag.setValue(2);   // one second later: the listener sees 2
 //
-// The wait is injectable (a manual clock in tests). Destroying the debouncer drops what it
-// still holds: a wait that ends afterwards delivers nothing.
+// The wait is injectable (a manual clock in tests); without one, a timer of its own that ends
+// with it. Destroying the debouncer drops what it still holds: a wait that ends afterwards
+// delivers nothing.
 
 #include "service/util/detached.h"
+#include "service/util/owned_delays.h"
 
 #include <QCoro/QCoroTask>
-#include <QCoro/QCoroTimer>
 
 #include <chrono>
 #include <functional>
@@ -23,12 +24,6 @@ namespace tindral::viewer {
 
 using DelayFunction = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
 
-// A real timer.
-[[nodiscard]] inline QCoro::Task<void> sleepDelay(std::chrono::milliseconds duration)
-{
-    co_await QCoro::sleepFor(duration);
-}
-
 template<class T>
 class Debouncer final
 {
@@ -37,13 +32,22 @@ public:
 
     Debouncer(std::chrono::milliseconds interval, T initial, Listener listener, DelayFunction delay = {})
         : m_interval(interval)
-        , m_delay(delay ? std::move(delay) : DelayFunction(&sleepDelay))
         , m_state(std::make_shared<State>())
     {
+        if (delay) {
+            m_delay = std::move(delay);
+        } else {
+            m_ownDelays = std::make_unique<OwnedDelays>();
+            m_delay = [delays = m_ownDelays.get()](std::chrono::milliseconds d) { return delays->wait(d); };
+        }
         m_state->value = std::move(initial);
         m_state->listener = std::move(listener);
     }
-    ~Debouncer() { m_state->alive = false; }
+    ~Debouncer()
+    {
+        m_state->alive = false;
+        m_ownDelays.reset(); // its waits end now and find the state dropped
+    }
     Debouncer(const Debouncer &) = delete;
     Debouncer &operator=(const Debouncer &) = delete;
 
@@ -86,6 +90,7 @@ private:
     }
 
     std::chrono::milliseconds m_interval;
+    std::unique_ptr<OwnedDelays> m_ownDelays;
     DelayFunction m_delay;
     std::shared_ptr<State> m_state;
 };
