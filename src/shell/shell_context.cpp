@@ -1,5 +1,6 @@
 #include "shell/shell_context.h"
 
+#include "shell/links/deep_link_util.h"
 #include "shell/router/route_notifier.h"
 #include "shell/state/splash_progress.h"
 #include "shell/window/key_util.h"
@@ -32,7 +33,13 @@ ShellContext *ShellContext::create(QQmlEngine *qmlEngine, QJSEngine *)
     return context;
 }
 
-RouteNotifier *ShellContext::routes() { return &m_container.read<RouteNotifier>(); }
+RouteNotifier *ShellContext::routes()
+{
+    RouteNotifier &routes = m_container.read<RouteNotifier>();
+    // The launch link waits for the rail shell, which only the routed views bring up.
+    m_container.read<links::DeepLinkUtil>().watchRouter(*routes.router());
+    return &routes;
+}
 AppRouter *ShellContext::router() { return routes()->router(); }
 AppUpdateStatusState *ShellContext::updateStatus() { return &m_container.read<AppUpdateStatusState>(); }
 FileDownloadPercentState *ShellContext::downloadPercent() { return &m_container.read<FileDownloadPercentState>(); }

@@ -2,6 +2,7 @@
 
 #include "platform/link_source.h"
 #include "service/http/service_hosts.h"
+#include "shell/links/link_values.h"
 
 #include <QByteArray>
 #include <QStringDecoder>
@@ -12,17 +13,6 @@ namespace {
 
 constexpr auto kProductionScheme = "tindralpcviewer";
 constexpr int kBase64Quantum = 4;
-constexpr char16_t kFirstPrintable = 0x20;
-constexpr char16_t kLastPrintable = 0x7e;
-
-bool isHeaderSafe(const QString &value)
-{
-    for (const QChar c : value) {
-        if (c.unicode() < kFirstPrintable || c.unicode() > kLastPrintable)
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -46,7 +36,7 @@ std::variant<LoginFields, LoginPayloadFailure> parseLoginLink(const QString &lin
         return LoginPayloadFailure{LoginPayloadError::tooFewParts, parts.size()};
     LoginFields fields{parts.at(1), parts.at(2), parts.at(3), parts.at(4)};
     if (fields.sessionId.isEmpty() || fields.memberSeq.isEmpty() || fields.librarySeq.isEmpty() || fields.uuid.isEmpty()
-        || !isHeaderSafe(fields.sessionId))
+        || !isHeaderValue(fields.sessionId))
         return LoginPayloadFailure{LoginPayloadError::invalidField, parts.size()};
     return fields;
 }

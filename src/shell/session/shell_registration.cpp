@@ -3,6 +3,7 @@
 #include "service/neighbours/neighbour_services.h"
 #include "service/util/detached.h"
 #include "shell/auth/auth_screen_state.h"
+#include "shell/b2b/b2b_screens.h"
 #include "shell/links/deep_link_util.h"
 #include "shell/links/link_source_provider.h"
 #include "shell/session/login_state_notifier.h"
@@ -83,6 +84,10 @@ void registerShell(Container &container)
     registerUpdater(container);
     container.read<ScreenRegistry>().registerScreen(u"AuthScreen"_s,
                                                     QUrl(QLatin1String(auth::AuthScreenState::kAuthScreen)));
+    container.read<ScreenRegistry>().registerScreen(u"B2BEmailScreen"_s,
+                                                    QUrl(QLatin1String(b2b::B2BScreens::kEmailScreen)));
+    container.read<ScreenRegistry>().registerScreen(u"B2BCertificationScreen"_s,
+                                                    QUrl(QLatin1String(b2b::B2BScreens::kCertificationScreen)));
     // The links the desktop hands over reach the member session from now on.
     container.read<links::DeepLinkUtil>().initialize(container.read<platform::LinkSource>());
     container.read<CloseSequence>().addStep(u"flushAppSessionLog"_s, [&login] {
