@@ -4,6 +4,7 @@
 #include "service/neighbours/main_webview_controller.h"
 #include "service/neighbours/prompt_dialogs.h"
 #include "ui/dialogs/prompt_dialogs_impl.h"
+#include "ui/webview/web_message_handler.h"
 #include "ui/webview/web_view_controller_state_notifier.h"
 
 #include <memory>
@@ -15,6 +16,9 @@ void registerUi(Container &container)
     // The screens reach the view itself through the concrete type; everyone else through the interface.
     auto &webview = container.put(std::make_unique<webview::WebViewControllerStateNotifier>(container));
     container.registerRef<MainWebviewController>(webview);
+    // The root handler answers the pages for the whole run; a screen's own handler, attached
+    // later, takes over while that screen lives.
+    webview.attachHandler(&container.put(std::make_unique<webview::PageMessageHandler>(container, webview)));
     container.put<PromptDialogs>(std::make_unique<PromptDialogsImpl>(container));
 }
 

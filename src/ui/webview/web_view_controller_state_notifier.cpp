@@ -589,8 +589,10 @@ void WebViewControllerStateNotifier::onChannelMessage(const QString &text)
         return;
     }
     PagoraLog::debug(QStringLiteral("JavaScriptMessage : ") + text);
-    if (!text.contains(QLatin1String("function")) || !text.contains(QLatin1String("parameter")))
+    if (!text.contains(QLatin1String("function")) || !text.contains(QLatin1String("parameter"))) {
+        PagoraLog::info(QStringLiteral("tindralChannel message ignored: not a function call"));
         return;
+    }
     m_handlers.removeAll(nullptr);
     if (m_handlers.isEmpty())
         return;
@@ -603,6 +605,8 @@ void WebViewControllerStateNotifier::onChannelMessage(const QString &text)
         runDetached(handler->handle(std::move(message)), QStringLiteral("web message"));
     } catch (const std::exception &e) {
         PagoraLog::debug(QStringLiteral("e !! is me ") + QString::fromUtf8(e.what()));
+        // The text may carry the member's data: the line only says that it was refused.
+        PagoraLog::info(QStringLiteral("tindralChannel message ignored: not a readable message"));
     }
 }
 

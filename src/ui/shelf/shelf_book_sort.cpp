@@ -1,0 +1,80 @@
+#include "ui/shelf/shelf_book_sort.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tindral::ui {
+namespace {
+
+enum class Order { newestFirst, alphabetical };
+
+// Every key is computed once per book before sorting: the comparator only compares.
+struct Keyed
+{
+    qint64 date = 0;
+    QString text;
+    qsizetype index = 0;
+};
+
+qint64 dateKey(const std::optional<QString> &text, qint64 now)
+{
+    if (!text || text->isEmpty())
+        return now;
+    QDateTime parsed = QDateTime::fromString(*text, Qt::ISODateWithMs);
+    if (!parsed.isValid())
+        parsed = QDateTime::fromString(*text, Qt::ISODate);
+    return parsed.isValid() ? parsed.toMSecsSinceEpoch() : now;
+}
+
+QString textKey(const std::optional<QString> &text) { return text ? text->toCaseFolded() : QString(); }
+
+} // namespace
+
+void sortShelfBooks(QList<BookModel> &books, const QString &sortKey, const QDateTime &now)
+{
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    using Member = std::optional<QString> BookModel::*;
+    Member member = &BookModel::contentName;
+    Order order = Order::alphabetical;
+    if (sortKey == u"-created_at") {
+        member = &BookModel::createdAt;
+        order = Order::newestFirst;
+    } else if (sortKey == u"-read_at") {
+        member = &BookModel::readAt;
+        order = Order::newestFirst;
+    } else if (sortKey == u"-published_at") {
+        member = &BookModel::publishedAt;
+        order = Order::newestFirst;
+    } else if (sortKey == u"author") {
+        member = &BookModel::author;
+    } else if (sortKey == u"publisher") {
+        member = &BookModel::publisher;
+    }
+
+    std::vector<Keyed> keys;
+    keys.reserve(books.size());
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        Keyed key;
+        key.index = i;
+        if (order == Order::newestFirst)
+            key.date = dateKey(books.at(i).*member, nowMs);
+        else
+            key.text = textKey(books.at(i).*member);
+        keys.push_back(std::move(key));
+    }
+    if (order == Order::newestFirst) {
+        std::stable_sort(keys.begin(), keys.end(), [](const Keyed &a, const Keyed &b) { return a.date > b.date; });
+    } else {
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const Keyed &a, const Keyed &b) { return a.text.compare(b.text) < 0; });
+    }
+    QList<BookModel> sorted;
+    sorted.reserve(books.size());
+    for (const Keyed &key : keys)
+        sorted.append(std::move(books[key.index]));
+    books = std::move(sorted);
+}
+
+} // namespace tindral::ui
