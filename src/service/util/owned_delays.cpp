@@ -17,8 +17,19 @@ public:
         : QObject(parent)
     {
         m_timer.setSingleShot(true);
-        connect(&m_timer, &QTimer::timeout, this, &OwnedWait::woken);
+        connect(&m_timer, &QTimer::timeout, this, &OwnedWait::wake);
         m_timer.start(duration);
+    }
+
+    // Once only: each emission queues a resumption, and a second one would reach an awaiter
+    // whose frame the first has already ended.
+    void wake()
+    {
+        if (m_woken)
+            return;
+        m_woken = true;
+        m_timer.stop();
+        Q_EMIT woken();
     }
 
 Q_SIGNALS:
@@ -26,6 +37,7 @@ Q_SIGNALS:
 
 private:
     QTimer m_timer;
+    bool m_woken = false;
 };
 
 } // namespace
@@ -33,7 +45,7 @@ private:
 OwnedDelays::~OwnedDelays()
 {
     for (OwnedWait *wait : findChildren<OwnedWait *>(Qt::FindDirectChildrenOnly)) {
-        Q_EMIT wait->woken();
+        wait->wake();
         // The resumption is queued on the wait; delivered now, before the wait goes.
         QCoreApplication::sendPostedEvents(wait, QEvent::MetaCall);
     }
