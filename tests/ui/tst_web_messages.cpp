@@ -4,12 +4,14 @@
 
 #include "web_message_fixture.h"
 
+#include "library/state/library_state.h"
 #include "library/state/shelf_cells.h"
 #include "shell/router/route_notifier.h"
 #include "shell/router/routes.h"
 #include "shell/session/member_state.h"
 #include "shell/state/app_flags.h"
 #include "shell/state/main_rail_state.h"
+#include "support/fake_batch.h"
 #include "ui/ui_registration.h"
 #include "ui/webview/selected_book_state.h"
 
@@ -82,6 +84,22 @@ void arrange(MessageFixture &f, const QString &setup)
                          {QStringLiteral("sso_auth_url"), QStringLiteral("https://auth.example/sso/login?code=a1")}}));
         f.service.on(FakeHost::api, "POST", QStringLiteral("/v3/content/deep"),
                      FakeReply::json(QJsonObject{{QStringLiteral("result"), QStringLiteral("ok")}}));
+    } else if (setup == u"batch") {
+        // The fake's series 30001 of volumes 30002…30004 and its serial 30010 of four episodes,
+        // for a signed-in member on this device.
+        answerBatch(f.service);
+        f.prefs->setMemberSeq(QStringLiteral("41017"));
+        awaitTask(f.container.read<shell::MemberPremiumStateNotifier>().getMemberPremium());
+    } else if (setup == u"lastReadEpisode" || setup == u"lastReadBook") {
+        QJsonObject content{{QStringLiteral("book_id"), QStringLiteral("30010")}};
+        if (setup == u"lastReadEpisode")
+            content.insert(QStringLiteral("episode"), QJsonObject{{QStringLiteral("episode_uuid"), u"30010-e2"_s}});
+        f.service.on(
+            FakeHost::apis, "GET", QStringLiteral("/v3/library/bookread/last_readed/"),
+            FakeReply::json(QJsonObject{{QStringLiteral("timestamp"), 1}, {QStringLiteral("content_info"), content}}));
+        auto &lastRead = f.container.read<library::LibraryLastReadBookStateNotifier>();
+        awaitTask(lastRead.libraryLastBookReadRead());
+        QVERIFY(lastRead.state().has_value());
     } else {
         QVERIFY2(setup.isEmpty(), qPrintable(setup));
     }
@@ -105,7 +123,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("function");
         QTest::addColumn<QByteArray>("parameter"); // a script object; "%ID%" is the row's id
-        QTest::addColumn<QString>("effect"); // "call:<text>", "request:<path>", "state:<name>", "" none
+        QTest::addColumn<QString>("effect"); // "call:<text>", "request:<path>", "state:<name>", "stored:<ids>", "" none
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QString>("replyId"); // the reply's id: "%ID%", or another text
 
@@ -191,6 +209,12 @@ private Q_SLOTS:
             << "episodes"
             << "getEpisodeDownloadInfoList"
             << QByteArray("{id: '%ID%', book_seq: ['500'], sort: 'sort_number', page: 1}") << "" << kNoReply << "%ID%";
+        QTest::newRow("getFirstOpenTab last read an episode")
+            << "lastReadEpisode"
+            << "getFirstOpenTab" << QByteArray("{id: '%ID%'}") << "" << QByteArray(R"({"menu_id":"story"})") << "%ID%";
+        QTest::newRow("getFirstOpenTab last read a book") << "lastReadBook"
+                                                          << "getFirstOpenTab" << QByteArray("{id: '%ID%'}") << ""
+                                                          << QByteArray(R"({"menu_id":"viewfinder"})") << "%ID%";
         QTest::newRow("getFirstOpenTab no last-read book") << ""
                                                            << "getFirstOpenTab" << QByteArray("{id: '%ID%'}") << ""
                                                            << QByteArray(R"({"menu_id":"viewfinder"})") << "%ID%";
@@ -241,6 +265,26 @@ private Q_SLOTS:
         QTest::newRow("bookListDownload no books")
             << "readable"
             << "bookListDownload" << QByteArray("{id: '%ID%'}") << "" << kNoReply << "%ID%";
+        QTest::newRow("bookListDownload two books")
+            << "batch"
+            << "bookListDownload"
+            << QByteArray("{id: '%ID%', books: [{book_seq: '30002', file_type_code: 290},"
+                          " {book_seq: '30003', file_type_code: 290}]}")
+            << "stored:30002,30003" << QByteArray("true") << "%ID%";
+        QTest::newRow("bookListDownload every episode of a serial")
+            << "batch"
+            << "bookListDownload" << QByteArray("{id: '%ID%', books: [{book_seq: '30010', is_episode: true}]}")
+            << "stored:30010-e1,30010-e2,30010-e3,30010-e4" << QByteArray("true") << "%ID%";
+        QTest::newRow("bookListDownload one episode")
+            << "batch"
+            << "bookListDownload" << QByteArray("{id: '%ID%', books: [{book_seq: '30010', episode_uuid: '30010-e3'}]}")
+            << "stored:30010-e3" << QByteArray("true") << "%ID%";
+        QTest::newRow("bookDownload series") << "batch"
+                                             << "bookDownload" << QByteArray("{id: '%ID%', content_seq: '30001'}")
+                                             << "stored:30002,30003,30004" << kNoReply << "%ID%";
+        QTest::newRow("episodeDownload") << "batch"
+                                         << "episodeDownload" << QByteArray("{id: '%ID%', episode_uuid: ['30010-e2']}")
+                                         << "stored:30010-e2" << QByteArray(R"({"is_download":true})") << "%ID%";
         QTest::newRow("episodeDownload without uuid") << ""
                                                       << "episodeDownload" << QByteArray("{id: '%ID%'}") << ""
                                                       << QByteArray(R"({"is_download":false})") << "%ID%";
@@ -290,6 +334,10 @@ private Q_SLOTS:
         QTest::newRow("ma") << ""
                             << "ma" << QByteArray("{body: {event: 'view', n: 1, nested: {k: 'v'}}}") << "request:/"
                             << kNoReply << "%ID%";
+        QTest::newRow("bookDownload every episode of a serial")
+            << "batch"
+            << "bookDownload" << QByteArray("{id: '%ID%', book_seq: ['30010'], is_episode: true}")
+            << "stored:30010-e1,30010-e2,30010-e3,30010-e4" << kNoReply << "%ID%";
         QTest::newRow("bookDownload all episodes")
             << ""
             << "bookDownload" << QByteArray("{book_seq: ['500'], is_episode: true}") << "request:/v3/library/bookread/"
@@ -345,6 +393,32 @@ private Q_SLOTS:
                     QJsonDocument::fromJson(f.service.lastRequest(host, what).body).object(),
                     (QJsonObject{{u"event"_s, u"view"_s}, {u"n"_s, 1}, {u"nested"_s, QJsonObject{{u"k"_s, u"v"_s}}}}));
             }
+        } else if (kind == u"stored") {
+            // Exactly the rows asked for are stored, each fetched once: books by id, episodes by uuid.
+            QStringList books;
+            QStringList episodes;
+            for (const QString &id : what.split(u','))
+                (id.contains(u"-e"_s) ? episodes : books).append(id);
+            const auto storedBooks = [&f] {
+                QStringList ids;
+                for (const BookModel &book : f.database().getBooks())
+                    ids.append(book.bookId.value_or(QString()));
+                ids.sort();
+                return ids;
+            };
+            const auto storedEpisodes = [&f] {
+                QStringList uuids;
+                for (const EpisodeModel &episode : f.database().getEpisodesWithBook())
+                    uuids.append(episode.episodeUuid.value_or(QString()));
+                uuids.sort();
+                return uuids;
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(storedBooks(), books, kTimeoutMs);
+            QTRY_COMPARE_WITH_TIMEOUT(storedEpisodes(), episodes, kTimeoutMs);
+            for (const QString &id : books)
+                QCOMPARE(f.service.requests(FakeHost::apis, u"/v3/viewer/download/%1/"_s.arg(id)).size(), 1);
+            for (const QString &uuid : episodes)
+                QCOMPARE(f.service.requests(FakeHost::apis, u"/v3/viewer/episode/down-pc/%1/"_s.arg(uuid)).size(), 1);
         } else if (what.startsWith(u"offline count ")) {
             QTRY_COMPARE_WITH_TIMEOUT(f.container.read<library::OfflineBookCountState>().value(),
                                       what.section(u' ', 2).toInt(), kTimeoutMs);
@@ -405,6 +479,11 @@ private Q_SLOTS:
                     // myshelf's callback to the library page, which is not a reply.
                     QCOMPARE(function, u"myshelf"_s);
                     QCOMPARE(reply.value(u"params"_s).toObject(), (QJsonObject{{u"library_seq"_s, u"900"_s}}));
+                    continue;
+                }
+                if (kind == u"stored" && reply.value(u"name"_s) == u"webviewVisibility"_s) {
+                    // The queue's word to the page after each item: its lists changed.
+                    QCOMPARE(reply.value(u"data"_s).toArray(), (QJsonArray{u"GET_BOOK_EPISODE_LIST"_s}));
                     continue;
                 }
                 QCOMPARE(reply.value(QStringLiteral("name")).toString(), QStringLiteral("getBookDownloadCount"));
