@@ -123,7 +123,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("function");
         QTest::addColumn<QByteArray>("parameter"); // a script object; "%ID%" is the row's id
-        QTest::addColumn<QString>("effect"); // "call:<text>", "request:<path>", "state:<name>", "stored:<ids>", "" none
+        QTest::addColumn<QString>("effect"); // "call:<text>", "request:<path>", "state:<name>", "stored:<ids>",
+                                             // "batch:<ids>" (stored through the multi-item check), "" none
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QString>("replyId"); // the reply's id: "%ID%", or another text
 
@@ -270,7 +271,11 @@ private Q_SLOTS:
             << "bookListDownload"
             << QByteArray("{id: '%ID%', books: [{book_seq: '30002', file_type_code: 290},"
                           " {book_seq: '30003', file_type_code: 290}]}")
-            << "stored:30002,30003" << QByteArray("true") << "%ID%";
+            << "batch:30002,30003" << QByteArray("true") << "%ID%";
+        QTest::newRow("bookListDownload one series entry")
+            << "batch"
+            << "bookListDownload" << QByteArray("{id: '%ID%', books: [{book_seq: '30002', is_series: true}]}")
+            << "batch:30002" << QByteArray("true") << "%ID%";
         QTest::newRow("bookListDownload every episode of a serial")
             << "batch"
             << "bookListDownload" << QByteArray("{id: '%ID%', books: [{book_seq: '30010', is_episode: true}]}")
@@ -393,8 +398,9 @@ private Q_SLOTS:
                     QJsonDocument::fromJson(f.service.lastRequest(host, what).body).object(),
                     (QJsonObject{{u"event"_s, u"view"_s}, {u"n"_s, 1}, {u"nested"_s, QJsonObject{{u"k"_s, u"v"_s}}}}));
             }
-        } else if (kind == u"stored") {
+        } else if (kind == u"stored" || kind == u"batch") {
             // Exactly the rows asked for are stored, each fetched once: books by id, episodes by uuid.
+            // "batch": through the multi-item check, not the single-book path.
             QStringList books;
             QStringList episodes;
             for (const QString &id : what.split(u','))
@@ -419,6 +425,8 @@ private Q_SLOTS:
                 QCOMPARE(f.service.requests(FakeHost::apis, u"/v3/viewer/download/%1/"_s.arg(id)).size(), 1);
             for (const QString &uuid : episodes)
                 QCOMPARE(f.service.requests(FakeHost::apis, u"/v3/viewer/episode/down-pc/%1/"_s.arg(uuid)).size(), 1);
+            if (kind == u"batch")
+                QCOMPARE(f.service.requests(FakeHost::apis, u"/v3/library/bookread/"_s).size(), 1);
         } else if (what.startsWith(u"offline count ")) {
             QTRY_COMPARE_WITH_TIMEOUT(f.container.read<library::OfflineBookCountState>().value(),
                                       what.section(u' ', 2).toInt(), kTimeoutMs);

@@ -110,6 +110,21 @@ QJsonValue numberTextOrNull(const std::optional<qint64> &value)
 
 } // namespace
 
+QJsonObject loginCookieValues(Container &container)
+{
+    const auto *prefs = container.find<SessionPreferences>();
+    const auto *member = container.find<MemberInfoNotifier>();
+    const auto *status = container.find<MemberStateNotifier>();
+    const std::optional<MemberInfoModel> info = member ? member->info() : std::nullopt;
+    const std::optional<MemberStatusModel> flags = status ? status->state() : std::nullopt;
+    return {
+        {u"session_id"_s, textOrNull(prefs ? prefs->getSessionId() : std::nullopt)},
+        {u"library_seq"_s, numberTextOrNull(info ? info->librarySeq : std::nullopt)},
+        {u"mem_seq"_s, numberTextOrNull(info ? info->memberSeq : std::nullopt)},
+        {u"free_payment_target_yn"_s, textOrNull(flags ? flags->freePaymentYn : std::nullopt)},
+    };
+}
+
 LoginStateNotifier::LoginStateNotifier(Container &container, LoginTiming timing)
     : m_container(container)
     , m_timing(std::move(timing))
@@ -457,15 +472,7 @@ QCoro::Task<void> LoginStateNotifier::setLoginCookie()
         info(u"\nsetLoginCookie skipped: no main web view"_s);
         co_return;
     }
-    const std::optional<MemberInfoModel> &member = m_container.read<MemberInfoNotifier>().info();
-    const std::optional<MemberStatusModel> &status = m_container.read<MemberStateNotifier>().state();
-    const QJsonObject values{
-        {u"session_id"_s, textOrNull(prefs().getSessionId())},
-        {u"library_seq"_s, numberTextOrNull(member ? member->librarySeq : std::nullopt)},
-        {u"mem_seq"_s, numberTextOrNull(member ? member->memberSeq : std::nullopt)},
-        {u"free_payment_target_yn"_s, textOrNull(status ? status->freePaymentYn : std::nullopt)},
-    };
-    QCoro::Task<void> setting = tolerated(webview->setLoginCookie(values), u"setLoginCookie"_s);
+    QCoro::Task<void> setting = tolerated(webview->setLoginCookie(loginCookieValues(m_container)), u"setLoginCookie"_s);
     co_await setting;
 }
 

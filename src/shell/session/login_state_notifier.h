@@ -7,6 +7,7 @@
 #include "service/neighbours/neighbour_services.h"
 
 #include <QCoro/QCoroTask>
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 
@@ -19,6 +20,10 @@ class PrefHelper;
 }
 
 namespace tindral::shell {
+
+// The values the web pages read from the login cookie and from getUserData: the session id, the
+// library and member numbers as text, the free-payment flag; null for each value not known.
+[[nodiscard]] QJsonObject loginCookieValues(Container &container);
 
 // The waits and ticks of the login holder. Empty members use real timers; tests hand in a
 // manual clock.

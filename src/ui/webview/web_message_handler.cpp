@@ -22,7 +22,7 @@
 #include "service/util/detached.h"
 #include "shell/router/route_notifier.h"
 #include "shell/router/routes.h"
-#include "shell/session/member_state.h"
+#include "shell/session/login_state_notifier.h"
 #include "shell/state/app_flags.h"
 #include "shell/state/main_rail_state.h"
 #include "storage/state/database_state_notifier.h"
@@ -68,12 +68,6 @@ std::optional<QString> firstOfPresent(const std::optional<QList<QString>> &list,
 
 QJsonValue valueOr(const std::optional<qint64> &value) { return value ? QJsonValue(*value) : QJsonValue(); }
 QJsonValue valueOr(const std::optional<QString> &value) { return value ? QJsonValue(*value) : QJsonValue(); }
-
-QJsonValue textOrNull(const std::optional<QString> &value) { return value ? QJsonValue(*value) : QJsonValue(); }
-QJsonValue numberTextOrNull(const std::optional<qint64> &value)
-{
-    return value ? QJsonValue(QString::number(*value)) : QJsonValue();
-}
 
 QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
@@ -302,18 +296,7 @@ QCoro::Task<void> PageMessageHandler::openExternalUrl(QString url)
 
 QByteArray PageMessageHandler::userDataJson() const
 {
-    const auto *prefs = m_container.find<SessionPreferences>();
-    const auto *member = m_container.find<shell::MemberInfoNotifier>();
-    const auto *status = m_container.find<shell::MemberStateNotifier>();
-    const std::optional<MemberInfoModel> info = member ? member->info() : std::nullopt;
-    const std::optional<MemberStatusModel> flags = status ? status->state() : std::nullopt;
-    const QJsonObject values{
-        {u"session_id"_s, textOrNull(prefs ? prefs->getSessionId() : std::nullopt)},
-        {u"library_seq"_s, numberTextOrNull(info ? info->librarySeq : std::nullopt)},
-        {u"mem_seq"_s, numberTextOrNull(info ? info->memberSeq : std::nullopt)},
-        {u"free_payment_target_yn"_s, textOrNull(flags ? flags->freePaymentYn : std::nullopt)},
-    };
-    return scripts::loginCookieValue(values);
+    return scripts::loginCookieValue(shell::loginCookieValues(m_container));
 }
 
 // --- Rows ---

@@ -110,16 +110,61 @@
     });
   }
 
+  function button(text, onClick) {
+    var element = document.createElement('button');
+    element.type = 'button';
+    element.textContent = text;
+    element.addEventListener('click', onClick);
+    return element;
+  }
+
+  // The library page: the count and list of downloaded books, each to read or delete, and the
+  // tab the member last read in.
   function listDownloaded() {
     var list = document.getElementById('downloaded');
     if (!list) return;
+    post('getBookDownloadCount', {}, function (data) {
+      var count = document.getElementById('download-count');
+      if (count) count.textContent = '내려받은 책 ' + (data && data.count || 0) + '권';
+    });
+    post('getFirstOpenTab', {}, function (data) {
+      var tab = document.getElementById('first-tab');
+      if (tab) tab.textContent = data && data.menu_id === 'story' ? '웹소설·웹툰' : '책';
+    });
     post('getBookDownloadInfoList', { sort: '-created_at', page: 1 }, function (books) {
       list.textContent = '';
       (books || []).forEach(function (book) {
         var item = document.createElement('li');
-        item.textContent = book.book_seq + ' · ' + (book.read_percent || 0) + '%';
+        item.dataset.bookSeq = book.book_seq;
+        var title = document.createElement('span');
+        title.textContent = book.book_seq + ' · ' + (book.read_percent || 0) + '%';
+        item.appendChild(title);
+        item.appendChild(button('읽기', function () {
+          post('openBook', { book_seq: [String(book.book_seq)] }, function (data) {
+            status(data === false ? '열 수 없는 책입니다' : '책을 열었습니다');
+          });
+        }));
+        item.appendChild(button('삭제', function () {
+          post('deleteBookFile', { books: [{ book_seq: String(book.book_seq) }] }, function (data) {
+            status(data && data.is_delete_yn ? '삭제했습니다' : '삭제하지 못했습니다');
+            listDownloaded();
+          });
+        }));
         list.appendChild(item);
       });
+    });
+  }
+
+  // The detail page: whether this book is on the device, and sharing its address.
+  function showDownloadState() {
+    var state = document.getElementById('download-state');
+    if (!state) return;
+    var seq = location.pathname.split('/').pop();
+    post('getBookDownloadInfo', { book_seq: [seq] }, function (data) {
+      state.textContent = data && data.is_download ? '이 기기에 있음' : '내려받지 않음';
+    });
+    document.querySelectorAll('button.share').forEach(function (element) {
+      element.addEventListener('click', function () { post('share', { url: location.href }); });
     });
   }
 
@@ -148,6 +193,7 @@
     showMember();
     wireBooks();
     listDownloaded();
+    showDownloadState();
     var toggle = document.getElementById('theme-toggle');
     if (toggle) toggle.addEventListener('click', function () {
       localStorage.setItem('theme', localStorage.getItem('theme') === 'dark' ? 'light' : 'dark');
