@@ -1,40 +1,57 @@
-# cmake -DREADER=<name> -DFOLDER=<folder> -P tindral_reader_pages.cmake
-# Writes a minimal reader of our own into FOLDER: its index page and the script files the content
-# server and the installer look for. Stands in until the reader apps are built from their sources.
+# cmake -DREADER=<name> -DFOLDER=<folder> -DSOURCE=<assets/readers> -DNPM_MODULES=<node_modules> -P tindral_reader_pages.cmake
+# Assembles one web reader into FOLDER: its own pages from SOURCE/<reader>/, the shared scripts
+# of SOURCE/common/ under common/, and the npm libraries it is built on under the names the
+# content server's script routes and the installer's checks read.
 cmake_minimum_required(VERSION 3.25)
 
-if(NOT READER OR NOT FOLDER)
-  message(FATAL_ERROR "READER and FOLDER are required")
-endif()
+foreach(required READER FOLDER SOURCE NPM_MODULES)
+  if(NOT ${required})
+    message(FATAL_ERROR "${required} is required")
+  endif()
+endforeach()
 
-# The entry script of each reader, below its folder.
-set(script_epub "lib/ePub.js")
-set(script_pspdf "lib/PSPDF.es.js")
-set(script_webtoon "lib/comic.js")
-set(script_spinoff "")
-set(script_story "")
-set(script "${script_${READER}}")
+set(epubjs "${NPM_MODULES}/epubjs")
+set(pdfjs "${NPM_MODULES}/pdfjs-dist")
+
+# Pairs of (source, destination below FOLDER) per reader, besides its pages and common/.
+set(files_epub
+  "${epubjs}/dist/epub.min.js" "lib/ePub.js"
+  "${epubjs}/license" "lib/ePub.LICENSE")
+set(folders_epub "${SOURCE}/audio" "audio")
+set(files_pspdf
+  "${pdfjs}/legacy/build/pdf.min.js" "lib/PSPDF.es.js"
+  "${pdfjs}/legacy/build/pdf.worker.min.js" "lib/pdf.worker.min.js"
+  "${pdfjs}/LICENSE" "lib/PSPDF.LICENSE")
+# CMaps and the standard fonts: text in fonts a PDF does not embed (Korean ones among them).
+set(folders_pspdf
+  "${pdfjs}/cmaps" "cmaps"
+  "${pdfjs}/standard_fonts" "standard_fonts")
+
+if(NOT IS_DIRECTORY "${SOURCE}/${READER}")
+  message(FATAL_ERROR "no reader sources in ${SOURCE}/${READER}")
+endif()
 
 file(REMOVE_RECURSE "${FOLDER}")
 file(MAKE_DIRECTORY "${FOLDER}")
+file(COPY "${SOURCE}/${READER}/" DESTINATION "${FOLDER}")
+file(COPY "${SOURCE}/common/" DESTINATION "${FOLDER}/common")
 
-set(script_tag "")
-if(script)
-  set(script_tag "  <script src=\"${script}\"></script>\n")
-  file(WRITE "${FOLDER}/${script}"
-    "// ${READER} reader: stand-in script of the client's own minimal reader.\n"
-    "window.tindralReader = { name: '${READER}', ready: true };\n")
-endif()
+set(folders ${folders_${READER}})
+while(folders)
+  list(POP_FRONT folders from to)
+  if(NOT IS_DIRECTORY "${from}")
+    message(FATAL_ERROR "${from} is missing: run scripts/fetch-assets.sh")
+  endif()
+  file(COPY "${from}/" DESTINATION "${FOLDER}/${to}")
+endwhile()
 
-file(WRITE "${FOLDER}/index.html"
-  "<!DOCTYPE html>\n"
-  "<html lang=\"ko\">\n"
-  "<head>\n"
-  "  <meta charset=\"utf-8\">\n"
-  "  <title>${READER} reader</title>\n"
-  "${script_tag}"
-  "</head>\n"
-  "<body>\n"
-  "  <main id=\"reader\" data-reader=\"${READER}\"></main>\n"
-  "</body>\n"
-  "</html>\n")
+set(files ${files_${READER}})
+while(files)
+  list(POP_FRONT files from to)
+  if(NOT EXISTS "${from}")
+    message(FATAL_ERROR "${from} is missing: run scripts/fetch-assets.sh")
+  endif()
+  get_filename_component(to_folder "${FOLDER}/${to}" DIRECTORY)
+  file(MAKE_DIRECTORY "${to_folder}")
+  file(COPY_FILE "${from}" "${FOLDER}/${to}" ONLY_IF_DIFFERENT)
+endwhile()

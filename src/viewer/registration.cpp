@@ -7,6 +7,7 @@
 #include "service/neighbours/viewer_windows.h"
 #include "shell/session/shell_registration.h"
 #include "shell/window/close_sequence.h"
+#include "viewer/listener/viewer_webview_listener_util.h"
 #include "viewer/reports/log_state_notifier.h"
 #include "viewer/reports/proxy_server_notifier.h"
 #include "viewer/reports/user_act_state_notifier.h"
@@ -29,6 +30,8 @@ void registerViewer(Container &container)
     // should the close path give up waiting.
     ViewerWebViewStateNotifier &viewers = container.read<ViewerWebViewStateNotifier>();
     container.registerRef<ViewerWindows>(viewers);
+    // Each window's reader page is answered by its own listener.
+    installReaderPageListener(viewers, container);
     container.read<shell::CloseSequence>().addStep(
         u"viewer"_s, [&viewers] { return shell::detachedCloseStep([&viewers] { return viewers.closeViewer(); }); });
 }

@@ -239,17 +239,24 @@ private Q_SLOTS:
         QCOMPARE(f.rowCount(u"episode_bookmark_drift"_s) + f.rowCount(u"episode_highlight_model_drift"_s), 0);
     }
 
-    void removeAllEpisodeHighlightsDeletesTheRows()
+    void removeAllEpisodeHighlightsSoftDeletesTheRowsUnpushed()
     {
         HolderFixture f;
-        f.holder->saveEpisodeHighlights({highlightAt(u"a"_s), highlightAt(u"b"_s)});
+        for (const QString &location : {u"a"_s, u"b"_s}) {
+            EpisodeHighlightModel sent = highlightAt(location);
+            sent.isPushed = true;
+            f.holder->saveEpisodeHighlight(sent);
+        }
         EpisodeHighlightModel other = highlightAt(u"a"_s);
         other.episodeUuid = u"e2"_s;
         f.holder->saveEpisodeHighlight(other);
 
+        // Kept, so that the sync can tell the service; the other episode's row is untouched.
         f.holder->removeAllEpisodeHighlights(kEpisode);
-        QVERIFY(f.holder->getUnpushedEpisodeHighlights(kEpisode).isEmpty());
-        QCOMPARE(f.value(u"SELECT group_concat(episode_uuid) FROM episode_highlight_model_drift;"_s), u"'e2'"_s);
+        QCOMPARE(f.holder->getUnpushedEpisodeHighlights(kEpisode).size(), 2);
+        QCOMPARE(f.value(u"SELECT group_concat(episode_uuid || ':' || delete_yn || is_pushed || ':' || sync_time "
+                         "|| ':' || updated_at, ' ') FROM episode_highlight_model_drift;"_s),
+                 u"'%1:10:%2:%2 %1:10:%2:%2 e2:00:900:1000'"_s.arg(kEpisode).arg(kNow));
     }
 
     void failedListSaveLeavesEveryRowAsItWas_data()

@@ -96,7 +96,7 @@ std::optional<ViewerModel> DatabaseStateNotifier::getViewer(const QString &bookI
     return row ? std::optional<ViewerModel>(ViewerModel::fromRow(*row)) : std::nullopt;
 }
 
-void DatabaseStateNotifier::saveBookmark(const Bookmark &bookmark)
+void DatabaseStateNotifier::saveBookmark(const Bookmark &bookmark, bool isPushedUpdated)
 {
     if (!bookmark.bookId || !bookmark.location)
         return;
@@ -105,13 +105,13 @@ void DatabaseStateNotifier::saveBookmark(const Bookmark &bookmark)
         AppDatabase::bookmarkDrift(), bookmarkKey(bookmark), [&] { return std::optional(bookmark.toCompanion()); },
         [&](const RowValues &stored) {
             return Bookmark::fromRow(stored).toCompanion({.deleteYnUpdated = bookmark.deleteYn,
-                                                          .isPushedUpdated = true,
+                                                          .isPushedUpdated = isPushedUpdated,
                                                           .syncTimeUpdated = time,
                                                           .updatedAtUpdated = time});
         });
 }
 
-void DatabaseStateNotifier::saveHighlight(const Highlight &highlight)
+void DatabaseStateNotifier::saveHighlight(const Highlight &highlight, bool isPushedUpdated)
 {
     if (!highlight.bookId || !highlight.location)
         return;
@@ -121,14 +121,14 @@ void DatabaseStateNotifier::saveHighlight(const Highlight &highlight)
         [&](const RowValues &stored) {
             return Highlight::fromRow(stored).toCompanion({.colorUpdated = highlight.color,
                                                            .deleteYnUpdated = highlight.deleteYn,
-                                                           .isPushedUpdated = true,
+                                                           .isPushedUpdated = isPushedUpdated,
                                                            .memoUpdated = highlight.memo,
                                                            .syncTimeUpdated = time,
                                                            .updatedAtUpdated = time});
         });
 }
 
-void DatabaseStateNotifier::savePdfBookmark(const PdfBookmark &bookmark)
+void DatabaseStateNotifier::savePdfBookmark(const PdfBookmark &bookmark, bool isPushedUpdated)
 {
     if (!bookmark.bookSeq || !bookmark.positionbook)
         return;
@@ -138,7 +138,7 @@ void DatabaseStateNotifier::savePdfBookmark(const PdfBookmark &bookmark)
         [&] { return std::optional(bookmark.toCompanion()); },
         [&](const RowValues &stored) {
             return PdfBookmark::fromRow(stored).toCompanion(
-                {.deleteYnUpdated = bookmark.deleteYn, .isPushedUpdated = true, .updatedUpdated = time});
+                {.deleteYnUpdated = bookmark.deleteYn, .isPushedUpdated = isPushedUpdated, .updatedUpdated = time});
         });
 }
 

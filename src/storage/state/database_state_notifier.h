@@ -93,12 +93,13 @@ public:
     // Book annotations: writes of one annotation, keyed by (book id, location) or for PDF
     // bookmarks (book seq, position). A model without both key values writes nothing. Merging
     // saves over a stored row take the removal flag (highlights also colour and memo), keep the
-    // rest and mark the row pushed; updateHighlight takes every value the model carries (one it
-    // lacks, such as the cfi, keeps its stored value) and marks it unpushed; removals are soft
-    // deletes marked unpushed.
-    void saveBookmark(const Bookmark &bookmark);
-    void saveHighlight(const Highlight &highlight);
-    void savePdfBookmark(const PdfBookmark &bookmark);
+    // rest and set the pushed flag to `isPushedUpdated`: rows pulled from the service are pushed,
+    // the reader page's own edits pass false so that the next sync sends them. updateHighlight
+    // takes every value the model carries (one it lacks, such as the cfi, keeps its stored value)
+    // and marks it unpushed; removals are soft deletes marked unpushed.
+    void saveBookmark(const Bookmark &bookmark, bool isPushedUpdated = true);
+    void saveHighlight(const Highlight &highlight, bool isPushedUpdated = true);
+    void savePdfBookmark(const PdfBookmark &bookmark, bool isPushedUpdated = true);
     void updateHighlight(const Highlight &highlight);
     void removeBookmark(const Bookmark &bookmark);
     void removeHighlight(const Highlight &highlight);
@@ -154,7 +155,8 @@ public:
     void removeEpisodeHighlight(const EpisodeHighlightModel &highlight);
     void saveEpisodeBookmarks(const QList<EpisodeBookmarkModel> &bookmarks, bool isPushedUpdated = false);
     void saveEpisodeHighlights(const QList<EpisodeHighlightModel> &highlights, bool isPushedUpdated = false);
-    // Deletes the rows outright.
+    // Marks every highlight of the episode removed and unpushed, as for books, so that the sync
+    // tells the service; "" changes nothing.
     void removeAllEpisodeHighlights(const QString &episodeUuid);
     // Stored under `episodeUuid`; over a stored position, a value the model lacks keeps the stored
     // value. A failure is logged ("Database query error") and rethrown.

@@ -132,7 +132,24 @@ void DatabaseStateNotifier::saveEpisodeHighlights(const QList<EpisodeHighlightMo
 
 void DatabaseStateNotifier::removeAllEpisodeHighlights(const QString &episodeUuid)
 {
-    deleteRows(AppDatabase::episodeHighlightModelDrift(), {equals(kEpisodeUuid, episodeUuid)});
+    if (episodeUuid.isEmpty())
+        return;
+    const qint64 time = now();
+    transaction([&] {
+        const TableSchema &table = AppDatabase::episodeHighlightModelDrift();
+        for (const RowValues &row : select(db(), table, {equals(kEpisodeUuid, episodeUuid)})) {
+            const EpisodeHighlightModel stored = EpisodeHighlightModel::fromRow(row);
+            // Rows are found again by their key; one without a location cannot be.
+            if (!stored.location)
+                continue;
+            writeRows(table,
+                      stored.toCompanion({.deleteYnUpdated = true,
+                                          .isPushedUpdated = false,
+                                          .syncTimeUpdated = time,
+                                          .updatedAtUpdated = time}),
+                      {equals(kLocation, *stored.location), equals(kEpisodeUuid, episodeUuid)});
+        }
+    });
 }
 
 void DatabaseStateNotifier::saveEpisodeHistory(const QString &episodeUuid, const EpisodeHistoryModel &history)

@@ -10,11 +10,22 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace tindral::viewer {
 
 struct ViewerWindowContext;
 class ViewerWindow;
+
+struct WebMessage
+{
+    QString name;
+    QJsonValue body;
+};
+
+// A web message's text: the JSON text of a two-element array, a name (text, not empty) and a body.
+// Anything else is none, after one info line with the reason; the text itself is never logged.
+[[nodiscard]] std::optional<WebMessage> decodeWebMessage(const QString &text);
 
 class ReaderBridge final
 {

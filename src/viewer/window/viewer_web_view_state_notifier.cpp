@@ -139,8 +139,12 @@ void ViewerWebViewStateNotifier::setKeyCallback()
 {
     const QPointer<ViewerWebViewStateNotifier> self(this);
     m_container.read<shell::KeyUtil>().setCallback([self](const shell::HotKey &key) {
-        if (alive(self) && key.key == Qt::Key_W)
+        if (!alive(self))
+            return;
+        if (key.key == Qt::Key_W)
             runDetached(self->closeViewer(), u"closeViewer"_s);
+        else if (self->m_context && self->m_context->listener)
+            self->m_context->listener->onHotKey(key.key);
     });
 }
 
@@ -332,6 +336,8 @@ QCoro::Task<void> ViewerWebViewStateNotifier::createWebview(std::weak_ptr<OpenBo
     Q_EMIT windowChanged();
 
     buildSettings(*context);
+    if (m_listenerFactory)
+        context->listener = m_listenerFactory(*window, context);
     wireWindow(*window, context);
 
     // Loaded here and again by openViewer once the page is requested: the reader may be ready for either.
@@ -390,17 +396,15 @@ void ViewerWebViewStateNotifier::wireWindow(ViewerWindow &window, const std::sha
         const std::shared_ptr<ViewerWindowContext> held = weakContext.lock();
         if (!held)
             return;
-        const QJsonArray message = QJsonDocument::fromJson(text.toUtf8()).array();
-        const QString name = message.at(0).toString();
-        if (name.isEmpty()) {
-            PagoraLog::debug(u"web message without a name: "_s + text);
+        const std::optional<WebMessage> message = decodeWebMessage(text);
+        if (!message)
             return;
-        }
-        if (const std::optional<QString> reply = answerRequest(windowPtr, *held, name, BookDataChannel::webMessage)) {
+        if (const std::optional<QString> reply
+            = answerRequest(windowPtr, *held, message->name, BookDataChannel::webMessage)) {
             windowPtr->postWebMessage(*reply);
             return;
         }
-        m_bridge.dispatch(name, *windowPtr, *held, message.at(1));
+        m_bridge.dispatch(message->name, *windowPtr, *held, message->body);
     });
     connect(&window, &ViewerWindow::loadFinished, this, [this](const QUrl &, bool succeeded) {
         // The reader hides the overlay once it is ready; a page that failed to load never will.
@@ -497,6 +501,8 @@ QCoro::Task<void> ViewerWebViewStateNotifier::closeViewer()
 
 void ViewerWebViewStateNotifier::onWindowClosed(ViewerWindow *window, std::shared_ptr<ViewerWindowContext> context)
 {
+    if (context->listener)
+        context->listener->dispose();
     if (m_window == window) {
         m_window.clear();
         m_context.reset();

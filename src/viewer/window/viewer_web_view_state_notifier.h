@@ -77,6 +77,13 @@ public:
 
     // Later parts register their message handlers here.
     [[nodiscard]] ReaderBridge &bridge() { return m_bridge; }
+    // Makes each new window's listener, kept in its context until the window closes.
+    using ListenerFactory = std::function<std::shared_ptr<ViewerWindowListener>(
+        ViewerWindow &window, const std::shared_ptr<ViewerWindowContext> &context)>;
+    void setListenerFactory(ListenerFactory factory) { m_listenerFactory = std::move(factory); }
+    // The push of the item's annotations and position that the close runs; its record carries
+    // the reading-log values.
+    QCoro::Task<ViewerPCLogModel> pushAnnotations(ViewerWindowContext &context) { return m_options.closePush(context); }
 
     // The open window and its context; null when none is open.
     [[nodiscard]] ViewerWindow *window() const { return m_window.data(); }
@@ -122,6 +129,7 @@ private:
     Container &m_container;
     Options m_options;
     ReaderBridge m_bridge;
+    ListenerFactory m_listenerFactory;
     std::unique_ptr<QQmlEngine> m_engine;
     QQuickWebEngineProfile *m_profile = nullptr;
     QPointer<ViewerWindow> m_window;

@@ -21,6 +21,18 @@ class OpenBookHost;
 
 namespace tindral::viewer {
 
+// The window's handler of the reader page's messages. The holder keeps it with the window's context
+// from the window's creation and disposes it when the window closes.
+class ViewerWindowListener
+{
+public:
+    virtual ~ViewerWindowListener() = default;
+    // Ends what it still has running or registered; later messages do nothing.
+    virtual void dispose() = 0;
+    // An application hot key pressed while this window is open (a Qt::Key); true when it acted.
+    virtual bool onHotKey(int key) = 0;
+};
+
 struct ViewerWindowContext
 {
     std::weak_ptr<OpenBookHost> owner;
@@ -36,6 +48,8 @@ struct ViewerWindowContext
     // The service's reading history; stays none until the connected settings sync fetches it, and
     // "getHistory" answers null meanwhile.
     std::optional<ViewerHistoryModel> history;
+    // None until the client's registration provides a listener for its windows.
+    std::shared_ptr<ViewerWindowListener> listener;
 
     // The episode's uuid for an episode, else the book's id, else "".
     [[nodiscard]] QString itemId() const
