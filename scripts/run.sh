@@ -3,6 +3,8 @@
 # By default the client talks to the fake service on loopback: this script starts it, points every
 # service host at it (PAGORA_HOSTS_FILE) and stops it when the client ends, so that the client runs
 # on one machine. TINDRAL_REAL_SERVICE=1 runs against the built-in service hosts instead.
+# TINDRAL_FAKE_INTERNAL=1 makes the fake service place the client on the operator's internal
+# network (its address probe answers an internal address), which shows the developer tools.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${BUILD_DIR:-$here/build}"
@@ -71,6 +73,7 @@ if [ ! -s "$hosts_file" ]; then
   exit 1
 fi
 echo "Fake service on loopback (requests listed in $fake_log); the client's hosts:"
+[ "${TINDRAL_FAKE_INTERNAL:-0}" = 1 ] && echo "The client runs as on the internal network (TINDRAL_FAKE_INTERNAL=1)."
 cat "$hosts_file"
 
 # In the background, so that a signal reaches the traps at once instead of after the client ends.

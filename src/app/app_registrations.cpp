@@ -1,5 +1,6 @@
 #include "app/app_registrations.h"
 
+#include "devtools/devtools_registration.h"
 #include "library/library_registration.h"
 #include "shell/session/shell_registration.h"
 #include "shell/startup/app_startup.h"
@@ -14,6 +15,7 @@ void addRegistrations(shell::AppStartup &startup)
     startup.addRegistration(shell::registerShell);
     startup.addRegistration(library::registerLibrary);
     startup.addRegistration(ui::registerUi);
+    startup.addRegistration(devtools::registerDevtools);
 }
 
 } // namespace tindral::app

@@ -78,7 +78,7 @@ int main(int argc, char *argv[])
 
     try {
         tindral::test::FakeService service;
-        tindral::test::answerStartup(service);
+        tindral::test::answerStartup(service, tindral::test::localRunReplies());
         // One newer reader and the reader scripts, from this build's own readers.
         tindral::test::answerInstallHost(service);
         // A signed-in member, so that a stored session logs in and out.

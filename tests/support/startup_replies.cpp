@@ -1,6 +1,9 @@
 #include "support/startup_replies.h"
 
 #include "service/http/network_util.h"
+#include "service/http/service_hosts.h"
+
+#include <QtGlobal>
 
 namespace tindral::test {
 namespace {
@@ -29,6 +32,14 @@ void answerStartup(FakeService &service, const StartupReplies &replies)
     service.on(FakeHost::install, "GET", QStringLiteral("/fpcv-reader/version.json"),
                FakeReply::json(emptyPerEnvironment()));
     service.on(FakeHost::install, "GET", QStringLiteral("/lib/version.json"), FakeReply::json(emptyPerEnvironment()));
+}
+
+StartupReplies localRunReplies()
+{
+    StartupReplies replies;
+    if (qEnvironmentVariableIntValue("TINDRAL_FAKE_INTERNAL") == 1)
+        replies.requestIp = ServiceHosts::internalNetworkAddresses().value(0);
+    return replies;
 }
 
 } // namespace tindral::test

@@ -23,4 +23,8 @@ struct StartupReplies
 
 void answerStartup(FakeService &service, const StartupReplies &replies = {});
 
+// The local run's replies: with TINDRAL_FAKE_INTERNAL=1 in the environment the probe reports an
+// address of the operator's internal network, so that the developer tools show.
+[[nodiscard]] StartupReplies localRunReplies();
+
 } // namespace tindral::test

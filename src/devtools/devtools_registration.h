@@ -1,0 +1,17 @@
+#pragma once
+
+namespace tindral {
+class Container;
+}
+
+namespace tindral::devtools {
+
+inline constexpr auto kDevApiToggleScreen = "DevApiToggle";
+inline constexpr auto kDevApiToggleSource = "qrc:/qt/qml/Tindral/Devtools/DevApiToggle.qml";
+
+// Puts the developer tools where the shell's views find them, before the shell starts: the
+// environment switch in the slot the sign-in screen and the rail drawer load on the internal
+// network.
+void registerDevtools(Container &container);
+
+} // namespace tindral::devtools
