@@ -1,6 +1,5 @@
 #include "shell/shell_context.h"
 
-#include "shell/links/deep_link_util.h"
 #include "shell/router/route_notifier.h"
 #include "shell/state/splash_progress.h"
 #include "shell/window/key_util.h"
@@ -33,13 +32,7 @@ ShellContext *ShellContext::create(QQmlEngine *qmlEngine, QJSEngine *)
     return context;
 }
 
-RouteNotifier *ShellContext::routes()
-{
-    RouteNotifier &routes = m_container.read<RouteNotifier>();
-    // The launch link waits for the rail shell, which only the routed views bring up.
-    m_container.read<links::DeepLinkUtil>().watchRouter(*routes.router());
-    return &routes;
-}
+RouteNotifier *ShellContext::routes() { return &m_container.read<RouteNotifier>(); }
 AppRouter *ShellContext::router() { return routes()->router(); }
 AppUpdateStatusState *ShellContext::updateStatus() { return &m_container.read<AppUpdateStatusState>(); }
 FileDownloadPercentState *ShellContext::downloadPercent() { return &m_container.read<FileDownloadPercentState>(); }

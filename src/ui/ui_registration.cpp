@@ -3,7 +3,10 @@
 #include "service/container/container.h"
 #include "service/neighbours/main_webview_controller.h"
 #include "service/neighbours/prompt_dialogs.h"
+#include "shell/shell_context.h"
 #include "ui/dialogs/prompt_dialogs_impl.h"
+#include "ui/rail/main_rail_screen_state.h"
+#include "ui/rail/rail_offline_shelf.h"
 #include "ui/webview/web_message_handler.h"
 #include "ui/webview/web_view_controller_state_notifier.h"
 
@@ -20,6 +23,12 @@ void registerUi(Container &container)
     // later, takes over while that screen lives.
     webview.attachHandler(&container.put(std::make_unique<webview::PageMessageHandler>(container, webview)));
     container.put<PromptDialogs>(std::make_unique<PromptDialogsImpl>(container));
+    // The rail screen frames every location after sign-in; offline, the router selects its shelf tab.
+    container.read<shell::ScreenRegistry>().registerScreen(
+        QString::fromLatin1(rail::MainRailScreenState::kScreenName),
+        QUrl(QString::fromLatin1(rail::MainRailScreenState::kScreenSource)));
+    container.registerRef<shell::OfflineShelfSelection>(
+        container.put(std::make_unique<rail::RailOfflineShelf>(container)));
 }
 
 } // namespace tindral::ui

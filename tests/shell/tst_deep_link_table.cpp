@@ -367,23 +367,17 @@ private Q_SLOTS:
         QCOMPARE(errorWritten, errorLine);
     }
 
-    // The launch link is looked at once, the first time the router shows the rail shell.
-    void launchLinkOnceWhenRailShellShows()
+    // The launch link is looked at once per run, however often the rail screen appears.
+    void launchLinkOnce()
     {
         TableFixture f;
         f.signIn();
         f.container.read<platform::LinkSource>().setLaunchLink(u"tindralpcviewer://open/123"_s);
-        AppRouter router([](const QString &) { return std::optional<QString>(); });
-        router.start(routes::splash);
-        f.links().watchRouter(router);
-        f.links().watchRouter(router);
         settle();
         QVERIFY(f.calls.isEmpty());
 
-        router.go(routes::mainWebview);
+        f.links().checkInitialLink();
         QTRY_COMPARE_WITH_TIMEOUT(f.calls, QStringList{u"flows.openBookBySeq 123"_s}, 1000);
-        router.go(routes::auth);
-        router.go(routes::mainWebview);
         f.links().checkInitialLink();
         settle();
         QCOMPARE(f.calls, QStringList{u"flows.openBookBySeq 123"_s});

@@ -34,6 +34,8 @@ struct TextModalSpec
     Qt::Alignment subtitleAlign = Qt::AlignHCenter;
     bool barrierDismissible = true;
     QColor barrierColor = QColor::fromRgba(kDefaultBarrierColor);
+    // Names the dialog for close(tag); empty: only the member closes it.
+    QString tag;
 };
 
 // A dialog with content of its own: a QML component (usually a BaseModal) whose root declares
@@ -44,6 +46,7 @@ struct ModalSpec
     QVariantMap properties;
     bool barrierDismissible = true;
     QColor barrierColor = QColor::fromRgba(kDefaultBarrierColor);
+    QString tag; // as for text dialogs
 };
 
 class DialogPresenter
@@ -53,6 +56,10 @@ public:
     virtual QCoro::Task<ModalResult> showTextModal(TextModalSpec spec) = 0;
     // An invalid QVariant when the barrier closed it.
     virtual QCoro::Task<QVariant> showModal(ModalSpec spec) = 0;
+    // Closes every open dialog carrying `tag`, as a click on its barrier would (dismissed, an
+    // invalid QVariant), whatever lies above it. A presenter whose dialogs never stay open has
+    // nothing to close.
+    virtual void close(const QString &tag) { Q_UNUSED(tag); }
 };
 
 } // namespace tindral::design

@@ -74,6 +74,7 @@ QCoro::Task<ModalResult> ModalHost::showTextModal(TextModalSpec spec)
         {QStringLiteral("subtitleAlign"), int(spec.subtitleAlign & Qt::AlignHorizontal_Mask)},
         {QStringLiteral("barrierDismissible"), spec.barrierDismissible},
         {QStringLiteral("barrierColor"), spec.barrierColor},
+        {QStringLiteral("tag"), spec.tag},
     };
     const QVariant result = co_await present(std::move(entry));
     bool ok = false;
@@ -91,6 +92,7 @@ QCoro::Task<QVariant> ModalHost::showModal(ModalSpec spec)
         {QStringLiteral("properties"), spec.properties},
         {QStringLiteral("barrierDismissible"), spec.barrierDismissible},
         {QStringLiteral("barrierColor"), spec.barrierColor},
+        {QStringLiteral("tag"), spec.tag},
     };
     co_return co_await present(std::move(entry));
 }
@@ -127,6 +129,19 @@ void ModalHost::finish(int id, const QVariant &result)
     QMetaObject::invokeMethod(this, &ModalHost::dialogsChanged, Qt::QueuedConnection);
     Q_EMIT pending->done(result);
     releaseAfterResume(std::move(pending));
+}
+
+void ModalHost::close(const QString &tag)
+{
+    if (tag.isEmpty())
+        return;
+    QList<int> tagged;
+    for (const auto &[id, dialog] : m_open) {
+        if (dialog.entry.value(QStringLiteral("tag")).toString() == tag)
+            tagged.append(id);
+    }
+    for (const int id : tagged)
+        finish(id, QVariant());
 }
 
 void ModalHost::barrierClicked(int id)

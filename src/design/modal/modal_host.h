@@ -27,7 +27,7 @@ class ModalHost final
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    // Each entry: id, kind ("text" or "custom"), barrierDismissible, barrierColor, and for text
+    // Each entry: id, kind ("text" or "custom"), barrierDismissible, barrierColor, tag, and for text
     // dialogs title, subtitle, type, confirmButtonTitle, cancelButtonTitle, subtitleAlign; for
     // custom ones component and properties.
     Q_PROPERTY(QVariantList dialogs READ dialogs NOTIFY dialogsChanged)
@@ -41,6 +41,7 @@ public:
 
     QCoro::Task<ModalResult> showTextModal(TextModalSpec spec) override;
     QCoro::Task<QVariant> showModal(ModalSpec spec) override;
+    void close(const QString &tag) override;
 
     [[nodiscard]] QVariantList dialogs() const;
 

@@ -166,19 +166,6 @@ QCoro::Task<void> DeepLinkUtil::webviewMethod(QUrl url)
     }
 }
 
-void DeepLinkUtil::watchRouter(AppRouter &router)
-{
-    if (m_watchedRouter == &router)
-        return;
-    m_watchedRouter = &router;
-    const auto check = [this, &router] {
-        if (!m_initialLinkHandled && router.shells().contains(kMainRailShell))
-            checkInitialLink();
-    };
-    connect(&router, &AppRouter::locationChanged, this, check);
-    check();
-}
-
 void DeepLinkUtil::checkInitialLink() { runDetached(handleInitialLink(), u"checkInitialLink"_s); }
 
 QCoro::Task<void> DeepLinkUtil::handleInitialLink()

@@ -47,12 +47,11 @@ public:
     // The same, awaitable (tests).
     [[nodiscard]] QCoro::Task<void> handleLink(QString link);
 
-    // The launch link, once per run, the first time the rail shell shows; its failures are logged.
+    // The launch link, once per run (the rail screen calls it when it first appears); its
+    // failures are logged.
     void checkInitialLink();
     [[nodiscard]] QCoro::Task<void> handleInitialLink();
     [[nodiscard]] bool initialLinkHandled() const { return m_initialLinkHandled; }
-    // Runs checkInitialLink the first time `router` shows a location inside the rail shell.
-    void watchRouter(AppRouter &router);
 
     // An "open" link: the book, the episode or every episode, for a signed-in member. Logs its
     // own failures.
@@ -74,7 +73,6 @@ private:
     Container *m_ref = nullptr;
     QMetaObject::Connection m_subscription;
     bool m_initialLinkHandled = false;
-    QPointer<AppRouter> m_watchedRouter;
 };
 
 } // namespace tindral::shell::links

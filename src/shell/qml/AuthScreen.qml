@@ -17,6 +17,10 @@ Item {
 
     Component.onCompleted: Qt.callLater(Auth.showAgreementIfDue)
 
+    ScreenLoadReport {
+        screenName: "AuthScreen"
+    }
+
     Rectangle {
         anchors.fill: parent
         color: "black"

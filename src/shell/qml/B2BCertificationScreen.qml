@@ -9,7 +9,9 @@ Item {
     objectName: "b2bCertificationScreen"
 
     // The screen-load trace hears of the first frame.
-    Component.onCompleted: Qt.callLater(() => Shell.routes.finishScreenLoad("B2BCertificationScreen"))
+    ScreenLoadReport {
+        screenName: "B2BCertificationScreen"
+    }
 
     readonly property var state: B2B.certificationState(screen)
 

@@ -9,7 +9,9 @@ Item {
     objectName: "b2bEmailScreen"
 
     // The screen-load trace hears of the first frame.
-    Component.onCompleted: Qt.callLater(() => Shell.routes.finishScreenLoad("B2BEmailScreen"))
+    ScreenLoadReport {
+        screenName: "B2BEmailScreen"
+    }
 
     readonly property var state: B2B.emailState(screen)
 

@@ -2,8 +2,8 @@ import QtQuick
 import Tindral.Design
 import Tindral.Shell
 
-// The navigation-rail frame around every location after sign-in. Stands in for the rail screen:
-// a plain rail beside the routed page. Registers the hot keys while it exists.
+// The navigation-rail frame around every location after sign-in, while no rail screen is
+// registered: a plain rail beside the routed page.
 Item {
     id: shell
 
@@ -52,7 +52,4 @@ Item {
             }
         }
     }
-
-    Component.onCompleted: Shell.keys.registerHotKeys()
-    Component.onDestruction: Shell.keys.unregisterAll()
 }

@@ -28,5 +28,7 @@ Rectangle {
         }
     }
 
-    Component.onCompleted: Qt.callLater(() => Shell.routes.finishScreenLoad(placeholder.screen))
+    ScreenLoadReport {
+        screenName: placeholder.screen
+    }
 }

@@ -62,5 +62,7 @@ Rectangle {
         opacity: 0.5
     }
 
-    Component.onCompleted: Qt.callLater(() => Shell.routes.finishScreenLoad("SplashScreen"))
+    ScreenLoadReport {
+        screenName: "SplashScreen"
+    }
 }
