@@ -23,12 +23,16 @@ void registerUi(Container &container)
     // later, takes over while that screen lives.
     webview.attachHandler(&container.put(std::make_unique<webview::PageMessageHandler>(container, webview)));
     container.put<PromptDialogs>(std::make_unique<PromptDialogsImpl>(container));
+    auto &screens = container.read<shell::ScreenRegistry>();
     // The rail screen frames every location after sign-in; offline, the router selects its shelf tab.
-    container.read<shell::ScreenRegistry>().registerScreen(
-        QString::fromLatin1(rail::MainRailScreenState::kScreenName),
-        QUrl(QString::fromLatin1(rail::MainRailScreenState::kScreenSource)));
+    screens.registerScreen(QString::fromLatin1(rail::MainRailScreenState::kScreenName),
+                           QUrl(QString::fromLatin1(rail::MainRailScreenState::kScreenSource)));
     container.registerRef<shell::OfflineShelfSelection>(
         container.put(std::make_unique<rail::RailOfflineShelf>(container)));
+    screens.registerScreen(QStringLiteral("MainWebviewScreen"), QUrl(QLatin1String(kMainWebviewScreen)));
+    // The design system's own screens, wrapped for the router's back step and load report.
+    screens.registerScreen(QStringLiteral("DarkModeSettingScreen"), QUrl(QLatin1String(kDarkModeSettingScreen)));
+    screens.registerScreen(QStringLiteral("DesignSystemScreen"), QUrl(QLatin1String(kDesignSystemScreen)));
 }
 
 } // namespace tindral::ui

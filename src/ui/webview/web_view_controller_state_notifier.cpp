@@ -145,8 +145,13 @@ public:
         : ticket(ticket)
     {
     }
-    void end() { Q_EMIT finished(); }
+    void end(const QVariant &value)
+    {
+        result = value;
+        Q_EMIT finished();
+    }
     const int ticket;
+    QVariant result;
 Q_SIGNALS:
     void finished();
 };
@@ -205,6 +210,43 @@ bool WebViewControllerStateNotifier::inspectable() const
 }
 
 QQuickItem *WebViewControllerStateNotifier::view() const { return m_view.data(); }
+
+void WebViewControllerStateNotifier::showIn(QQuickItem *area)
+{
+    if (!m_view || !area)
+        return;
+    QObject::disconnect(m_areaSize);
+    m_view->setParentItem(area);
+    m_view->setPosition(QPointF(0, 0));
+    m_view->setSize(area->size());
+    m_area = area;
+    m_areaSize = connect(area, &QQuickItem::widthChanged, m_view, [this] {
+        if (m_view && m_area)
+            m_view->setSize(m_area->size());
+    });
+    m_areaHeight = connect(area, &QQuickItem::heightChanged, m_view, [this] {
+        if (m_view && m_area)
+            m_view->setSize(m_area->size());
+    });
+    m_view->setVisible(true);
+}
+
+void WebViewControllerStateNotifier::release(QQuickItem *area)
+{
+    // A newer screen may have taken the view already; only the one that holds it (or one whose
+    // area is already gone) gives it back.
+    if (!m_view || (m_area && m_area != area))
+        return;
+    QObject::disconnect(m_areaSize);
+    QObject::disconnect(m_areaHeight);
+    m_area = nullptr;
+    QQuickWindow *window = m_view->window();
+    m_view->setVisible(false);
+    if (auto *host = qobject_cast<QQuickWindow *>(m_view->parent()))
+        m_view->setParentItem(host->contentItem());
+    else if (window)
+        m_view->setParentItem(window->contentItem());
+}
 
 QUrl WebViewControllerStateNotifier::currentUrl() const { return m_view ? m_view->property("url").toUrl() : QUrl(); }
 
@@ -374,15 +416,21 @@ QCoro::Task<void> WebViewControllerStateNotifier::reload()
 QCoro::Task<void> WebViewControllerStateNotifier::runJavaScript(QString script)
 {
     PagoraLog::debug(QStringLiteral("runJavaScript javaScript ") + script);
-    QCoro::Task<void> running = runScript(script);
+    QCoro::Task<QVariant> running = runScript(script);
     co_await running;
 }
 
-QCoro::Task<void> WebViewControllerStateNotifier::runScript(QString script)
+QCoro::Task<QVariant> WebViewControllerStateNotifier::evaluate(QString script)
+{
+    QCoro::Task<QVariant> running = runScript(script);
+    co_return co_await running;
+}
+
+QCoro::Task<QVariant> WebViewControllerStateNotifier::runScript(QString script)
 {
     if (!m_view) {
         PagoraLog::debug(QStringLiteral("runJavaScript error: no web view"));
-        co_return;
+        co_return QVariant();
     }
     auto pending = std::make_shared<PendingScript>(++m_scriptTickets);
     m_pendingScripts.removeAll(nullptr);
@@ -391,6 +439,7 @@ QCoro::Task<void> WebViewControllerStateNotifier::runScript(QString script)
     // A navigation or a crashed page drops the callback: the wait ends at the time-out then.
     auto waiting = qCoro(pending.get(), &PendingScript::finished, kScriptTimeout);
     co_await waiting;
+    co_return pending->result;
 }
 
 QCoro::Task<void> WebViewControllerStateNotifier::callPageFunction(QString name, QJsonArray arguments)
@@ -406,7 +455,7 @@ QCoro::Task<void> WebViewControllerStateNotifier::callPageFunction(QString name,
         PagoraLog::info(QStringLiteral("page call %1 dropped: the page is on %2").arg(name, originOf(shown)));
         co_return;
     }
-    QCoro::Task<void> running = runScript(scripts::onlyOnOrigin(*call, originOf(shown)));
+    QCoro::Task<QVariant> running = runScript(scripts::onlyOnOrigin(*call, originOf(shown)));
     co_await running;
 }
 
@@ -541,11 +590,11 @@ bool WebViewControllerStateNotifier::onNavigationRequested(const QUrl &url, bool
     return false;
 }
 
-void WebViewControllerStateNotifier::onScriptFinished(int ticket)
+void WebViewControllerStateNotifier::onScriptFinished(int ticket, const QVariant &result)
 {
     for (const QPointer<PendingScript> &pending : std::as_const(m_pendingScripts)) {
         if (pending && pending->ticket == ticket) {
-            pending->end();
+            pending->end(result);
             break;
         }
     }
@@ -572,7 +621,7 @@ void WebViewControllerStateNotifier::onRenderProcessGone()
     PagoraLog::info(QStringLiteral("the main web view's page process ended"));
     for (const QPointer<PendingScript> &pending : std::as_const(m_pendingScripts)) {
         if (pending)
-            pending->end();
+            pending->end(QVariant());
     }
     m_pendingScripts.clear();
 }
@@ -628,7 +677,10 @@ void WebViewEvents::consoleMessage(const QString &message)
     PagoraLog::debug(QStringLiteral("OnConsoleMessage ") + message);
 }
 
-void WebViewEvents::scriptFinished(int ticket) { m_controller.onScriptFinished(ticket); }
+void WebViewEvents::scriptFinished(int ticket, const QVariant &result)
+{
+    m_controller.onScriptFinished(ticket, result);
+}
 
 void WebViewEvents::downloadRequested(QObject *download) { m_controller.onDownloadRequested(download); }
 

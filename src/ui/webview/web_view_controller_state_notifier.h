@@ -15,6 +15,7 @@
 #include <QQuickItem>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 
 #include <chrono>
 #include <functional>
@@ -85,6 +86,13 @@ public:
     [[nodiscard]] bool inspectable() const;
     // The address the view shows now.
     [[nodiscard]] QUrl currentUrl() const;
+    // Runs a script of the client's own in the page and gives its result; invalid when there is no
+    // view or the page dropped the callback.
+    QCoro::Task<QVariant> evaluate(QString script);
+    // The screen that shows the view takes it into `area`, filling it; `release` hands it back to
+    // the hidden holder, where the page goes on as it was.
+    void showIn(QQuickItem *area);
+    void release(QQuickItem *area);
 
     // Writes a data image's decoded payload where the member chooses; nothing when the dialog is
     // cancelled. The payload's first character decides the proposed file's extension.
@@ -108,7 +116,7 @@ private:
     void installScripts();
     void replacePageScript();
     QCoro::Task<LoadOutcome> loadOnce(QUrl url, QString *error);
-    QCoro::Task<void> runScript(QString script);
+    QCoro::Task<QVariant> runScript(QString script);
     void setCookie(const QByteArray &name, const QByteArray &value);
 
     // From the view.
@@ -117,7 +125,7 @@ private:
     void endPendingLoad(const QUrl &url, LoadOutcome outcome, const QString &error = {});
     void onUrlChanged(const QUrl &url);
     bool onNavigationRequested(const QUrl &url, bool isMainFrame);
-    void onScriptFinished(int ticket);
+    void onScriptFinished(int ticket, const QVariant &result);
     void onDownloadRequested(QObject *download);
     void onRenderProcessGone();
     void onChannelMessage(const QString &text);
@@ -131,6 +139,9 @@ private:
     QQmlWebChannel *m_channel = nullptr;
     QQuickWebEngineProfile *m_profile = nullptr;
     QPointer<QQuickItem> m_view;
+    QPointer<QQuickItem> m_area; // where a screen shows the view; none while it is held hidden
+    QMetaObject::Connection m_areaSize;
+    QMetaObject::Connection m_areaHeight;
     QString m_webUri;
     bool m_firstPageFinished = false;
     quint64 m_openCalls = 0;

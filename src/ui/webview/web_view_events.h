@@ -29,7 +29,7 @@ public:
     // False: the view drops the navigation.
     Q_INVOKABLE bool navigationAllowed(const QUrl &url, bool isMainFrame);
     Q_INVOKABLE void consoleMessage(const QString &message);
-    Q_INVOKABLE void scriptFinished(int ticket);
+    Q_INVOKABLE void scriptFinished(int ticket, const QVariant &result);
     Q_INVOKABLE void downloadRequested(QObject *download);
     Q_INVOKABLE void renderProcessGone();
 

@@ -16,7 +16,7 @@ WebEngineView {
     settings.errorPageEnabled: false
 
     function runScript(ticket, script) {
-        runJavaScript(script, function () { view.events.scriptFinished(ticket) })
+        runJavaScript(script, function (result) { view.events.scriptFinished(ticket, result) })
     }
 
     onLoadingChanged: function (info) {
