@@ -51,12 +51,12 @@ const QString kPaused
 
 void prepare(WebViewFixture &f) { f.container.registerRef<ui::webview::WebViewControllerStateNotifier>(*f.controller); }
 
-// A new screen's first build brings the page to the client's theme, reloading it once: wait for
-// that before acting on the page.
+// A new screen's first build brings the home page, which stores no theme yet, to the client's
+// theme and reloads it once: wait for that second load before acting on the page.
 bool settle(WebViewFixture &f)
 {
-    return QTest::qWaitFor([&f] { return !storedTheme(f).isEmpty(); }, WebViewFixture::kPageTimeoutMs) && f.idle()
-        && QTest::qWaitFor([&f] { return f.controller->firstPageFinished(); }, WebViewFixture::kPageTimeoutMs);
+    return QTest::qWaitFor([&f] { return f.loads(QStringLiteral("/")) >= 2; }, WebViewFixture::kPageTimeoutMs)
+        && f.idle() && !storedTheme(f).isEmpty();
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The rail screen in the client as main() assembles it: after the sign-in the router shows the
-// registered rail screen around the routed page, its tabs select, its toggle opens the drawer and
-// a queued download brings the panel in.
+// registered rail screen around the routed page (the main web view screen with the view), its tabs
+// select, its toggle opens the drawer and a queued download brings the panel in.
 
 #include "library/download/book_download_state_notifier.h"
 #include "running_client.h"
@@ -9,6 +9,7 @@
 #include "shell/state/main_rail_state.h"
 #include "shell/window/key_util.h"
 #include "support/quick_items.h"
+#include "ui/webview/web_view_controller_state_notifier.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
@@ -46,6 +47,14 @@ private Q_SLOTS:
         QTest::qWait(200);
         QVERIFY(container.read<design::ModalHost>().dialogs().isEmpty());
         QVERIFY(!client.find(u"authScreen"_s));
+        // The routed page is the main web view screen, showing the controller's one view.
+        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"viewArea"_s), 5000);
+        auto *controller = container.find<ui::webview::WebViewControllerStateNotifier>();
+        QVERIFY(controller);
+        QQuickItem *view = controller->view();
+        QVERIFY(view);
+        QTRY_COMPARE_WITH_TIMEOUT(view->parentItem(), client.find(u"viewArea"_s), 5000);
+        QVERIFY(view->isVisible());
 
         clickCentre(window, client.find(u"railTab_%1"_s.arg(int(GnbTab::search))));
         QTRY_COMPARE_WITH_TIMEOUT(container.read<shell::MainRailState>().tab(), GnbTab::search, 2000);
