@@ -102,7 +102,7 @@ private:
     [[nodiscard]] bool systemDark() const;
 
     Container *m_container = nullptr;
-    WebViewControllerStateNotifier *m_controller = nullptr;
+    QPointer<WebViewControllerStateNotifier> m_controller;
     QPointer<QQuickItem> m_area;
     std::unique_ptr<PageMessageHandler> m_handler;
     bool m_appeared = false;

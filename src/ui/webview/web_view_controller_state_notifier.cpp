@@ -188,6 +188,14 @@ WebViewControllerStateNotifier::~WebViewControllerStateNotifier()
         pending->end(LoadOutcome::superseded);
         QCoreApplication::sendPostedEvents(pending, QEvent::MetaCall);
     }
+    // So do the scripts still awaited, with no result.
+    const QList<QPointer<PendingScript>> scripts = m_pendingScripts;
+    for (const QPointer<PendingScript> &pending : scripts) {
+        if (PendingScript *script = pending.data()) {
+            script->end(QVariant());
+            QCoreApplication::sendPostedEvents(script, QEvent::MetaCall);
+        }
+    }
     // The page goes before its profile: a profile deleted under a live page takes the process down.
     delete m_view.data();
     delete m_profile;
@@ -240,12 +248,9 @@ void WebViewControllerStateNotifier::release(QQuickItem *area)
     QObject::disconnect(m_areaSize);
     QObject::disconnect(m_areaHeight);
     m_area = nullptr;
-    QQuickWindow *window = m_view->window();
     m_view->setVisible(false);
-    if (auto *host = qobject_cast<QQuickWindow *>(m_view->parent()))
-        m_view->setParentItem(host->contentItem());
-    else if (window)
-        m_view->setParentItem(window->contentItem());
+    // The host window may itself be going (the application's teardown): then the view goes with it.
+    m_view->setParentItem(m_host ? m_host->contentItem() : nullptr);
 }
 
 QUrl WebViewControllerStateNotifier::currentUrl() const { return m_view ? m_view->property("url").toUrl() : QUrl(); }
@@ -345,6 +350,7 @@ QCoro::Task<void> WebViewControllerStateNotifier::initialize()
     // Owned by the window, so that it goes before the window's engine; hidden until a screen shows it.
     item->setParent(window);
     item->setParentItem(window->contentItem());
+    m_host = window;
     item->setVisible(false);
     m_view = item;
     Q_EMIT viewChanged();

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -139,6 +140,7 @@ private:
     QQmlWebChannel *m_channel = nullptr;
     QQuickWebEngineProfile *m_profile = nullptr;
     QPointer<QQuickItem> m_view;
+    QPointer<QQuickWindow> m_host; // holds the view hidden while no screen shows it
     QPointer<QQuickItem> m_area; // where a screen shows the view; none while it is held hidden
     QMetaObject::Connection m_areaSize;
     QMetaObject::Connection m_areaHeight;
