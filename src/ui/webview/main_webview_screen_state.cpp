@@ -208,7 +208,7 @@ void MainWebviewScreenState::updateBackButton()
 void MainWebviewScreenState::back()
 {
     if (m_controller)
-        runDetached(m_controller->runJavaScript(QLatin1String(kBackScript)), u"back"_s);
+        runDetached(m_controller->runJavaScript(QLatin1String(PageMessageHandler::kHistoryBackScript)), u"back"_s);
 }
 
 bool MainWebviewScreenState::onHotKey(int key, quint32 nativeScanCode)

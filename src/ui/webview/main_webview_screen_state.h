@@ -48,8 +48,8 @@ class MainWebviewScreenState
     Q_PROPERTY(bool loading READ isLoading NOTIFY loadingChanged)
 
 public:
-    // The scripts the screen runs in the page; the theme's value is added JSON-encoded.
-    static constexpr auto kBackScript = "window.history.back()";
+    // The scripts the screen runs in the page (the back step is the page messages' own); the
+    // theme's value is added JSON-encoded.
     static constexpr auto kReadThemeScript = "localStorage.getItem(\"theme\")";
     static constexpr auto kEscapeScript
         = "(function () {"
