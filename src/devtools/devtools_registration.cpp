@@ -13,8 +13,9 @@ namespace tindral::devtools {
 void registerDevtools(Container &container)
 {
     [[maybe_unused]] static volatile auto keepRegistration = &qml_register_types_Tindral_Devtools;
-    container.read<shell::ScreenRegistry>().registerScreen(QLatin1String(kDevApiToggleScreen),
-                                                           QUrl(QLatin1String(kDevApiToggleSource)));
+    auto &screens = container.read<shell::ScreenRegistry>();
+    screens.registerScreen(QLatin1String(kDevApiToggleScreen), QUrl(QLatin1String(kDevApiToggleSource)));
+    screens.registerScreen(QLatin1String(kDevelopScreen), QUrl(QLatin1String(kDevelopScreenSource)));
 }
 
 } // namespace tindral::devtools

@@ -94,4 +94,17 @@ json::OrderedObject PCDeviceModel::toJson() const
     return json;
 }
 
+json::OrderedObject PCDeviceModel::toMap() const
+{
+    json::OrderedObject map;
+    json::putOrNull(map, u"chanCode"_s, chanCode);
+    json::putOrNull(map, u"osDiv"_s, osDiv);
+    map.insert(u"osVer"_s, deviceOsVersion(osType));
+    json::putOrNull(map, u"appVer"_s, appVer);
+    json::putOrNull(map, u"uuid"_s, uuid);
+    json::putOrNull(map, u"modelName"_s, modelName);
+    json::putOrNull(map, u"deviceCompany"_s, deviceCompany);
+    return map;
+}
+
 } // namespace tindral

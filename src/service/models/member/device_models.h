@@ -55,6 +55,9 @@ struct PCDeviceModel final
     std::optional<QString> deviceCompany; // left out when none
 
     [[nodiscard]] json::OrderedObject toJson() const;
+    // The camel-case form of the developer device test: every key, in the order chanCode, osDiv,
+    // osVer (the OS type), appVer, uuid, modelName, deviceCompany; none as null.
+    [[nodiscard]] json::OrderedObject toMap() const;
 };
 
 } // namespace tindral
