@@ -1,7 +1,9 @@
 // Times the local database at a heavy member's size:
 //   1. opening a version-1 file of 5,000 books and 50,000 highlights, which upgrades it to the
 //      current schema (unique annotation keys included);
-//   2. the shelf query (every book with its badge) over those 5,000 books;
+//   2. the shelf query (every book with its badge) over those 5,000 books, and the shelf grid's
+//      query (with each book's stored-episode count) once 20,000 episodes are stored, against the
+//      same statement in the sqlite3 shell on that file (its own start-up taken off);
 //   3. saving 10,000 new highlights in one list, then merging 10,000 stored ones, and saving
 //      single highlights one call each.
 // Prints figures only; there is no pass or fail.
@@ -20,6 +22,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -33,6 +37,7 @@ using namespace tindral::storage;
 namespace {
 
 constexpr int kHighlightsPerBook = 10; // 50,000 in the old file
+constexpr int kEpisodesPerBook = 4; // 20,000 for the shelf grid's query
 constexpr int kDefaultRounds = 5;
 constexpr int kSmallDivisor = 50;
 
@@ -187,6 +192,48 @@ int main(int argc, char *argv[])
     if (shelfSize != sizes.books) {
         std::fprintf(stderr, "the shelf listed %lld books\n", static_cast<long long>(shelfSize));
         return 1;
+    }
+
+    // The shelf grid's query: every book with its badge and its stored-episode count.
+    database.connection().exec(QStringLiteral("BEGIN;"));
+    for (int book = 0; book < sizes.books; ++book) {
+        for (int episode = 0; episode < kEpisodesPerBook; ++episode)
+            database.connection().exec(QStringLiteral("INSERT INTO episode (book_id, episode_uuid, sort_number) "
+                                                      "SELECT book_id, book_id || '-e%1', %1 FROM book "
+                                                      "ORDER BY book_id LIMIT 1 OFFSET %2;")
+                                           .arg(episode)
+                                           .arg(book));
+    }
+    database.connection().exec(QStringLiteral("COMMIT;"));
+    qsizetype gridSize = 0;
+    const Figures grid = measure(rounds, {}, [&] { gridSize = holder.getShelfBooks().size(); });
+    print(qPrintable(QStringLiteral("shelf query (getShelfBooks, %1 books, %2 episodes)")
+                         .arg(sizes.books)
+                         .arg(sizes.books * kEpisodesPerBook)),
+          grid, sizes.books);
+    if (gridSize != sizes.books) {
+        std::fprintf(stderr, "the shelf grid listed %lld books\n", static_cast<long long>(gridSize));
+        return 1;
+    }
+    // The anchor: the same statement in the sqlite3 shell, its output thrown away, minus the
+    // shell's own start-up (a SELECT 1 on the same file).
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (shell.isEmpty()) {
+        std::printf("%-52s (sqlite3 not installed: scripts/setup.sh installs it)\n", "  anchor: sqlite3 shell");
+    } else {
+        auto runShell = [&](const QString &sql) {
+            QProcess process;
+            process.setStandardOutputFile(QProcess::nullDevice());
+            process.start(shell, {path, sql});
+            process.waitForFinished(-1);
+        };
+        const Figures startup = measure(rounds, {}, [&] { runShell(QStringLiteral("SELECT 1;")); });
+        const Figures query = measure(rounds, {}, [&] { runShell(DatabaseStateNotifier::shelfBooksSql()); });
+        const Figures anchor{std::max(0.0, query.minMs - startup.minMs),
+                             std::max(0.0, query.medianMs - startup.medianMs)};
+        print("  anchor: sqlite3 shell, same statement", anchor, sizes.books);
+        if (anchor.medianMs > 0)
+            std::printf("  ratio to anchor (median): %.2f\n", grid.medianMs / anchor.medianMs);
     }
 
     int round = 0;

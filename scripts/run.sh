@@ -75,6 +75,7 @@ fi
 echo "Fake service on loopback (requests listed in $fake_log); the client's hosts:"
 [ "${TINDRAL_FAKE_INTERNAL:-0}" = 1 ] && echo "The client runs as on the internal network (TINDRAL_FAKE_INTERNAL=1)."
 cat "$hosts_file"
+echo "kill -USR1 $fake_pid: every API route of the fake answers 503 (the offline shelf), or again the usual replies."
 
 # In the background, so that a signal reaches the traps at once instead of after the client ends.
 PAGORA_HOSTS_FILE="$hosts_file" "$client" "$@" &

@@ -30,6 +30,9 @@ void registerUi(Container &container)
     container.registerRef<shell::OfflineShelfSelection>(
         container.put(std::make_unique<rail::RailOfflineShelf>(container)));
     screens.registerScreen(QStringLiteral("MainWebviewScreen"), QUrl(QLatin1String(kMainWebviewScreen)));
+    // The shelf page and its grid, the offline location's screens.
+    screens.registerScreen(QStringLiteral("MyShelfScreen"), QUrl(QLatin1String(kMyShelfScreen)));
+    screens.registerScreen(QStringLiteral("MyShelfAllScreen"), QUrl(QLatin1String(kMyShelfAllScreen)));
     // The design system's own screens, wrapped for the router's back step and load report.
     screens.registerScreen(QStringLiteral("DarkModeSettingScreen"), QUrl(QLatin1String(kDarkModeSettingScreen)));
     screens.registerScreen(QStringLiteral("DesignSystemScreen"), QUrl(QLatin1String(kDesignSystemScreen)));

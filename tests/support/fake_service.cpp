@@ -149,7 +149,13 @@ public:
         {
             const std::lock_guard lock(mutex);
             recorded.append(record);
-            auto it = routes.find({which, record.method, record.path});
+            if (const FakeService::Fallback &override = overrides[std::size_t(which)]) {
+                if (std::optional<FakeReply> answer = override(record)) {
+                    reply = std::move(*answer);
+                    scripted = true;
+                }
+            }
+            auto it = scripted ? routes.end() : routes.find({which, record.method, record.path});
             if (it != routes.end() && !it->second.isEmpty()) {
                 reply = it->second.size() > 1 ? it->second.takeFirst() : it->second.first();
                 scripted = true;
@@ -235,6 +241,7 @@ public:
     bool stopping = false;
     std::map<std::tuple<FakeHost, QByteArray, QString>, QList<FakeReply>> routes;
     std::array<FakeService::Fallback, kHostCount> fallbacks;
+    std::array<FakeService::Fallback, kHostCount> overrides;
     QList<RecordedRequest> recorded;
     std::atomic<qint64> streamedBytes{0};
 };
@@ -342,6 +349,24 @@ void FakeService::setFallback(FakeHost host, Fallback answer)
 {
     const std::lock_guard lock(m_impl->mutex);
     m_impl->fallbacks[std::size_t(host)] = std::move(answer);
+}
+
+void FakeService::setOverride(FakeHost host, Fallback answer)
+{
+    const std::lock_guard lock(m_impl->mutex);
+    m_impl->overrides[std::size_t(host)] = std::move(answer);
+}
+
+void FakeService::addFallback(FakeHost host, Fallback answer)
+{
+    const std::lock_guard lock(m_impl->mutex);
+    Fallback before = std::move(m_impl->fallbacks[std::size_t(host)]);
+    m_impl->fallbacks[std::size_t(host)]
+        = [answer = std::move(answer), before = std::move(before)](const RecordedRequest &request) {
+              if (std::optional<FakeReply> reply = answer(request))
+                  return reply;
+              return before ? before(request) : std::nullopt;
+          };
 }
 
 QList<RecordedRequest> FakeService::requests() const

@@ -125,6 +125,12 @@ public:
     // host's threads.
     using Fallback = std::function<std::optional<FakeReply>(const RecordedRequest &)>;
     void setFallback(FakeHost host, Fallback answer);
+    // Puts `answer` in front of the host's fallback: what it declines (none) goes on to the one
+    // set before.
+    void addFallback(FakeHost host, Fallback answer);
+    // Answers the requests of `host` before any scripted route while set (none: clears it), as
+    // an outage of that host would. Runs on the host's threads.
+    void setOverride(FakeHost host, Fallback answer);
 
     [[nodiscard]] QList<RecordedRequest> requests() const;
     [[nodiscard]] QList<RecordedRequest> requests(FakeHost host, const QString &path) const;

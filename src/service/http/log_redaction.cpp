@@ -15,7 +15,8 @@ namespace tindral {
 namespace {
 
 // Names are compared lower-case with '-' read as '_'.
-constexpr std::array kSecretNames{"session", "uuid", "device_uuid", "authorization", "cookie", "set_cookie"};
+// "key": the API key of the link-shortening service travels as a query value.
+constexpr std::array kSecretNames{"session", "uuid", "device_uuid", "authorization", "cookie", "set_cookie", "key"};
 constexpr std::array kSecretParts{"session_id", "sessionid",    "email",       "password", "passwd", "token",
                                   "auth_code",  "verification", "verify_code", "secret",   "udid"};
 

@@ -116,6 +116,12 @@ void NetworkStateNotifier::listener()
     runDetached(applyCurrentResult(), QStringLiteral("networkStateProvider listener"));
 }
 
+QCoro::Task<void> NetworkStateNotifier::refreshFromPlatform()
+{
+    QCoro::Task<void> applying = applyCurrentResult();
+    co_await std::move(applying);
+}
+
 QCoro::Task<void> NetworkStateNotifier::applyCurrentResult()
 {
     QPointer<NetworkStateNotifier> guard(this);

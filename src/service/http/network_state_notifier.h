@@ -38,6 +38,9 @@ public:
     // moment later through the listener.
     [[nodiscard]] QCoro::Task<NetworkState> initSet();
     void setServiceUnavailable();
+    // Takes a fresh reading of the platform's connectivity and applies it as the stream's
+    // listener does, for a member who asks to try again. Throws when the reading fails.
+    QCoro::Task<void> refreshFromPlatform();
     // Ends the subscription and any pending retry.
     void dispose();
 

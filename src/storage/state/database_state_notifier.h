@@ -25,6 +25,14 @@ namespace tindral::storage {
 
 class EpisodesWatch;
 
+// One stored book as the shelf lists it: with its badge when it has one, and how many of its
+// episodes are stored.
+struct ShelfBookRow
+{
+    BookModel book{std::nullopt};
+    int episodeCount = 0;
+};
+
 // Every read and write of the local database except the preference row. Operations run on the UI
 // thread and complete before they return: a result, or an exception carrying the database error.
 // The few operations documented as "logged" log "Database query error" and answer nothing instead.
@@ -60,6 +68,11 @@ public:
     // Nothing (not an empty list) when the series has no stored book. Badges are not attached.
     [[nodiscard]] std::optional<QList<BookModel>> getBooksBySeries(qint64 seriesMasterSeq);
     [[nodiscard]] qint64 countBooksBySeries(qint64 seriesMasterSeq);
+    // Every stored book with its badge and its stored-episode count, in storage order, in one
+    // statement whose columns are read by position.
+    [[nodiscard]] QList<ShelfBookRow> getShelfBooks();
+    // The statement of getShelfBooks, for comparing it with other SQLite front ends.
+    [[nodiscard]] static const QString &shelfBooksSql();
 
     // Episodes
     // Logged. Nothing when missing or stored without a book id; the book is attached when stored.
@@ -162,6 +175,17 @@ public:
     // value. A failure is logged ("Database query error") and rethrown.
     void saveEpisodeHistory(const QString &episodeUuid, const EpisodeHistoryModel &history);
 
+    // After a push: marks the sent rows pushed (`isPushed` false leaves them unpushed) and stamps
+    // their sync_time, but only rows still exactly as they were read before the push; a row the
+    // reader changed meanwhile keeps its change and stays unpushed. Content is never written. All
+    // in one transaction; returns how many rows were marked.
+    qsizetype markBookmarksPushed(const QList<Bookmark> &sent, bool isPushed = true);
+    qsizetype markHighlightsPushed(const QList<Highlight> &sent, bool isPushed = true);
+    // PDF bookmarks have no sync time: only the flag is written.
+    qsizetype markPdfBookmarksPushed(const QList<PdfBookmark> &sent, bool isPushed = true);
+    qsizetype markEpisodeBookmarksPushed(const QList<EpisodeBookmarkModel> &sent, bool isPushed = true);
+    qsizetype markEpisodeHighlightsPushed(const QList<EpisodeHighlightModel> &sent, bool isPushed = true);
+
 Q_SIGNALS:
     // A write through the holder changed the table; emitted once its transaction has committed.
     // An exception thrown by a listener is logged and goes no further: the write stays.
@@ -194,6 +218,20 @@ private:
     void mergeByKey(const TableSchema &table, const sql::Conditions &key,
                     const std::function<std::optional<Companion>()> &whenNew,
                     const std::function<Companion(const RowValues &)> &whenStored);
+
+    // One sent row: where it is stored, and its row form as it was read.
+    struct SentRow
+    {
+        sql::Conditions key;
+        Companion asRead;
+    };
+    // Writes `marks` over each sent row whose stored form (read back through `reread`) still
+    // equals the form it was sent with.
+    qsizetype markUnchanged(const TableSchema &table, const QList<SentRow> &rows, const Companion &marks,
+                            const std::function<Companion(const RowValues &)> &reread);
+
+    // The index the shelf's episode counts look up; the table reset drops it with its table.
+    void ensureShelfIndex();
 
     // The query of getEpisodes and its watches, without the error rule.
     [[nodiscard]] std::optional<QList<EpisodeModel>> queryEpisodes(const QString &bookId);

@@ -32,7 +32,8 @@ QString textKey(const std::optional<QString> &text) { return text ? text->toCase
 
 } // namespace
 
-void sortShelfBooks(QList<BookModel> &books, const QString &sortKey, const QDateTime &now)
+QList<qsizetype> shelfBookOrder(qsizetype count, const std::function<const BookModel &(qsizetype)> &bookAt,
+                                const QString &sortKey, const QDateTime &now)
 {
     const qint64 nowMs = now.toMSecsSinceEpoch();
     using Member = std::optional<QString> BookModel::*;
@@ -54,14 +55,14 @@ void sortShelfBooks(QList<BookModel> &books, const QString &sortKey, const QDate
     }
 
     std::vector<Keyed> keys;
-    keys.reserve(books.size());
-    for (qsizetype i = 0; i < books.size(); ++i) {
+    keys.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
         Keyed key;
         key.index = i;
         if (order == Order::newestFirst)
-            key.date = dateKey(books.at(i).*member, nowMs);
+            key.date = dateKey(bookAt(i).*member, nowMs);
         else
-            key.text = textKey(books.at(i).*member);
+            key.text = textKey(bookAt(i).*member);
         keys.push_back(std::move(key));
     }
     if (order == Order::newestFirst) {
@@ -70,10 +71,21 @@ void sortShelfBooks(QList<BookModel> &books, const QString &sortKey, const QDate
         std::stable_sort(keys.begin(), keys.end(),
                          [](const Keyed &a, const Keyed &b) { return a.text.compare(b.text) < 0; });
     }
+    QList<qsizetype> positions;
+    positions.reserve(count);
+    for (const Keyed &key : keys)
+        positions.append(key.index);
+    return positions;
+}
+
+void sortShelfBooks(QList<BookModel> &books, const QString &sortKey, const QDateTime &now)
+{
+    const QList<qsizetype> order = shelfBookOrder(
+        books.size(), [&books](qsizetype i) -> const BookModel & { return books.at(i); }, sortKey, now);
     QList<BookModel> sorted;
     sorted.reserve(books.size());
-    for (const Keyed &key : keys)
-        sorted.append(std::move(books[key.index]));
+    for (const qsizetype position : order)
+        sorted.append(std::move(books[position]));
     books = std::move(sorted);
 }
 

@@ -11,9 +11,16 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace tindral::ui {
 
 // Stable: books that compare equal keep their stored order.
 void sortShelfBooks(QList<BookModel> &books, const QString &sortKey, const QDateTime &now);
+// The same order as positions: the i-th entry is the position of the i-th book in order, of
+// `count` books that `bookAt` gives by position. Each key is made once per book.
+[[nodiscard]] QList<qsizetype> shelfBookOrder(qsizetype count,
+                                              const std::function<const BookModel &(qsizetype)> &bookAt,
+                                              const QString &sortKey, const QDateTime &now);
 
 } // namespace tindral::ui

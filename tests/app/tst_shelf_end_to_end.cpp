@@ -1,0 +1,167 @@
+// The client as main() assembles it, on the fake service while every API route answers 503: the
+// router shows the offline shelf with the books stored before the start; once the service is
+// back, the shelf's refresh brings the member to the main web view.
+
+#include "app/app_registrations.h"
+#include "library/files/book_storage.h"
+#include "library/state/shelf_cells.h"
+#include "platform/app_paths.h"
+#include "platform/connectivity_monitor.h"
+#include "service/http/network_state_notifier.h"
+#include "shell/router/route_notifier.h"
+#include "shell/startup/app_startup.h"
+#include "shell/startup/env_file.h"
+#include "shell/state/app_flags.h"
+#include "storage/pref_helper.h"
+#include "storage/state/database_state_notifier.h"
+#include "support/await_task.h"
+#include "support/fake_covers.h"
+#include "support/fake_member.h"
+#include "support/fake_shelf.h"
+#include "support/local_service.h"
+#include "support/service_fakes.h"
+#include "ui/shelf/my_shelf_state.h"
+#include "ui/shelf/shelf_books_model.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Tindral_UiPlugin)
+
+using namespace tindral;
+using namespace tindral::shell;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Stored as a finished download leaves them: the rows and the cover files.
+void seedShelf(const test::FakeMember &member)
+{
+    storage::PrefHelper prefs;
+    prefs.init();
+    prefs.setSessionId(member.sessionBefore);
+    prefs.setLibrarySeq(QString::number(member.librarySeq));
+    prefs.setMemberNickname(u"책벌레"_s);
+    storage::DatabaseStateNotifier database(prefs.database());
+    QDir().mkpath(library::BookStorage::getCoverImagePath());
+    const QStringList created{u"2026-01-01T00:00:00"_s, u"2026-02-01T00:00:00"_s, u"2026-03-01T00:00:00"_s};
+    for (int i = 0; i < created.size(); ++i) {
+        BookModel book(u"77%1"_s.arg(i));
+        book.bookSeq = book.bookId;
+        book.contentCode = 1;
+        book.contentName = u"저장된 책 %1"_s.arg(i);
+        book.createdAt = created[i];
+        book.fileTypeCode = FileTypeCode::epub;
+        book.contentThumbUrl = u"https://img.example/77%1.png"_s.arg(i);
+        database.saveBook(book);
+        QFile cover(library::BookStorage::getCoverImagePath() + u"/77%1.png"_s.arg(i));
+        QVERIFY(cover.open(QIODevice::WriteOnly));
+        cover.write(test::FakeCovers::defaultNoThumbnail());
+    }
+}
+
+// The window's items by name, through the visual tree: loaded screens hang below their loaders.
+template<class T>
+T *findInWindow(QQuickWindow *window, const QString &name)
+{
+    if (!window)
+        return nullptr;
+    QList<QQuickItem *> pending{window->contentItem()};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->objectName() == name) {
+            if (auto *found = qobject_cast<T *>(item))
+                return found;
+        }
+        if (T *found = item->findChild<T *>(name, Qt::FindDirectChildrenOnly))
+            return found;
+        pending += item->childItems();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class tst_shelf_end_to_end : public QObject
+{
+    Q_OBJECT
+
+private:
+    int m_argc = 1;
+    char m_arg0[8] = "tindral";
+    char *m_argv[2] = {m_arg0, nullptr};
+
+public:
+    static void initMain() { QtWebEngineQuick::initialize(); }
+
+private Q_SLOTS:
+    void offlineShelfListsStoredBooksUntilTheServiceIsBack()
+    {
+        test::LocalService local;
+        test::FakeMember member;
+        test::answerMember(local.service, member);
+        test::answerShelf(local.service);
+        test::ApiOutage outage(local.service);
+        outage.set(true);
+        QTemporaryDir webCache;
+        platform::setWebCacheDirOverride(webCache.path());
+        seedShelf(member);
+        if (QTest::currentTestFailed())
+            return;
+
+        auto startup = std::make_unique<AppStartup>(m_argc, m_argv, EnvFile());
+        startup->container().put<platform::ConnectivityMonitor>(std::make_unique<test::FakeConnectivityMonitor>());
+        app::addRegistrations(*startup);
+        QVERIFY(QCoro::waitFor(startup->start()));
+        Container &container = startup->container();
+        AppRouter &router = *container.read<RouteNotifier>().router();
+
+        QTRY_COMPARE_WITH_TIMEOUT(container.read<NetworkStateNotifier>().state(), NetworkState::serviceUnavailable,
+                                  30000);
+        // The splash sequence does not finish while the service is down; the router's flag
+        // stands in for it.
+        container.read<InitializationState>().setValue(true);
+        QTRY_COMPARE_WITH_TIMEOUT(router.location(), u"/my_shelf/all"_s, 10000);
+
+        QQuickWindow *window = startup->mainWindow();
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(findInWindow<ui::ShelfBooksModel>(window, u"shelfBooks"_s), 10000);
+        ui::ShelfBooksModel *books = findInWindow<ui::ShelfBooksModel>(window, u"shelfBooks"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(books->count(), 3, 10000);
+        QStringList ids;
+        for (const ui::ShelfBookItem &item : books->books())
+            ids << item.bookId();
+        QCOMPARE(ids, (QStringList{u"772"_s, u"771"_s, u"770"_s}));
+        QCOMPARE(container.read<library::OfflineBookCountState>().value(), 3);
+        QQuickItem *shelf = findInWindow<QQuickItem>(window, u"myShelfScreen"_s);
+        QVERIFY(shelf);
+        auto *state = qobject_cast<ui::MyShelfState *>(shelf->property("shelfState").value<QObject *>());
+        QVERIFY(state);
+        QCOMPARE(state->nickname(), u"책벌레"_s);
+
+        // The service is back: the refresh leaves the offline shelf.
+        outage.set(false);
+        container.read<LoginState>().setValue(true);
+        test::awaitTask(state->refresh());
+        QCOMPARE(container.read<NetworkStateNotifier>().state(), NetworkState::connected);
+        QTRY_COMPARE_WITH_TIMEOUT(router.location(), u"/main_webview"_s, 10000);
+
+        startup.reset();
+        platform::setWebCacheDirOverride({});
+    }
+};
+
+QTEST_MAIN(tst_shelf_end_to_end)
+
+#include "tst_shelf_end_to_end.moc"
