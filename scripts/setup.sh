@@ -15,6 +15,8 @@ packages=(
   qml6-module-qtquick-shapes qml6-module-qtwebchannel qml6-module-qtquick-dialogs
   xvfb xauth libgl1-mesa-dri fonts-noto-cjk
   qt6-svg-dev
+  sqlite3 # the command-line shell the database benchmark compares with
+  libespeak-ng-dev espeak-ng-data qt6-multimedia-dev
 )
 
 missing=()

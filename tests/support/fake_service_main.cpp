@@ -5,7 +5,8 @@
 // starts the fake hosts on loopback ports, answers what the client asks while it starts and
 // what a member's login and logout ask, writes the hosts file that points the client at them
 // (give it to the client as PAGORA_HOSTS_FILE) and runs until it receives SIGINT, SIGTERM or
-// SIGHUP, listing the requests it receives.
+// SIGHUP, listing the requests it receives. SIGUSR1 switches every API route to 503 and back,
+// so that the client shows its offline shelf.
 
 #include "support/fake_batch.h"
 #include "support/fake_books.h"
@@ -13,7 +14,9 @@
 #include "support/fake_install_host.h"
 #include "support/fake_member.h"
 #include "support/fake_service.h"
+#include "support/fake_shelf.h"
 #include "support/fake_viewer_reports.h"
+#include "support/fake_viewer_sync.h"
 #include "support/fake_viewer_window.h"
 #include "support/fake_web_login.h"
 #include "support/fake_web_pages.h"
@@ -21,6 +24,8 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -74,6 +79,7 @@ int main(int argc, char *argv[])
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGHUP);
+    sigaddset(&stopSignals, SIGUSR1); // not a stop: the outage switch
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     try {
@@ -95,7 +101,16 @@ int main(int argc, char *argv[])
         tindral::test::answerWebLogin(service);
         tindral::test::answerViewerReports(service);
         tindral::test::answerViewerWindow(service, tindral::test::fakeBookIds() + tindral::test::fakeEpisodeUuids());
-        const QByteArray hosts = service.hostsJson();
+        // Annotations and reading positions kept across openings, in front of the batch's routes.
+        tindral::test::answerViewerSync(service);
+        // The shelf page's header, pictures and share link; the outage that sends the client offline.
+        tindral::test::FakeShelf shelf;
+        shelf.libraryInfo = tindral::test::libraryHeader(service, {.paid = true});
+        tindral::test::answerShelf(service, shelf);
+        tindral::test::ApiOutage outage(service);
+        QJsonObject hostsObject = QJsonDocument::fromJson(service.hostsJson()).object();
+        hostsObject.insert(QStringLiteral("shortLinkHost"), service.baseUrl(tindral::test::kShortLinkHost));
+        const QByteArray hosts = QJsonDocument(hostsObject).toJson();
         if (!writeHostsFile(QFile::decodeName(argv[1]), hosts)) {
             std::fprintf(stderr, "cannot write the hosts file %s\n", argv[1]);
             return 1;
@@ -107,6 +122,10 @@ int main(int argc, char *argv[])
         int received = -1;
         while (received < 0) {
             received = sigtimedwait(&stopSignals, nullptr, &kListInterval);
+            if (received == SIGUSR1) {
+                std::printf("every API route answers %s\n", outage.toggle() ? "503" : "as usual");
+                received = -1;
+            }
             const QList<tindral::test::RecordedRequest> requests = service.requests();
             for (; listed < requests.size(); ++listed) {
                 const tindral::test::RecordedRequest &request = requests.at(listed);

@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace tindral::test {
@@ -27,10 +28,13 @@ namespace tindral::test {
 class ListenerHarness
 {
 public:
-    ListenerHarness()
+    // `prepare` puts a test's own parts into the container before the viewer is registered.
+    explicit ListenerHarness(const std::function<void(Container &)> &prepare = {})
     {
         h.container.registerRef<platform::UrlLauncher>(launcher);
         h.container.put(std::make_unique<shell::DisplaySizeNotifier>([] { return QList<QRect>{{0, 0, 1920, 1080}}; }));
+        if (prepare)
+            prepare(h.container);
         viewer::registerViewer(h.container);
     }
 

@@ -324,7 +324,10 @@ private Q_SLOTS:
                                ".then(function (replies) { window.__replies = replies; });"));
         QVERIFY(r.waitUntil(QStringLiteral("Array.isArray(window.__replies)")));
         QCOMPARE(r.h.run(QStringLiteral("window.__replies[0].localPort")).toInt(), r.h.server->port(PortKey::local));
-        QCOMPARE(r.h.run(QStringLiteral("window.__replies[1] === '' && window.__replies[2] === null")).toBool(), true);
+        // Connected, the window holds the service's reading history.
+        QCOMPARE(r.h.run(QStringLiteral("window.__replies[1] === '' && Array.isArray(window.__replies[2].history)"))
+                     .toBool(),
+                 true);
         QCOMPARE(r.names().count(QStringLiteral("getBookData")), 1);
         QCOMPARE(r.names().count(QStringLiteral("getHistory")), 1);
     }

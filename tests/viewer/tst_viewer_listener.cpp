@@ -398,8 +398,16 @@ private Q_SLOTS:
         l.postNamedText(QStringLiteral("setHistory"), QStringLiteral(R"({"body":{"location":"L1"}})"));
         l.postNamed(QStringLiteral("setHistory"), QStringLiteral(R"({body: {location: 'epubcfi(/6/2)'}})"));
         QVERIFY(l.handled());
-        QTRY_COMPARE_WITH_TIMEOUT(l.h.service.requests(FakeHost::api, QStringLiteral("/v3/viewer/history/B1")).size(),
-                                  1, 3000);
+        // The opening also asked for the service's history (a GET); only the page's position is posted.
+        const auto posts = [&l] {
+            QList<RecordedRequest> found;
+            for (const RecordedRequest &request : l.h.service.requests(FakeHost::api, u"/v3/viewer/history/B1"_s)) {
+                if (request.method == "POST")
+                    found.append(request);
+            }
+            return found;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(posts().size(), 1, 3000);
         const QJsonObject sent
             = bodyOf(l.h.service.lastRequest(FakeHost::api, QStringLiteral("/v3/viewer/history/B1")));
         QCOMPARE(sent.value(u"location").toString(), QStringLiteral("epubcfi(/6/2)"));

@@ -87,7 +87,8 @@ private Q_SLOTS:
         QCOMPARE(listed.at(1).toObject().value(u"name").toString(), QStringLiteral("Serif"));
 
         QCOMPARE(ask("getPath"), QStringLiteral("\"/readers/epub/ePub.js\""));
-        QCOMPARE(ask("getHistory"), QStringLiteral("null"));
+        // Connected, the window holds the service's reading history for the book.
+        QVERIFY(QJsonDocument::fromJson(ask("getHistory").toUtf8()).object().value(u"history").isArray());
         QCOMPARE(ask("setViewerLog"), QStringLiteral("{bookId: B1, memSeq: 99}"));
         QCOMPARE(ask("insertViewerLog"), QStringLiteral("{bookId: B1, memSeq: 99}"));
         QCOMPARE(ask("anything"), QStringLiteral("{bookId: B1, memSeq: 99}"));

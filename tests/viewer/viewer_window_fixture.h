@@ -20,6 +20,7 @@
 #include "support/await_task.h"
 #include "support/fake_service.h"
 #include "support/fake_viewer_reports.h"
+#include "support/fake_viewer_sync.h"
 #include "support/fake_viewer_window.h"
 #include "support/service_fakes.h"
 #include "support/session_fakes.h"
@@ -202,6 +203,8 @@ public:
     // Declared before the container: the container's holders use them until it goes.
     TempAppDir appDir;
     FakeService service;
+    // The service keeps what the viewer's sync pushes and hands it back to its pulls.
+    FakeViewerSync sync{service};
     FakeConnectivityMonitor monitor;
     std::shared_ptr<RecordedDelays> delays = std::make_shared<RecordedDelays>();
     QStringList calls;

@@ -161,6 +161,7 @@
     }
 
     function stepSentence(option, step) {
+      ui.setTtsOptions(option);
       if (tts.state === 'idle') return;
       var all = sentences();
       var cfi = option && typeof option.cfi === 'string' ? option.cfi : '';
@@ -266,6 +267,7 @@
         ui.onBookmark(toggleBookmark);
         ui.onHighlight(highlightSelection);
         ui.onTts(toggleTts, stopTts);
+        ui.onTtsOptions(function (changed) { B.post('updateSetting', changed); });
         var at = position();
         B.post('load', { location: at.location, location_percent: at.location_percent });
         B.post('ready', { reader: kind });

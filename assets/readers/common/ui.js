@@ -10,6 +10,7 @@
     bookmark: '북마크',
     tts: '듣기',
     ttsStop: '정지',
+    ttsParens: '괄호 읽기',
     highlight: '형광펜'
   };
 
@@ -19,6 +20,23 @@
     element.type = 'button';
     element.textContent = label;
     element.hidden = true;
+    return element;
+  }
+
+  // The read-aloud options: the voices by the speaker names the client knows, and speeds.
+  var VOICES = ['Yujin', 'Sujin', 'Minjun', 'Maru', 'Richard', 'Sarah'];
+  var SPEEDS = ['0.8', '1.0', '1.2', '1.5', '2.0'];
+
+  function select(id, values, label) {
+    var element = document.createElement('select');
+    element.id = id;
+    element.hidden = true;
+    values.forEach(function (value) {
+      var option = document.createElement('option');
+      option.value = value;
+      option.textContent = label(value);
+      element.appendChild(option);
+    });
     return element;
   }
 
@@ -33,8 +51,15 @@
     bookmark.setAttribute('aria-pressed', 'false');
     var tts = button('tts', LABELS.tts);
     var ttsStop = button('tts-stop', LABELS.ttsStop);
+    var ttsVoice = select('tts-voice', VOICES, function (v) { return v; });
+    var ttsSpeed = select('tts-speed', SPEEDS, function (v) { return v + '×'; });
+    ttsSpeed.value = '1.0';
+    var ttsParens = button('tts-parens', LABELS.ttsParens);
+    ttsParens.setAttribute('aria-pressed', 'true');
     var next = button('next', LABELS.next);
-    [prev, status, bookmark, tts, ttsStop, next].forEach(function (e) { toolbar.appendChild(e); });
+    [prev, status, bookmark, tts, ttsStop, ttsVoice, ttsSpeed, ttsParens, next].forEach(function (e) {
+      toolbar.appendChild(e);
+    });
     document.body.appendChild(toolbar);
 
     var menu = document.createElement('div');
@@ -70,6 +95,25 @@
       onNext: function (action) { on(next, action); },
       onBookmark: function (action) { on(bookmark, action); },
       onTts: function (start, stop) { on(tts, start); on(ttsStop, stop); },
+      // `changed` gets one changed option: {speaker}, {speed} (a number) or {parens} (a flag).
+      onTtsOptions: function (changed) {
+        ttsVoice.hidden = false;
+        ttsSpeed.hidden = false;
+        ttsVoice.addEventListener('change', function () { changed({ speaker: ttsVoice.value }); });
+        ttsSpeed.addEventListener('change', function () { changed({ speed: parseFloat(ttsSpeed.value) }); });
+        on(ttsParens, function () {
+          var reading = ttsParens.getAttribute('aria-pressed') !== 'true';
+          ttsParens.setAttribute('aria-pressed', reading ? 'true' : 'false');
+          changed({ parens: reading });
+        });
+      },
+      // The options the client handed over with a sentence request ("null" when it has none).
+      setTtsOptions: function (option) {
+        if (!option) return;
+        if (VOICES.indexOf(option.speaker) >= 0) ttsVoice.value = option.speaker;
+        if (SPEEDS.indexOf(option.speed) >= 0) ttsSpeed.value = option.speed;
+        if (option.parens === 'true' || option.parens === 'false') ttsParens.setAttribute('aria-pressed', option.parens);
+      },
       onHighlight: function (action) { on(highlight, action); menu.classList.remove('open'); },
       setStatus: function (text) { status.textContent = text; },
       setBookmarked: function (marked) { bookmark.setAttribute('aria-pressed', marked ? 'true' : 'false'); },

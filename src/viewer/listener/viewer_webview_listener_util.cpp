@@ -15,6 +15,8 @@
 #include "viewer/listener/reader_message_body.h"
 #include "viewer/reports/tracking_data_util.h"
 #include "viewer/reports/viewer_log_util.h"
+#include "viewer/tts/tts_page_calls.h"
+#include "viewer/tts/viewer_tts_handlers.h"
 #include "viewer/window/viewer_web_view_state_notifier.h"
 
 #include <QJsonArray>
@@ -148,6 +150,8 @@ ViewerWebviewListenerUtil::ViewerWebviewListenerUtil(Container &container, Viewe
 {
     if (!m_options.now)
         m_options.now = [] { return QDateTime::currentDateTime(); };
+    m_tts
+        = std::make_unique<ViewerTtsHandlers>(container, [this](const QJsonObject &body) { updateLogPosition(body); });
 }
 
 ViewerWebviewListenerUtil::~ViewerWebviewListenerUtil() = default;
@@ -187,6 +191,7 @@ void ViewerWebviewListenerUtil::dispose()
 {
     m_disposed = true;
     m_escapeHotKey.reset();
+    m_tts->dispose();
 }
 
 bool ViewerWebviewListenerUtil::onHotKey(int key)
@@ -510,17 +515,15 @@ void ViewerWebviewListenerUtil::onWindowUnfocus(const QJsonValue &)
     m_container.read<ViewerLogUtil>().isBackground = true;
 }
 
-void ViewerWebviewListenerUtil::initTts(const QJsonValue &) { notHandledYet("initTts"); }
-void ViewerWebviewListenerUtil::loadTtsText(const QJsonValue &) { notHandledYet("loadTtsText"); }
-void ViewerWebviewListenerUtil::pauseTtsText(const QJsonValue &) { notHandledYet("pauseTtsText"); }
-void ViewerWebviewListenerUtil::resumeTtsText(const QJsonValue &) { notHandledYet("resumeTtsText"); }
-void ViewerWebviewListenerUtil::stopTtsText(const QJsonValue &) { notHandledYet("stopTtsText"); }
-void ViewerWebviewListenerUtil::updateSetting(const QJsonValue &) { notHandledYet("updateSetting"); }
-void ViewerWebviewListenerUtil::nextSeries(const QJsonValue &) { notHandledYet("nextSeries"); }
-void ViewerWebviewListenerUtil::moveToBookDetail(const QJsonValue &) { notHandledYet("moveToBookDetail"); }
-void ViewerWebviewListenerUtil::openEpisode(const QJsonValue &) { notHandledYet("openEpisode"); }
-void ViewerWebviewListenerUtil::getEpisodes(const QJsonValue &) { notHandledYet("getEpisodes"); }
-void ViewerWebviewListenerUtil::getReviewData(const QJsonValue &) { notHandledYet("getReviewData"); }
+void ViewerWebviewListenerUtil::initTts(const QJsonValue &body)
+{
+    runDetached(viewer::initTts(m_container, body), u"initTts"_s);
+}
+void ViewerWebviewListenerUtil::loadTtsText(const QJsonValue &body) { m_tts->loadTtsText(body); }
+void ViewerWebviewListenerUtil::pauseTtsText(const QJsonValue &body) { m_tts->pauseTtsText(body); }
+void ViewerWebviewListenerUtil::resumeTtsText(const QJsonValue &body) { m_tts->resumeTtsText(body); }
+void ViewerWebviewListenerUtil::stopTtsText(const QJsonValue &body) { m_tts->stopTtsText(body); }
+void ViewerWebviewListenerUtil::updateSetting(const QJsonValue &body) { m_tts->updateSetting(body); }
 
 void installReaderPageListener(ViewerWebViewStateNotifier &viewers, Container &container, ListenerOptions options)
 {

@@ -10,12 +10,14 @@
 //   installReaderPageListener(container.read<ViewerWebViewStateNotifier>(), container);
 
 #include "service/container/container.h"
+#include "service/models/episode/episode_model.h"
 #include "service/models/viewer/viewer_log_models.h"
 #include "viewer/window/viewer_window.h"
 #include "viewer/window/viewer_window_context.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
@@ -33,6 +35,7 @@ class PrefHelper;
 namespace tindral::viewer {
 
 class ViewerWebViewStateNotifier;
+class ViewerTtsHandlers;
 
 struct ListenerOptions
 {
@@ -67,6 +70,7 @@ public:
     [[nodiscard]] bool isFullScreen() const { return m_fullScreen; }
     // Whether this window's Escape hot key is registered.
     [[nodiscard]] bool hasEscapeHotKey() const { return m_escapeHotKey.has_value(); }
+    [[nodiscard]] ViewerTtsHandlers *ttsHandlers() const { return m_tts.get(); }
 
     // Position, state and display (this file).
     void relocated(const QJsonValue &body);
@@ -96,18 +100,30 @@ public:
     void removeHighlight(const QJsonValue &body);
     void removeAllHighlight(const QJsonValue &body);
 
-    // Read aloud, and episode, series and detail navigation: not answered yet, logged only.
+    // Read aloud (viewer/tts).
     void initTts(const QJsonValue &body);
     void loadTtsText(const QJsonValue &body);
     void pauseTtsText(const QJsonValue &body);
     void resumeTtsText(const QJsonValue &body);
     void stopTtsText(const QJsonValue &body);
     void updateSetting(const QJsonValue &body);
+    // Episode, series and detail navigation: not answered yet, logged only.
+
+    // Episode, series and detail navigation (navigation/viewer_navigation.cpp). The handlers run
+    // on after the message returns; once the window is gone they make no page calls.
     void nextSeries(const QJsonValue &body);
     void moveToBookDetail(const QJsonValue &body);
     void openEpisode(const QJsonValue &body);
     void getEpisodes(const QJsonValue &body);
     void getReviewData(const QJsonValue &body);
+    // Switches this window to a stored episode: the local server, the listener's item and the
+    // settings. False when the episode or its book is not stored.
+    QCoro::Task<bool> openDownloadedEpisode(QString episodeUuid);
+    // Pushes this item's annotations, refreshes the last-read book and has the owner open the
+    // next item (`body`: the next-book object).
+    QCoro::Task<void> nextSeriesOpen(QJsonObject body);
+    // Builds this window's settings again.
+    QCoro::Task<ViewerSettingModel> getViewer();
 
 private:
     // The window's context; none once the window is gone.
@@ -122,6 +138,9 @@ private:
     void applyFullScreen(bool on);
     void hideOverlay();
     void notHandledYet(const char *name);
+    // The owner's download of the episode, reporting its progress to the page for image episodes.
+    QCoro::Task<bool> downloadWithProgress(std::shared_ptr<OpenBookHost> owner, EpisodeModel episode,
+                                           EpisodeStatusModel status);
     // "audioState": pushes the book's annotations, then posts the reading log the push returns.
     static QCoro::Task<void> sendAudioLog(QPointer<ViewerWebViewStateNotifier> viewers, Container *container,
                                           std::shared_ptr<ViewerWindowContext> context, QString method, QString readAt);
@@ -136,6 +155,8 @@ private:
     // The identifier of this window's Escape hot key: one at most, whatever the number of
     // full-screen requests, and gone when the window closes.
     std::optional<QString> m_escapeHotKey;
+    // Read aloud: the two debouncers and the resume flag of this window.
+    std::unique_ptr<ViewerTtsHandlers> m_tts;
 };
 
 // Gives every new viewer window its listener and routes the page's message names to it.

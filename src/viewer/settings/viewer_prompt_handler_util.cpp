@@ -8,6 +8,7 @@
 #include "storage/state/database_state_notifier.h"
 #include "viewer/server/local_server_state_notifier.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -100,7 +101,16 @@ QString comicDefaultViewSetting(const std::optional<QString> &stored, const Book
 ViewerWebViewPromptHandlerUtil::ViewerWebViewPromptHandlerUtil(QString bookId, Container &container)
     : m_bookId(std::move(bookId))
     , m_container(container)
+    , m_db(&container.read<storage::DatabaseStateNotifier>())
+    , m_clock([] { return QDateTime::currentSecsSinceEpoch(); })
 {
+}
+
+storage::DatabaseStateNotifier &ViewerWebViewPromptHandlerUtil::db() const
+{
+    if (!m_db)
+        throw std::runtime_error("the database is gone");
+    return *m_db;
 }
 
 storage::PrefHelper &ViewerWebViewPromptHandlerUtil::prefs() const
@@ -113,8 +123,7 @@ storage::PrefHelper &ViewerWebViewPromptHandlerUtil::prefs() const
 
 bool ViewerWebViewPromptHandlerUtil::storedHideTaskbar(const QString &episodeUuid) const
 {
-    const std::optional<ViewerSettingModel> row
-        = m_container.read<storage::DatabaseStateNotifier>().getViewerSetting(m_bookId, episodeUuid);
+    const std::optional<ViewerSettingModel> row = db().getViewerSetting(m_bookId, episodeUuid);
     return row && row->hideTaskbar ? *row->hideTaskbar : true;
 }
 
@@ -123,10 +132,7 @@ std::optional<qint64> ViewerWebViewPromptHandlerUtil::localPort() const
     return m_container.read<LocalServerStateNotifier>().port(PortKey::local);
 }
 
-void ViewerWebViewPromptHandlerUtil::save(const ViewerSettingModel &setting)
-{
-    m_container.read<storage::DatabaseStateNotifier>().saveViewerSetting(setting);
-}
+void ViewerWebViewPromptHandlerUtil::save(const ViewerSettingModel &setting) { db().saveViewerSetting(setting); }
 
 QString ViewerWebViewPromptHandlerUtil::pdfViewSettingJson(const BookModel &book) const
 {
@@ -135,13 +141,30 @@ QString ViewerWebViewPromptHandlerUtil::pdfViewSettingJson(const BookModel &book
 
 ViewerSettingModel ViewerWebViewPromptHandlerUtil::buildLocalBookSetting(const BookModel &book)
 {
-    storage::DatabaseStateNotifier &db = m_container.read<storage::DatabaseStateNotifier>();
-    const std::optional<History> history = db.getHistory(m_bookId);
+    return assembleBookSetting(book, db().getHistory(m_bookId));
+}
+
+ViewerSettingModel ViewerWebViewPromptHandlerUtil::buildLocalPdfSetting(const BookModel &book)
+{
+    return assemblePdfSetting(book, db().getHistory(m_bookId), false);
+}
+
+ViewerSettingModel ViewerWebViewPromptHandlerUtil::buildLocalEpisodeSetting(const EpisodeModel &episode)
+{
+    if (!episode.episodeUuid)
+        throw std::invalid_argument("an episode's settings need its uuid");
+    return assembleEpisodeSetting(episode, db().getEpisodeHistory(*episode.episodeUuid));
+}
+
+ViewerSettingModel ViewerWebViewPromptHandlerUtil::assembleBookSetting(const BookModel &book,
+                                                                       const std::optional<History> &history)
+{
+    storage::DatabaseStateNotifier &store = db();
     ViewerSettingModel setting;
     setting.bookId = m_bookId;
     setting.episodeUuid = QString();
-    setting.bookmark = db.getBookmarks(m_bookId, 0);
-    setting.highlight = db.getHighlights(m_bookId, 0);
+    setting.bookmark = store.getBookmarks(m_bookId, 0);
+    setting.highlight = store.getHighlights(m_bookId, 0);
     setting.history = history;
     setting.viewSetting = prefs().getEpubViewerSetting().value_or(QLatin1String(kEmptyViewSetting));
     setting.isAudio = book.isAudio.value_or(false);
@@ -154,13 +177,14 @@ ViewerSettingModel ViewerWebViewPromptHandlerUtil::buildLocalBookSetting(const B
     return setting;
 }
 
-ViewerSettingModel ViewerWebViewPromptHandlerUtil::buildLocalPdfSetting(const BookModel &book)
+ViewerSettingModel ViewerWebViewPromptHandlerUtil::assemblePdfSetting(const BookModel &book,
+                                                                      const std::optional<History> &history,
+                                                                      bool online)
 {
-    storage::DatabaseStateNotifier &db = m_container.read<storage::DatabaseStateNotifier>();
-    const std::optional<History> history = db.getHistory(m_bookId);
     ViewerSettingModel setting;
-    setting.episodeUuid = QString();
-    setting.pdfBookmarks = db.getPdfBookmarks(m_bookId, 0);
+    if (!online)
+        setting.episodeUuid = QString();
+    setting.pdfBookmarks = db().getPdfBookmarks(m_bookId, 0);
     setting.history = history;
     setting.viewSetting = pdfViewSettingJson(book);
     setting.isAudio = book.isAudio.value_or(false);
@@ -178,19 +202,21 @@ ViewerSettingModel ViewerWebViewPromptHandlerUtil::buildLocalPdfSetting(const Bo
     return setting;
 }
 
-ViewerSettingModel ViewerWebViewPromptHandlerUtil::buildLocalEpisodeSetting(const EpisodeModel &episode)
+ViewerSettingModel
+ViewerWebViewPromptHandlerUtil::assembleEpisodeSetting(const EpisodeModel &episode,
+                                                       const std::optional<EpisodeHistoryModel> &history)
 {
     if (!episode.episodeUuid)
         throw std::invalid_argument("an episode's settings need its uuid");
     const QString uuid = *episode.episodeUuid;
-    storage::DatabaseStateNotifier &db = m_container.read<storage::DatabaseStateNotifier>();
+    storage::DatabaseStateNotifier &store = db();
     const BookModel *book = episode.book ? &*episode.book : nullptr;
     ViewerSettingModel setting;
     setting.bookId = m_bookId;
     setting.episodeUuid = uuid;
-    setting.episodeBookmark = db.getEpisodeBookmarks(uuid);
-    setting.episodeHighlight = db.getEpisodeHighlights(uuid);
-    setting.episodeHistory = db.getEpisodeHistory(uuid);
+    setting.episodeBookmark = store.getEpisodeBookmarks(uuid);
+    setting.episodeHighlight = store.getEpisodeHighlights(uuid);
+    setting.episodeHistory = history;
     setting.viewSetting = book && isStoryImageType(book->fileTypeCode)
         ? comicDefaultViewSetting(prefs().getStoryImageViewerSetting(), book)
         : prefs().getEpubViewerSetting().value_or(QLatin1String(kEmptyViewSetting));

@@ -24,6 +24,8 @@
 #include "viewer/server/local_server_state_notifier.h"
 #include "viewer/settings/book_data.h"
 #include "viewer/settings/viewer_prompt_handler_util.h"
+#include "viewer/settings/viewer_settings_start.h"
+#include "viewer/tts/tts_state.h"
 #include "viewer/window/viewer_geometry.h"
 #include "viewer/window/viewer_profile.h"
 #include "viewer/window/viewer_window.h"
@@ -52,8 +54,6 @@ constexpr auto kCloseMode = "close";
 constexpr auto kNotFound = "not found";
 
 QCoro::Task<void> timerDelay(std::chrono::milliseconds duration) { co_await QCoro::sleepFor(duration); }
-
-QCoro::Task<ViewerPCLogModel> offlinePush(ViewerWindowContext &) { co_return ViewerPCLogModel{}; }
 
 QPoint mainWindowFrameCorner(Container &container)
 {
@@ -91,7 +91,8 @@ ViewerWebViewStateNotifier::ViewerWebViewStateNotifier(Container &container, Opt
     if (!m_options.now)
         m_options.now = [] { return QDateTime::currentDateTime(); };
     if (!m_options.closePush)
-        m_options.closePush = &offlinePush;
+        m_options.closePush
+            = [this](ViewerWindowContext &context) { return pushItemAnnotations(m_container, context); };
 }
 
 ViewerWebViewStateNotifier::~ViewerWebViewStateNotifier()
@@ -335,10 +336,14 @@ QCoro::Task<void> ViewerWebViewStateNotifier::createWebview(std::weak_ptr<OpenBo
     m_context = context;
     Q_EMIT windowChanged();
 
-    buildSettings(*context);
     if (m_listenerFactory)
         context->listener = m_listenerFactory(*window, context);
     wireWindow(*window, context);
+    // The page is loaded only once this returns, so every prompt sees the finished record.
+    QCoro::Task<void> building = buildSettings(context);
+    co_await std::move(building);
+    if (!alive(self))
+        co_return;
 
     // Loaded here and again by openViewer once the page is requested: the reader may be ready for either.
     if (readerPortKey(book, context->episodePtr()) == PortKey::docent) {
@@ -356,21 +361,11 @@ QCoro::Task<void> ViewerWebViewStateNotifier::createWebview(std::weak_ptr<OpenBo
     }
 }
 
-void ViewerWebViewStateNotifier::buildSettings(ViewerWindowContext &context)
+QCoro::Task<void> ViewerWebViewStateNotifier::buildSettings(std::shared_ptr<ViewerWindowContext> context)
 {
-    // Until the service sync takes over, the record is always built from the local data.
-    if (!context.book.bookId)
-        return;
     try {
-        ViewerWebViewPromptHandlerUtil util(*context.book.bookId, m_container);
-        if (context.episode)
-            context.viewerSetting = util.buildLocalEpisodeSetting(*context.episode);
-        else if (library::isPdfLike(context.book.fileTypeCode))
-            context.viewerSetting = util.buildLocalPdfSetting(context.book);
-        else
-            context.viewerSetting = util.buildLocalBookSetting(context.book);
-        auto *prefs = m_container.find<storage::PrefHelper>();
-        context.viewerSetting.debug = !(prefs && prefs->isDevNetwork());
+        QCoro::Task<ViewerSettingModel> building = getViewer(m_container, context);
+        co_await std::move(building);
     } catch (const std::exception &e) {
         // The page still gets its book data, from the fallback entries.
         PagoraLog::error(u"Viewer settings build failed"_s, {.error = QString::fromUtf8(e.what())});
@@ -529,7 +524,9 @@ QCoro::Task<void> ViewerWebViewStateNotifier::runCloseSequence(std::shared_ptr<V
     const EpisodeModel *episode = context->episodePtr();
     const QString bookId = context->bookId();
     const QString itemId = context->itemId();
-    hideOverlay();
+    // A series switch keeps its overlay up until the next book's viewer is ready.
+    if (!m_isNextSeries)
+        hideOverlay();
     try {
         container.read<ViewerLogUtil>().reset();
         TrackingDataUtil::create(container)->viewerOut();
@@ -657,6 +654,12 @@ QCoro::Task<void> ViewerWebViewStateNotifier::runCloseSequence(std::shared_ptr<V
         }
         if (!alive(self))
             co_return;
+    }
+
+    try {
+        stopReadingAloud(container);
+    } catch (...) {
+        logStepFailure("read aloud", std::current_exception());
     }
 
     if (auto *mainView = container.find<MainWebviewController>())

@@ -51,7 +51,7 @@ public:
         std::function<QPoint()> mainWindowCorner;
         std::function<QDateTime()> now;
         // The close's push of annotations and position; its record gives the close logs their
-        // view percent and book type. Until the service sync takes it over: the offline result.
+        // view percent and book type. By default the service sync's closing push.
         std::function<QCoro::Task<ViewerPCLogModel>(ViewerWindowContext &context)> closePush;
     };
 
@@ -91,6 +91,10 @@ public:
     // `viewerBookIdProvider`: the open item's id, "" before any.
     [[nodiscard]] const QString &viewerBookId() const { return m_viewerBookId; }
     [[nodiscard]] int runningCloses() const { return m_runningCloses; }
+    // True while a switch to the next volume of a series runs: closes then leave the loading
+    // overlay up.
+    [[nodiscard]] bool isNextSeries() const { return m_isNextSeries; }
+    void setNextSeries(bool running) { m_isNextSeries = running; }
 
 Q_SIGNALS:
     void windowChanged();
@@ -111,7 +115,7 @@ private:
                                  std::optional<EpisodeModel> episode);
     QCoro::Task<void> createWebview(std::weak_ptr<OpenBookHost> host, QString location, BookModel book,
                                     std::optional<EpisodeModel> episode, QString memberSeq);
-    void buildSettings(ViewerWindowContext &context);
+    QCoro::Task<void> buildSettings(std::shared_ptr<ViewerWindowContext> context);
     void wireWindow(ViewerWindow &window, const std::shared_ptr<ViewerWindowContext> &context);
     void onWindowClosed(ViewerWindow *window, std::shared_ptr<ViewerWindowContext> context);
     QCoro::Task<void> runCloseSequence(std::shared_ptr<ViewerWindowContext> context);
@@ -137,6 +141,7 @@ private:
     QString m_viewerBookId;
     int m_runningCloses = 0;
     bool m_opening = false;
+    bool m_isNextSeries = false;
     // Set first thing in the destructor: coroutines its teardown resumes stop there.
     bool m_destroying = false;
 };

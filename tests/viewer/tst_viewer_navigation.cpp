@@ -1,0 +1,363 @@
+// Episode, series and detail navigation from the reader page, with a real viewer window on the
+// fixture page, the fake service over loopback and an owner that scripts the episode check and
+// download: the page functions the client calls back, the switch to another episode, the next
+// volume and the detail page.
+
+#include "library/download/book_download_state_notifier.h"
+#include "listener_fixture.h"
+#include "service/http/network_state_notifier.h"
+
+#include <QJsonArray>
+#include <QScopeGuard>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+using namespace tindral;
+using namespace tindral::test;
+using namespace tindral::viewer;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr auto kCapturePageCalls
+    = "['setEpisodes', 'episodeDownloaded', 'downloadPercentage', 'onGetReviewData'].forEach(function (name) {"
+      " window[name] = function (value) { window.__calls.push([name, value]); }; }); true";
+
+// An owner whose episode check answers as scripted and whose download stores the episode,
+// stepping the download queue's progress on the way.
+class ScriptedHost final : public OpenBookHost
+{
+public:
+    explicit ScriptedHost(ListenerHarness &l)
+        : m_l(l)
+    {
+    }
+    QCoro::Task<EpisodeStatusModel> checkEpisode(bool, QString uuid) override
+    {
+        calls.append(u"check "_s + uuid);
+        co_return status;
+    }
+    QCoro::Task<bool> openEpisode(QString uuid, OpenEpisodeOptions options) override
+    {
+        calls.append(u"openEpisode %1 %2"_s.arg(uuid).arg(options.isDownloadOnly));
+        if (!downloads)
+            co_return false;
+        library::BookDownloadStateNotifier &queue = m_l.h.container.read<library::BookDownloadStateNotifier>();
+        auto item = std::make_shared<DownloadBookModel>(DownloadBookModel::request(u"B1"_s, uuid));
+        for (const double progress : {0.1, 0.45, 0.999})
+            queue.updateState(BookDownloadState::downloading, item, progress);
+        queue.updateState(BookDownloadState::done, item, 1.0);
+        m_l.h.saveEpisode(uuid, *m_l.h.db().getBook(u"B1"_s));
+        co_return true;
+    }
+    QCoro::Task<bool> openBookBySeq(QString seq, OpenBookOptions) override
+    {
+        calls.append(u"openBookBySeq "_s + seq);
+        co_return true;
+    }
+    QCoro::Task<void> showReviewPopup() override { co_return; }
+    void showPayModal() override { calls.append(u"payModal"_s); }
+    QCoro::Task<void> showMessageDialog(QString) override { co_return; }
+
+    EpisodeStatusModel status;
+    bool downloads = true;
+    QStringList calls;
+
+private:
+    ListenerHarness &m_l;
+};
+
+struct NavigationRun
+{
+    ListenerHarness l;
+    std::shared_ptr<ScriptedHost> owner = std::make_shared<ScriptedHost>(l);
+
+    bool openBook(FileTypeCode type = FileTypeCode::epub)
+    {
+        l.h.saveBook(u"B1"_s, type);
+        awaitTask(l.h.viewers->openBookViewer(u"B1"_s, QString(), owner));
+        return l.h.waitForReader() && l.h.run(QLatin1String(kCapturePageCalls)).toBool();
+    }
+    bool openEpisode(const QString &uuid, FileTypeCode type)
+    {
+        const BookModel book = l.h.saveBook(u"B1"_s, type);
+        l.h.saveEpisode(uuid, book);
+        awaitTask(l.h.viewers->openEpisodeViewer(uuid, QString(), owner));
+        return l.h.waitForReader() && l.h.run(QLatin1String(kCapturePageCalls)).toBool();
+    }
+    // The page calls so far, as [name, value] pairs.
+    QJsonArray pageCalls()
+    {
+        return QJsonDocument::fromJson(l.h.run(u"JSON.stringify(window.__calls)"_s).toString().toUtf8()).array();
+    }
+    QJsonArray callsNamed(const QString &name)
+    {
+        QJsonArray found;
+        for (const QJsonValue &call : pageCalls()) {
+            if (call.toArray().at(0).toString() == name)
+                found.append(call.toArray().at(1));
+        }
+        return found;
+    }
+    void goOffline()
+    {
+        l.h.monitor.change({platform::ConnectionKind::none});
+        QTRY_COMPARE_WITH_TIMEOUT(l.h.container.read<NetworkStateNotifier>().state(), NetworkState::disconnected, 3000);
+    }
+};
+
+} // namespace
+
+class tst_viewer_navigation : public QObject
+{
+    Q_OBJECT
+public:
+    static void initMain() { QtWebEngineQuick::initialize(); }
+
+private Q_SLOTS:
+    void getEpisodes_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<int>("replyStatus");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("answer");
+        const QString asked = u"page=2&size=20&ordering=sort_number"_s;
+        QTest::addRow("text page, default ordering")
+            << uR"({"bookId": 12, "page": "2", "size": 20})"_s << true << 200 << asked << u"list"_s;
+        QTest::addRow("given ordering") << uR"({"bookId": "12", "page": 2, "size": "20", "ordering": "-sort"})"_s
+                                        << true << 200 << u"page=2&size=20&ordering=-sort"_s << u"list"_s;
+        QTest::addRow("page not a number")
+            << uR"({"bookId": 12, "page": "x", "size": 20})"_s << true << 200 << QString() << QString();
+        QTest::addRow("offline") << uR"({"bookId": 12, "page": 2, "size": 20})"_s << false << 200 << QString()
+                                 << QString();
+        QTest::addRow("list request fails")
+            << uR"({"bookId": 12, "page": 2, "size": 20})"_s << true << 500 << asked << u"null"_s;
+    }
+    void getEpisodes()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, online);
+        QFETCH(int, replyStatus);
+        QFETCH(QString, query);
+        QFETCH(QString, answer);
+        NavigationRun n;
+        QVERIFY(n.openEpisode(u"E1"_s, FileTypeCode::storyComic));
+        const QString path = u"/contents/content/12/episodes/"_s;
+        n.l.h.service.on(FakeHost::apis, "GET", path,
+                         replyStatus == 200
+                             ? FakeReply::json(QJsonObject{{u"count"_s, 2},
+                                                           {u"results"_s,
+                                                            QJsonArray{QJsonObject{{u"episode_uuid"_s, u"E1"_s}},
+                                                                       QJsonObject{{u"episode_uuid"_s, u"E9"_s}}}}})
+                             : FakeReply::empty(replyStatus));
+        if (!online)
+            n.goOffline();
+        n.l.postNamedText(u"getEpisodes"_s, body);
+        QVERIFY(n.l.handled());
+        if (answer.isEmpty()) {
+            QTest::qWait(200);
+            QVERIFY(n.l.h.service.requests(FakeHost::apis, path).isEmpty());
+            QVERIFY(n.callsNamed(u"setEpisodes"_s).isEmpty());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(n.callsNamed(u"setEpisodes"_s).size(), 1, 10000);
+        QCOMPARE(n.l.h.service.lastRequest(FakeHost::apis, path).rawQuery, query);
+        const QJsonValue list = n.callsNamed(u"setEpisodes"_s).first();
+        if (answer == u"null"_s) {
+            QVERIFY(list.isNull());
+            return;
+        }
+        const QJsonArray results = list.toObject().value(u"results"_s).toArray();
+        QCOMPARE(results.size(), 2);
+        QCOMPARE(results.at(0).toObject().value(u"is_download"_s), QJsonValue(true));
+        QCOMPARE(results.at(1).toObject().value(u"is_download"_s), QJsonValue(false));
+    }
+
+    void openEpisode_data()
+    {
+        QTest::addColumn<FileTypeCode>("type");
+        QTest::addColumn<QString>("case_");
+        QTest::addColumn<QString>("expected"); // the episodeDownloaded value, "none" for no call
+        QTest::addRow("downloaded, not stored") << FileTypeCode::epub << u"missing"_s << u"null"_s;
+        QTest::addRow("downloaded, stored") << FileTypeCode::epub << u"stored"_s << u"body"_s;
+        QTest::addRow("offline") << FileTypeCode::epub << u"offline"_s << u"오프라인 모드입니다."_s;
+        QTest::addRow("story comic download") << FileTypeCode::storyComic << u"download"_s << u"body"_s;
+        QTest::addRow("EPUB download") << FileTypeCode::epub << u"download"_s << u"body"_s;
+        QTest::addRow("download fails") << FileTypeCode::epub << u"fails"_s << u"null"_s;
+        QTest::addRow("service message") << FileTypeCode::epub << u"refused"_s << u"권한 없음"_s;
+        QTest::addRow("status message") << FileTypeCode::epub << u"busy"_s
+                                        << u"다운로드 중인 파일이 있습니다.\n완료후에 다시 시도해주세요"_s;
+        QTest::addRow("subscription needed") << FileTypeCode::epub << u"5132"_s << u"none"_s;
+    }
+    void openEpisode()
+    {
+        QFETCH(FileTypeCode, type);
+        QFETCH(QString, case_);
+        QFETCH(QString, expected);
+        NavigationRun n;
+        QVERIFY(n.openEpisode(u"E1"_s, type));
+        if (case_ == u"stored"_s)
+            n.l.h.saveEpisode(u"E2"_s, *n.l.h.db().getBook(u"B1"_s));
+        if (case_ == u"offline"_s)
+            n.goOffline();
+        if (case_ == u"fails"_s)
+            n.owner->downloads = false;
+        if (case_ == u"refused"_s)
+            n.owner->status = EpisodeStatusModel::orderCheckFail(Errors{.code = 4001, .message = u"권한 없음"_s});
+        if (case_ == u"busy"_s)
+            n.owner->status.status = EpisodeOpenStatus::downloading;
+        if (case_ == u"5132"_s)
+            n.owner->status = EpisodeStatusModel::orderCheckFail(Errors{.code = 5132, .message = u"구독"_s});
+        const auto explain = qScopeGuard([&n] {
+            if (QTest::currentTestFailed())
+                qInfo() << n.l.console.lines();
+        });
+        const bool downloaded = case_ == u"missing"_s || case_ == u"stored"_s;
+        const QJsonObject body{
+            {u"episode_uuid"_s, u"E2"_s},
+            {u"book"_s,
+             QJsonObject{{u"book_id"_s, u"B1"_s}, {u"file_type_code"_s, type == FileTypeCode::storyComic ? 911 : 288}}},
+            {u"isDownload"_s, downloaded}};
+        n.l.postNamed(u"openEpisode"_s, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)));
+
+        if (expected == u"none"_s) {
+            QTRY_VERIFY_WITH_TIMEOUT(n.owner->calls.contains(u"payModal"_s), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!n.l.h.viewers->window(), 10000);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(n.callsNamed(u"episodeDownloaded"_s).size(), 1, 10000);
+        const QJsonValue result = n.callsNamed(u"episodeDownloaded"_s).first();
+        const std::shared_ptr<ViewerWindowContext> context = n.l.h.viewers->context();
+        if (expected == u"null"_s) {
+            QVERIFY(result.isNull());
+            QCOMPARE(context->itemId(), u"E1"_s);
+        } else if (expected == u"body"_s) {
+            QCOMPARE(result.toObject().value(u"episode_uuid"_s).toString(), u"E2"_s);
+            // The window now serves the other episode, with its own settings.
+            QCOMPARE(context->itemId(), u"E2"_s);
+            QCOMPARE(context->viewerSetting.episodeUuid, std::optional<QString>(u"E2"_s));
+        } else {
+            QCOMPARE(result.toObject().value(u"errorMessage"_s).toString(), expected);
+            QCOMPARE(context->itemId(), u"E1"_s);
+        }
+        if (case_ == u"download"_s) {
+            QCOMPARE(n.owner->calls, (QStringList{u"check E2"_s, u"openEpisode E2 1"_s}));
+            QList<int> percents;
+            for (const QJsonValue &progress : n.callsNamed(u"downloadPercentage"_s)) {
+                QCOMPARE(progress.toObject().value(u"id"_s).toString(), u"E2"_s);
+                percents.append(progress.toObject().value(u"loadPercentage"_s).toInt());
+            }
+            QCOMPARE(percents, type == FileTypeCode::storyComic ? (QList<int>{10, 45, 99}) : QList<int>{});
+        }
+    }
+
+    // A failed next-book request leaves the window open and the series flag down, so a later close
+    // hides its overlay.
+    void nextSeriesRequestFails()
+    {
+        NavigationRun n;
+        QVERIFY(n.openBook());
+        n.l.h.service.on(FakeHost::apis, "GET", u"/v3/viewer/next/B1/"_s, FakeReply::empty(500));
+        n.l.postNamedText(u"nextSeries"_s, uR"({"book_id": "B2", "book_seq": "B2"})"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(n.l.h.service.requests(FakeHost::apis, u"/v3/viewer/next/B1/"_s).size() >= 2, 10000);
+        QTest::qWait(300);
+        QVERIFY(n.l.h.viewers->window());
+        QVERIFY(!n.l.h.viewers->isNextSeries());
+        n.l.h.overlays.calls.clear();
+        awaitTask(n.l.h.viewers->closeViewer());
+        QVERIFY(n.l.h.overlays.calls.contains(u"hide"_s));
+        QVERIFY(n.owner->calls.isEmpty());
+    }
+
+    void nextSeriesOpensTheNextItem_data()
+    {
+        QTest::addColumn<bool>("episode");
+        QTest::addColumn<bool>("information");
+        QTest::addColumn<QString>("opened");
+        QTest::addRow("book, next volume") << false << true << u"openBookBySeq B2"_s;
+        QTest::addRow("episode, opened again") << true << true << u"openEpisode E1 0"_s;
+        QTest::addRow("no next information") << false << false << QString();
+    }
+    void nextSeriesOpensTheNextItem()
+    {
+        QFETCH(bool, episode);
+        QFETCH(bool, information);
+        QFETCH(QString, opened);
+        NavigationRun n;
+        QVERIFY(episode ? n.openEpisode(u"E1"_s, FileTypeCode::epub) : n.openBook());
+        n.l.h.service.on(FakeHost::apis, "GET", u"/v3/viewer/next/B1/"_s,
+                         information ? FakeReply::json(QJsonObject{
+                             {u"data"_s, QJsonObject{{u"after_book"_s, QJsonObject{{u"book_id"_s, u"B2"_s}}}}}})
+                                     : FakeReply::empty());
+        n.l.h.overlays.calls.clear();
+        n.l.postNamedText(u"nextSeries"_s, uR"({"book_id": "B2", "book_seq": "B2"})"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!n.l.h.viewers->window(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!n.l.h.viewers->isNextSeries(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(n.l.h.viewers->runningCloses(), 0, 10000);
+        if (opened.isEmpty()) {
+            QVERIFY(n.owner->calls.isEmpty());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(n.owner->calls, QStringList{opened}, 10000);
+        // The close kept the overlay up for the next item, which showed it again.
+        QVERIFY(!n.l.h.overlays.calls.contains(u"hide"_s));
+        QVERIFY(n.l.h.overlays.calls.contains(u"show"_s));
+    }
+
+    void getReviewData_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("hasReview");
+        QTest::addRow("reviewed") << 200 << true;
+        QTest::addRow("review request fails") << 500 << false;
+    }
+    void getReviewData()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, hasReview);
+        NavigationRun n;
+        QVERIFY(n.openBook());
+        for (const FakeHost host : {FakeHost::api, FakeHost::apis})
+            n.l.h.service.on(host, "GET", u"/v3/review/point/B1/"_s,
+                             status == 200 ? FakeReply::json(QJsonObject{{u"point"_s, 5}}) : FakeReply::empty(status));
+        n.l.postNamed(u"getReviewData"_s, u"null"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(n.callsNamed(u"onGetReviewData"_s).size(), 1, 10000);
+        const QJsonObject data = n.callsNamed(u"onGetReviewData"_s).first().toObject();
+        QCOMPARE(data.value(u"hasReview"_s).toBool(!hasReview), hasReview);
+        QCOMPARE(data.value(u"reviewWriteUrl"_s).toString(),
+                 n.l.h.service.baseUrl(FakeHost::web)
+                     + u"/v3/bookDetail/more/review/B1?isReadComplete=true&from_viewer=y"_s);
+    }
+
+    void moveToBookDetail_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("opened");
+        QTest::addRow("web host page") << u"{web}/v3/bookDetail/B1"_s << true;
+        QTest::addRow("another host") << u"https://elsewhere.example/v3/bookDetail/B1"_s << false;
+        QTest::addRow("script address") << u"javascript:alert(1)"_s << false;
+        QTest::addRow("local file") << u"file:///etc/passwd"_s << false;
+    }
+    void moveToBookDetail()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, opened);
+        NavigationRun n;
+        QVERIFY(n.openBook());
+        url.replace(u"{web}"_s, n.l.h.service.baseUrl(FakeHost::web));
+        const qsizetype rejectedBefore = n.l.rejectionLines().size();
+        n.l.postNamed(u"moveToBookDetail"_s, QString::fromUtf8(QJsonDocument(QJsonObject{{u"url"_s, url}}).toJson()));
+        if (!opened) {
+            QVERIFY(n.l.handled());
+            QVERIFY(n.l.h.viewers->window());
+            QVERIFY(!n.l.h.calls.join(u'\n').contains(u"webview.openPage"_s));
+            QCOMPARE(n.l.rejectionLines().size(), rejectedBefore + 1);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!n.l.h.viewers->window(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(n.l.h.calls.contains(u"webview.openPage "_s + url), 10000);
+    }
+};
+
+QTEST_MAIN(tst_viewer_navigation)
+#include "tst_viewer_navigation.moc"
