@@ -2,25 +2,34 @@
 // sign-in screen with its terms, "동의", the subscribe button, the browser (a test launcher that
 // follows the fake's login page and its redirect, then starts the built client with the link it
 // ends in, as the desktop does), the running client taking the link from that second process,
-// the login, and the main web view.
+// the login, and the main web view. Then the member's first walk through the main window: the
+// home page with the member, the rail's tabs, the page's own messages, a book page and back.
 
 #include "app/app_registrations.h"
 #include "app/single_instance.h"
 #include "client_process.h"
 #include "design/modal/modal_host.h"
+#include "library/download/book_download_state_notifier.h"
+#include "library/state/shelf_cells.h"
 #include "platform/app_paths.h"
 #include "platform/url_launcher.h"
+#include "service/enums/gnb_tab.h"
 #include "shell/router/route_notifier.h"
 #include "shell/startup/app_startup.h"
 #include "shell/startup/env_file.h"
 #include "shell/state/app_flags.h"
+#include "shell/state/main_rail_state.h"
 #include "storage/pref_helper.h"
+#include "support/fake_books.h"
 #include "support/fake_member.h"
 #include "support/fake_web_login.h"
 #include "support/fake_web_pages.h"
 #include "support/local_service.h"
 #include "support/quick_items.h"
+#include "ui/webview/web_view_controller_state_notifier.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QQuickItem>
@@ -85,6 +94,26 @@ private:
     QNetworkAccessManager m_network;
 };
 
+// How often the page at `path` has finished loading, as the page itself reports it.
+int loads(const test::FakeService &service, const QString &path)
+{
+    int count = 0;
+    for (const test::RecordedRequest &request : service.requests(test::FakeHost::web, u"/__loaded"_s))
+        count += request.queryValue(u"path"_s) == path ? 1 : 0;
+    return count;
+}
+
+// The login cookie a page request carried, as the page reads it.
+QJsonObject loginCookie(const test::RecordedRequest &request)
+{
+    for (const QByteArray &part : request.header("Cookie").value_or(QByteArray()).split(';')) {
+        const QByteArray item = part.trimmed();
+        if (item.startsWith("pagora="))
+            return QJsonDocument::fromJson(item.mid(7)).object();
+    }
+    return {};
+}
+
 } // namespace
 
 class TestSignInEndToEnd : public QObject
@@ -107,6 +136,9 @@ private Q_SLOTS:
         test::answerMember(local.service, member);
         test::answerWebPages(local.service);
         test::answerWebLogin(local.service, member);
+        QTemporaryDir packages;
+        const test::FakeBooks books(packages.path());
+        test::answerBookDownloads(local.service, books);
         QTemporaryDir webCache;
         platform::setWebCacheDirOverride(webCache.path());
         test::ClientProcesses clients(local.service);
@@ -152,6 +184,64 @@ private Q_SLOTS:
         auto *prefs = container.find<storage::PrefHelper>();
         QCOMPARE(prefs->getMemberSeq().value_or(QString()), QString::number(member.memberSeq));
         QCOMPARE(prefs->getSessionId().value_or(QString()), *member.sessionAfter);
+
+        // The home page, asked for with the member's session in its cookie, shows the member.
+        QTRY_VERIFY_WITH_TIMEOUT(loads(local.service, u"/"_s) >= 1, 20000);
+        const QJsonObject cookie = loginCookie(local.service.lastRequest(test::FakeHost::web, u"/"_s));
+        QCOMPARE(cookie.value(u"session_id"_s).toString(), *member.sessionAfter);
+        QCOMPARE(cookie.value(u"mem_seq"_s).toString(), QString::number(member.memberSeq));
+        auto *controller = container.find<ui::webview::WebViewControllerStateNotifier>();
+        QVERIFY(controller);
+        const auto pageText
+            = [controller](const QString &script) { return QCoro::waitFor(controller->evaluate(script)).toString(); };
+        QTRY_COMPARE_WITH_TIMEOUT(pageText(u"document.getElementById('member').textContent"_s),
+                                  u"회원 %1"_s.arg(member.memberSeq), 5000);
+
+        // The rail's "내서재": the library page, the shelf tab selected.
+        auto &rail = container.read<MainRailState>();
+        const auto tab = [window](GnbTab tab) {
+            return test::findQuickItem(window->contentItem(), u"railTab_%1"_s.arg(int(tab)));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(tab(GnbTab::shelf), 5000);
+        test::clickCentre(window, tab(GnbTab::shelf));
+        QTRY_COMPARE_WITH_TIMEOUT(rail.tab(), GnbTab::shelf, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(loads(local.service, u"/v4/library"_s), 1, 10000);
+        QCOMPARE(router.location(), u"/main_webview"_s);
+
+        // "투데이": the home page again.
+        const int homeLoads = loads(local.service, u"/"_s);
+        test::clickCentre(window, tab(GnbTab::home));
+        QTRY_COMPARE_WITH_TIMEOUT(rail.tab(), GnbTab::home, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(loads(local.service, u"/"_s), homeLoads + 1, 10000);
+
+        // The page closing its library: the shelf tab and its "all" tab are selected, and while
+        // connected the router keeps the web view rather than the native shelf.
+        pageText(u"window.pagora.post('closeingLibrary', {})"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(rail.tab(), GnbTab::shelf, 2000);
+        QCOMPARE(container.read<library::MyShelfTabState>().tab(), library::MyShelfTabs::all);
+        QTest::qWait(300);
+        QCOMPARE(router.location(), u"/main_webview"_s);
+
+        // A book page from the home page's link shows the back button, which leads home again.
+        test::clickCentre(window, tab(GnbTab::home));
+        QTRY_COMPARE_WITH_TIMEOUT(loads(local.service, u"/"_s), homeLoads + 2, 10000);
+        QVERIFY(!test::findQuickItem(window->contentItem(), u"backButton"_s)->isVisible());
+        pageText(u"document.querySelector('a[href^=\"/v3/bookDetail/\"]').click()"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(loads(local.service, u"/v3/bookDetail/200012345"_s), 1, 10000);
+        QQuickItem *back = test::findQuickItem(window->contentItem(), u"backButton"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(back->isVisible(), 5000);
+        test::clickCentre(window, back);
+        QTRY_COMPARE_WITH_TIMEOUT(loads(local.service, u"/"_s), homeLoads + 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!back->isVisible(), 5000);
+
+        // "읽기" on a book's page: the screen's handler runs the open flow, which queues the
+        // download of a book the device does not have.
+        const test::FakeBook &book = test::FakeBooks::all().first();
+        pageText(u"location.href = '/v3/bookDetail/%1'"_s.arg(book.id));
+        QTRY_COMPARE_WITH_TIMEOUT(loads(local.service, u"/v3/bookDetail/"_s + book.id), 1, 10000);
+        pageText(u"document.querySelector('button.read').click()"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!local.service.requests(test::FakeHost::apis, u"/v3/library/books/"_s).isEmpty(),
+                                 15000);
 
         startup.reset();
         platform::setWebCacheDirOverride({});

@@ -200,6 +200,20 @@ void answerBookDownloads(FakeService &service, const FakeBooks &books)
     for (const FakeBook &book : FakeBooks::all())
         ids.append(book.id);
     service.on(FakeHost::apis, "POST", u"/v3/library/books/"_s, FakeReply::json(QJsonObject{{u"books"_s, ids}}));
+    // What opening a book from a page asks first: its summary, the member's right to read it
+    // (granted for every book here) and whether it is open on another device (it is not).
+    QJsonArray rights;
+    for (const FakeBook &book : FakeBooks::all()) {
+        rights.append(QJsonObject{{u"book_id"_s, book.id}, {u"download_result"_s, QJsonObject{{u"code"_s, u"00"_s}}}});
+        if (!book.episodeUuid.isEmpty())
+            continue;
+        service.on(FakeHost::apis, "GET", u"/v3/content/summary/book/%1/"_s.arg(book.id),
+                   FakeReply::json(book.toJson()));
+        service.on(FakeHost::apis, "GET", u"/v3/viewer/transaction/book/%1/"_s.arg(book.id),
+                   FakeReply::json(QJsonObject{{u"data"_s, QJsonObject{{u"status"_s, true}}}}));
+    }
+    service.on(FakeHost::apis, "POST", u"/v3/library/bookread/"_s,
+               FakeReply::json(QJsonObject{{u"content_info"_s, rights}}));
     const QString install = service.baseUrl(FakeHost::install);
     for (const FakeBook &book : FakeBooks::all()) {
         const QString route = book.episodeUuid.isEmpty() ? u"/v3/viewer/download/%1/"_s.arg(book.id)

@@ -4,7 +4,8 @@
 // an EPUB unpacked into books/epub/<id>, a PDF kept whole as books/pdf/<id>.pdf, and an episode
 // of a picture serial unpacked into books/image. The packages are written at start into a
 // folder of the caller's and served by the install host, behind the two calls a download makes
-// first (adding the book to the library, asking for the package's address).
+// first (adding the book to the library, asking for the package's address) and, for the books
+// sold whole, the calls opening one from a page makes before it (summary, rights, transaction).
 //
 //   FakeBooks books(folder);
 //   answerBookDownloads(service, books);
@@ -42,7 +43,8 @@ private:
     QString m_folder;
 };
 
-// The library call, the download information of each book or episode, and each package.
+// The open calls, the library call, the download information of each book or episode, and each
+// package.
 void answerBookDownloads(FakeService &service, const FakeBooks &books);
 
 } // namespace tindral::test

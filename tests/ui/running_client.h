@@ -39,6 +39,15 @@ public:
     // terms never come or do not close.
     [[nodiscard]] bool signIn()
     {
+        if (!agreeToTerms())
+            return false;
+        markSignedIn();
+        return true;
+    }
+
+    // The sign-in screen's terms, agreed to; false when they never come or do not close.
+    [[nodiscard]] bool agreeToTerms()
+    {
         design::ModalHost &host = container().read<design::ModalHost>();
         const auto terms = [&host] {
             for (const QVariant &entry : host.dialogs()) {
@@ -57,9 +66,13 @@ public:
             qWarning("a dialog stayed open after the terms");
             return false;
         }
+        return true;
+    }
+
+    void markSignedIn()
+    {
         container().read<shell::InitializationState>().setValue(true);
         container().read<shell::LoginState>().setValue(true);
-        return true;
     }
 
     [[nodiscard]] QQuickWindow *window() const { return m_startup.mainWindow(); }
