@@ -14,6 +14,7 @@
 #include "platform/app_paths.h"
 #include "platform/url_launcher.h"
 #include "service/enums/gnb_tab.h"
+#include "service/neighbours/viewer_windows.h"
 #include "shell/router/route_notifier.h"
 #include "shell/startup/app_startup.h"
 #include "shell/startup/env_file.h"
@@ -242,6 +243,10 @@ private Q_SLOTS:
         pageText(u"document.querySelector('button.read').click()"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!local.service.requests(test::FakeHost::apis, u"/v3/library/books/"_s).isEmpty(),
                                  15000);
+        // Downloaded, it opens in a viewer window.
+        auto *viewers = container.find<ViewerWindows>();
+        QVERIFY(viewers);
+        QTRY_VERIFY_WITH_TIMEOUT(viewers->isAnyOpen(), 30000);
 
         startup.reset();
         platform::setWebCacheDirOverride({});
