@@ -6,7 +6,9 @@
 // Header-only, so that only tests that use it link the design system.
 
 #include "design/modal/dialog_presenter.h"
+#include "support/held_answer.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QList>
 #include <QObject>
@@ -27,8 +29,20 @@ public:
         design::TextModalSpec spec;
         bool open = true;
         design::ModalResult result = design::ModalResult::dismissed;
-        QObject answered; // its objectNameChanged resumes the caller
+        HeldAnswer answered;
     };
+
+    ~ScriptedDialogPresenter() override
+    {
+        // Dialogs still held end dismissed, their callers resumed now: the resumption is queued
+        // on the answer, and no event loop would deliver it once the presenter is gone.
+        for (const std::unique_ptr<OpenDialog> &dialog : held) {
+            if (dialog->open) {
+                end(*dialog, design::ModalResult::dismissed);
+                QCoreApplication::sendPostedEvents(&dialog->answered, QEvent::MetaCall);
+            }
+        }
+    }
 
     QCoro::Task<design::ModalResult> showTextModal(design::TextModalSpec spec) override
     {
@@ -36,7 +50,7 @@ public:
         if (holdOpen) {
             OpenDialog *dialog = held.emplace_back(std::make_unique<OpenDialog>()).get();
             dialog->spec = spec;
-            auto answer = qCoro(&dialog->answered, &QObject::objectNameChanged);
+            auto answer = qCoro(&dialog->answered, &HeldAnswer::given);
             co_await std::move(answer);
             co_return dialog->result;
         }
@@ -101,7 +115,7 @@ private:
     {
         dialog.open = false;
         dialog.result = result;
-        dialog.answered.setObjectName(QStringLiteral("answered"));
+        dialog.answered.give();
     }
 };
 
