@@ -95,7 +95,10 @@ public:
     void click(QPoint at) { QTest::mouseClick(view.get(), Qt::LeftButton, {}, at); }
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(view.get(), key, modifiers); }
 
-    static QQuickItem *findIn(QQuickItem *item, const QString &objectName)
+    // Not checked for its dynamic type: a web view's tree holds the web engine's own items, whose
+    // library is built without run-time type information, so the check cannot tell them apart
+    // from a bad pointer.
+    __attribute__((no_sanitize("vptr"))) static QQuickItem *findIn(QQuickItem *item, const QString &objectName)
     {
         if (!item || !item->isVisible())
             return nullptr;

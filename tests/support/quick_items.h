@@ -12,8 +12,10 @@
 
 namespace tindral::test {
 
-// The first item named `name` in the tree under `root` (depth first), or null.
-inline QQuickItem *findQuickItem(QQuickItem *root, const QString &name)
+// The first item named `name` in the tree under `root` (depth first), or null. Not checked for
+// its dynamic type: a web view's tree holds the web engine's own items, built without run-time
+// type information.
+__attribute__((no_sanitize("vptr"))) inline QQuickItem *findQuickItem(QQuickItem *root, const QString &name)
 {
     if (!root)
         return nullptr;
