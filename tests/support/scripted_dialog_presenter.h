@@ -6,16 +6,16 @@
 // Header-only, so that only tests that use it link the design system.
 
 #include "design/modal/dialog_presenter.h"
-#include "support/held_answer.h"
 
-#include <QCoreApplication>
-#include <QCoroSignal>
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 
+#include <coroutine>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tindral::test {
@@ -29,18 +29,18 @@ public:
         design::TextModalSpec spec;
         bool open = true;
         design::ModalResult result = design::ModalResult::dismissed;
-        HeldAnswer answered;
+        std::coroutine_handle<> waiter; // the caller, until it is resumed
+        QObject context; // a resumption still pending goes with the dialog
     };
 
     ~ScriptedDialogPresenter() override
     {
-        // Dialogs still held end dismissed, their callers resumed now: the resumption is queued
-        // on the answer, and no event loop would deliver it once the presenter is gone.
+        // Callers still waiting end now, dismissed unless answered: no event loop would resume
+        // them once the presenter is gone.
         for (const std::unique_ptr<OpenDialog> &dialog : held) {
-            if (dialog->open) {
-                end(*dialog, design::ModalResult::dismissed);
-                QCoreApplication::sendPostedEvents(&dialog->answered, QEvent::MetaCall);
-            }
+            dialog->open = false;
+            if (std::coroutine_handle<> waiter = std::exchange(dialog->waiter, {}))
+                waiter.resume();
         }
     }
 
@@ -50,8 +50,7 @@ public:
         if (holdOpen) {
             OpenDialog *dialog = held.emplace_back(std::make_unique<OpenDialog>()).get();
             dialog->spec = spec;
-            auto answer = qCoro(&dialog->answered, &HeldAnswer::given);
-            co_await std::move(answer);
+            co_await Answered{*dialog};
             co_return dialog->result;
         }
         if (textAnswers.empty())
@@ -111,11 +110,25 @@ public:
     QList<design::ModalSpec> modals;
 
 private:
+    // Suspends the caller until its dialog ends.
+    struct Answered
+    {
+        OpenDialog &dialog;
+        [[nodiscard]] bool await_ready() const noexcept { return !dialog.open; }
+        void await_suspend(std::coroutine_handle<> caller) noexcept { dialog.waiter = caller; }
+        void await_resume() const noexcept { }
+    };
+
+    // The caller resumes from the event loop, as after a real dialog, not inside this call.
     static void end(OpenDialog &dialog, design::ModalResult result)
     {
         dialog.open = false;
         dialog.result = result;
-        dialog.answered.give();
+        OpenDialog *ended = &dialog;
+        QTimer::singleShot(0, &dialog.context, [ended] {
+            if (std::coroutine_handle<> waiter = std::exchange(ended->waiter, {}))
+                waiter.resume();
+        });
     }
 };
 
