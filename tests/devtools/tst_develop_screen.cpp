@@ -26,12 +26,17 @@ struct Section
 };
 
 const QList<Section> kSections{
-    {u"Theme"_s, {}, 0},        {u"Member"_s, u"memberView"_s, 8},
-    {u"Viewer"_s, {}, 8},       {u"Story"_s, {}, 8},
-    {u"StoryAudio"_s, {}, 8},   {u"StoryBookView"_s, {}, 8},
-    {u"DB"_s, {}, 8},           {u"MemberInfo"_s, u"memberInfoView"_s, 8},
-    {u"Local Server"_s, {}, 8}, {u"TTS"_s, {}, 24},
-    {u"LOG"_s, {}, 24},
+    {u"Theme"_s, u"themeView"_s, 0},
+    {u"Member"_s, u"memberView"_s, 8},
+    {u"Viewer"_s, u"viewerView"_s, 8},
+    {u"Story"_s, u"storyView"_s, 8},
+    {u"StoryAudio"_s, u"storyAudioView"_s, 8},
+    {u"StoryBookView"_s, u"storyBookView"_s, 8},
+    {u"DB"_s, u"databaseView"_s, 8},
+    {u"MemberInfo"_s, u"memberInfoView"_s, 8},
+    {u"Local Server"_s, u"localServerView"_s, 8},
+    {u"TTS"_s, u"ttsView"_s, 24},
+    {u"LOG"_s, u"logView"_s, 24},
 };
 
 // The screen from its registered source, in a window of its own.

@@ -11,6 +11,7 @@
 #include "support/fake_batch.h"
 #include "support/fake_books.h"
 #include "support/fake_covers.h"
+#include "support/fake_devtools.h"
 #include "support/fake_install_host.h"
 #include "support/fake_member.h"
 #include "support/fake_service.h"
@@ -110,6 +111,7 @@ int main(int argc, char *argv[])
         tindral::test::ApiOutage outage(service);
         QJsonObject hostsObject = QJsonDocument::fromJson(service.hostsJson()).object();
         hostsObject.insert(QStringLiteral("shortLinkHost"), service.baseUrl(tindral::test::kShortLinkHost));
+        tindral::test::answerDevtools(service, hostsObject);
         const QByteArray hosts = QJsonDocument(hostsObject).toJson();
         if (!writeHostsFile(QFile::decodeName(argv[1]), hosts)) {
             std::fprintf(stderr, "cannot write the hosts file %s\n", argv[1]);

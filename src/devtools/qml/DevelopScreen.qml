@@ -13,17 +13,17 @@ Rectangle {
     readonly property real padding: 8
     // heading, view (a file of this module; "" while there is none) and the gap after the view.
     readonly property var sections: [
-        { heading: "Theme", view: "", gap: 0 },
+        { heading: "Theme", view: "ThemeView.qml", gap: 0 },
         { heading: "Member", view: "MemberView.qml", gap: 8 },
-        { heading: "Viewer", view: "", gap: 8 },
-        { heading: "Story", view: "", gap: 8 },
-        { heading: "StoryAudio", view: "", gap: 8 },
-        { heading: "StoryBookView", view: "", gap: 8 },
-        { heading: "DB", view: "", gap: 8 },
+        { heading: "Viewer", view: "ViewerView.qml", gap: 8 },
+        { heading: "Story", view: "StoryView.qml", gap: 8 },
+        { heading: "StoryAudio", view: "StoryAudioView.qml", gap: 8 },
+        { heading: "StoryBookView", view: "StoryBookView.qml", gap: 8 },
+        { heading: "DB", view: "DatabaseView.qml", gap: 8 },
         { heading: "MemberInfo", view: "MemberInfoView.qml", gap: 8 },
-        { heading: "Local Server", view: "", gap: 8 },
-        { heading: "TTS", view: "", gap: 24 },
-        { heading: "LOG", view: "", gap: 24 }
+        { heading: "Local Server", view: "LocalServerView.qml", gap: 8 },
+        { heading: "TTS", view: "TTSView.qml", gap: 24 },
+        { heading: "LOG", view: "LogView.qml", gap: 24 }
     ]
 
     color: Theme.colors.uiBackground

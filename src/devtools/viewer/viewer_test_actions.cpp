@@ -1,0 +1,280 @@
+#include "devtools/viewer/viewer_test_actions.h"
+
+#include "design/design_system.h"
+#include "design/modal/dialog_presenter.h"
+#include "devtools/common/debug_lines.h"
+#include "devtools/dev_test_data.h"
+#include "library/open/open_book_flow.h"
+#include "platform/font_list.h"
+#include "service/http/service_hosts.h"
+#include "service/rest/rest_client.h"
+#include "service/rest/viewer_repository.h"
+#include "service/util/detached.h"
+#include "ui/dialogs/prompt_modals.h"
+#include "viewer/window/viewer_web_view_state_notifier.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QUrl>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace tindral::devtools {
+namespace {
+
+using Handler = QCoro::Task<QStringList> (ViewerTestActions::*)();
+
+struct Button
+{
+    const char *label;
+    Handler handler;
+};
+
+// In the order of the section on screen.
+const Button kButtons[] = {
+    {"getViewer call", &ViewerTestActions::onTapGetViewer},
+    {"postViewer call", &ViewerTestActions::onTapPostViewer},
+    {"Print Font", &ViewerTestActions::printFont},
+    {"Viewer state", &ViewerTestActions::onTapViewerState},
+    {"open episode", &ViewerTestActions::openEpisodeData},
+    {"open pay modal", &ViewerTestActions::openPayModal},
+    {"open agree dialog", &ViewerTestActions::openAgreeDialog},
+};
+
+QCoro::Task<void> dropLines(QCoro::Task<QStringList> handler) { co_await std::move(handler); }
+
+QCoro::Task<QStringList> nothing() { co_return QStringList(); }
+
+QString jsonText(const QJsonValue &value)
+{
+    if (value.isUndefined())
+        return u"null"_s;
+    // Wrapped, so that a bare value is written as JSON too.
+    QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(text.mid(1, text.size() - 2));
+}
+
+QCoro::Task<QStringList> showDevModal(Container *container, design::ModalSpec spec, QString handler)
+{
+    DebugLines log;
+    design::DialogPresenter *presenter = container ? container->find<design::DialogPresenter>() : nullptr;
+    if (!presenter) {
+        log.add(u"no dialog presenter: "_s + spec.component.fileName() + u" not shown"_s);
+        co_return log.lines();
+    }
+    try {
+        QCoro::Task<QVariant> shown = presenter->showModal(std::move(spec));
+        co_await std::move(shown);
+    } catch (const std::exception &failure) {
+        log.fatal(handler, QString::fromUtf8(failure.what()));
+    } catch (...) {
+        log.fatal(handler, u"unknown failure"_s);
+    }
+    co_return log.lines();
+}
+
+template<class T>
+QString listText(const std::optional<QList<T>> &items)
+{
+    if (!items)
+        return u"null"_s;
+    QStringList maps;
+    for (const T &item : *items)
+        maps.append(QString::fromUtf8(item.toJson().toText()));
+    return u"["_s + maps.join(u","_s) + u"]"_s;
+}
+
+// The three lines of a reading-data reply; none of the lists without data.
+void logViewer(DebugLines &log, const std::optional<ViewerModel> &data)
+{
+    log.add(u"bookmark : "_s + (data ? listText(data->bookmark) : u"null"_s));
+    log.add(u"highlight : "_s + (data ? listText(data->highlight) : u"null"_s));
+    log.add(u"history : "_s + (data ? listText(data->history) : u"null"_s));
+}
+
+// The reading data of the book on the environment's API host; with `postBack` sent back as read.
+QCoro::Task<QStringList> viewerCall(Container *container, QString bookId, bool postBack)
+{
+    DebugLines log;
+    if (!container)
+        co_return log.lines();
+    try {
+        // No host map: the lookup throws, and the failure is logged here.
+        const QString host = configuredHost(*container, hostkeys::apiHost);
+        const ViewerRepository repository = viewerRepositoryProvider(*container);
+        QCoro::Task<BaseResponseModel<ViewerModel>> reading = repository.getViewer(host, bookId, 0);
+        const BaseResponseModel<ViewerModel> reply = co_await std::move(reading);
+        logViewer(log, reply.respData);
+        if (postBack) {
+            if (!reply.respData) {
+                log.add(u"postViewer body null"_s);
+                co_return log.lines();
+            }
+            QCoro::Task<BaseResponseModel<ViewerModel>> sending = repository.postViewer(host, *reply.respData, bookId);
+            const BaseResponseModel<ViewerModel> posted = co_await std::move(sending);
+            const QJsonObject postedMap
+                = posted.toJson([](const ViewerModel &model) { return QJsonValue(model.toJson().toObject()); });
+            log.add(u"postResp : "_s + QString::fromUtf8(QJsonDocument(postedMap).toJson(QJsonDocument::Compact)));
+        }
+    } catch (const std::exception &failure) {
+        log.failed(failure);
+    } catch (...) {
+        log.failedUnknown();
+    }
+    co_return log.lines();
+}
+
+// The flow is held by the task for its whole run: the view may go meanwhile.
+QCoro::Task<QStringList> openEpisodeWith(std::shared_ptr<library::OpenBookFlow> flow, QString episodeUuid)
+{
+    DebugLines log;
+    if (!flow)
+        co_return log.lines();
+    try {
+        QCoro::Task<bool> opening = flow->openEpisode(std::move(episodeUuid), {});
+        co_await std::move(opening);
+    } catch (const std::exception &failure) {
+        log.fatal(u"openEpisodeData"_s, QString::fromUtf8(failure.what()));
+    } catch (...) {
+        log.fatal(u"openEpisodeData"_s, u"unknown failure"_s);
+    }
+    co_return log.lines();
+}
+
+} // namespace
+
+ViewerTestActions::ViewerTestActions(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ViewerTestActions::ViewerTestActions(Container &container, QObject *parent)
+    : QObject(parent)
+    , m_container(&container)
+{
+}
+
+ViewerTestActions::~ViewerTestActions() = default;
+
+void ViewerTestActions::componentComplete()
+{
+    if (m_container)
+        return;
+    m_container = design::containerForEngine(qmlEngine(this));
+    if (!m_container)
+        PagoraLog::error(u"ViewerTestActions: the engine has no container; the buttons do nothing"_s);
+}
+
+QStringList ViewerTestActions::buttons()
+{
+    QStringList labels;
+    for (const Button &button : kButtons)
+        labels.append(QString::fromUtf8(button.label));
+    return labels;
+}
+
+void ViewerTestActions::press(const QString &label) { runDetached(dropLines(run(label)), label); }
+
+QCoro::Task<QStringList> ViewerTestActions::run(QString label)
+{
+    Handler handler = nullptr;
+    for (const Button &button : kButtons) {
+        if (label == QString::fromUtf8(button.label))
+            handler = button.handler;
+    }
+    QCoro::Task<QStringList> running = handler ? (this->*handler)() : nothing();
+    co_return co_await std::move(running);
+}
+
+std::shared_ptr<library::OpenBookFlow> ViewerTestActions::flow()
+{
+    if (!m_flow && m_container)
+        m_flow = library::OpenBookFlow::create(*m_container, this);
+    return m_flow;
+}
+
+QCoro::Task<QStringList> ViewerTestActions::onTapGetViewer()
+{
+    QCoro::Task<QStringList> calling = viewerCall(m_container, QString::fromLatin1(kDevTestViewerBookId), false);
+    co_return co_await std::move(calling);
+}
+
+QCoro::Task<QStringList> ViewerTestActions::onTapPostViewer()
+{
+    QCoro::Task<QStringList> calling = viewerCall(m_container, QString::fromLatin1(kDevTestPostViewerBookId), true);
+    co_return co_await std::move(calling);
+}
+
+QCoro::Task<QStringList> ViewerTestActions::printFont()
+{
+    DebugLines log;
+    try {
+        QJsonArray fonts;
+        for (const platform::FontEntry &font : platform::installedFonts())
+            fonts.append(QJsonObject{{u"path"_s, font.path}, {u"name"_s, font.name}});
+        log.add(QString::fromUtf8(QJsonDocument(fonts).toJson(QJsonDocument::Compact)));
+    } catch (const std::exception &failure) {
+        log.fatal(u"printFont"_s, QString::fromUtf8(failure.what()));
+    }
+    co_return log.lines();
+}
+
+QCoro::Task<QStringList> ViewerTestActions::onTapViewerState()
+{
+    DebugLines log;
+    Container *container = m_container;
+    try {
+        // Only a holder that exists can have a window: asking must not build one.
+        QPointer<viewer::ViewerWebViewStateNotifier> holder
+            = container ? container->find<viewer::ViewerWebViewStateNotifier>() : nullptr;
+        QString text;
+        if (holder && holder->window()) {
+            QCoro::Task<std::optional<QString>> evaluating = holder->evaluateJavascript(QLatin1String(kStateScript));
+            const std::optional<QString> result = co_await std::move(evaluating);
+            text = result.value_or(QString());
+        }
+        log.add(u"test data "_s + text);
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(u"["_s.append(text).append(u"]"_s).toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || document.array().size() != 1)
+            throw std::runtime_error("FormatException: the state is not JSON: " + error.errorString().toStdString());
+        const QJsonValue state = document.array().first();
+        log.add(u"test state "_s + jsonText(state));
+        log.add(u"test state location "_s + jsonText(state.toObject().value(u"location"_s)));
+        log.add(u"test state location_percent "_s + jsonText(state.toObject().value(u"location_percent"_s)));
+    } catch (const std::exception &failure) {
+        log.fatal(u"onTapViewerState"_s, QString::fromUtf8(failure.what()));
+    } catch (...) {
+        log.fatal(u"onTapViewerState"_s, u"unknown failure"_s);
+    }
+    co_return log.lines();
+}
+
+QCoro::Task<QStringList> ViewerTestActions::openEpisodeData()
+{
+    QCoro::Task<QStringList> opening = openEpisodeWith(flow(), QString::fromLatin1(kDevTestEpisodeId));
+    co_return co_await std::move(opening);
+}
+
+QCoro::Task<QStringList> ViewerTestActions::openPayModal()
+{
+    QCoro::Task<QStringList> showing = showDevModal(m_container, ui::payModalSpec(), u"openPayModal"_s);
+    co_return co_await std::move(showing);
+}
+
+QCoro::Task<QStringList> ViewerTestActions::openAgreeDialog()
+{
+    design::ModalSpec spec;
+    spec.component = QUrl(QLatin1String(kAgreeScreenSource));
+    // It sizes itself to 90 % of the window; only its own buttons close it.
+    spec.barrierDismissible = false;
+    QCoro::Task<QStringList> showing = showDevModal(m_container, std::move(spec), u"openAgreeDialog"_s);
+    co_return co_await std::move(showing);
+}
+
+} // namespace tindral::devtools

@@ -1,0 +1,68 @@
+#pragma once
+
+// The handlers of the developer screen's viewer section: the reading-data calls on the current
+// environment's API host, the installed-font list, the reading position of the open viewer window, the member's open
+// flow for a test episode, and the subscription and terms dialogs. Each reports to the debug log and hands its lines
+// back; none lets a failure escape, since a throw out of a tap would end the process.
+//
+// QML creates it as `ViewerTestActions {}` and it takes the engine's container; C++ makes it with
+// the container.
+
+#include "service/container/container.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace tindral::library {
+class OpenBookFlow;
+}
+
+namespace tindral::devtools {
+
+// Not final: QML derives from the types it creates.
+class ViewerTestActions
+    : public QObject
+    , public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(QStringList buttons READ buttons CONSTANT)
+
+public:
+    static constexpr auto kStateScript = "window.__STATE__.locations";
+    static constexpr auto kAgreeScreenSource = "qrc:/qt/qml/Tindral/Shell/qml/AgreeScreen.qml";
+
+    explicit ViewerTestActions(QObject *parent = nullptr);
+    explicit ViewerTestActions(Container &container, QObject *parent = nullptr);
+    ~ViewerTestActions() override;
+
+    [[nodiscard]] static QStringList buttons();
+
+    Q_INVOKABLE void press(const QString &label);
+    QCoro::Task<QStringList> run(QString label);
+
+    QCoro::Task<QStringList> onTapGetViewer();
+    QCoro::Task<QStringList> onTapPostViewer();
+    QCoro::Task<QStringList> printFont();
+    QCoro::Task<QStringList> onTapViewerState();
+    QCoro::Task<QStringList> openEpisodeData();
+    QCoro::Task<QStringList> openPayModal();
+    QCoro::Task<QStringList> openAgreeDialog();
+
+    void classBegin() override { }
+    void componentComplete() override;
+
+private:
+    std::shared_ptr<library::OpenBookFlow> flow();
+
+    Container *m_container = nullptr;
+    std::shared_ptr<library::OpenBookFlow> m_flow;
+};
+
+} // namespace tindral::devtools
