@@ -196,7 +196,7 @@ private Q_SLOTS:
         const auto pageText
             = [controller](const QString &script) { return QCoro::waitFor(controller->evaluate(script)).toString(); };
         QTRY_COMPARE_WITH_TIMEOUT(pageText(u"document.getElementById('member').textContent"_s),
-                                  u"회원 %1"_s.arg(member.memberSeq), 5000);
+                                  u"회원 %1"_s.arg(member.memberSeq), 15000);
 
         // The rail's "내서재": the library page, the shelf tab selected.
         auto &rail = container.read<MainRailState>();

@@ -79,7 +79,8 @@ public:
 
 inline QByteArray readerFixturePage()
 {
-    QFile page(QFINDTESTDATA("reader_fixture.html"));
+    // By the folder's own path: tests of other folders include this harness too.
+    QFile page(QStringLiteral(TINDRAL_VIEWER_TEST_DIR "/reader_fixture.html"));
     if (!page.open(QIODevice::ReadOnly))
         qFatal("the reader fixture page is missing");
     return page.readAll();

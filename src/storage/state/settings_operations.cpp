@@ -123,6 +123,8 @@ void DatabaseStateNotifier::resetTables()
             createTable(db(), *table);
             noteChange(table->name);
         }
+        // The shelf's episode index went with the episode table.
+        ensureShelfIndex();
     });
 }
 
