@@ -210,6 +210,9 @@ private Q_SLOTS:
         };
         QCOMPARE(indexCount(), 1);
         f.database().resetTables();
+        QCOMPARE(indexCount(), 1);
+        // A load brings it back if anything dropped it since.
+        f.exec(u"DROP INDEX \"episode_book_id\";"_s);
         QCOMPARE(indexCount(), 0);
         QCOMPARE(f.database().getShelfBooks().size(), 0);
         QCOMPARE(indexCount(), 1);
