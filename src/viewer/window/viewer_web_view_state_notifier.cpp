@@ -101,6 +101,9 @@ ViewerWebViewStateNotifier::~ViewerWebViewStateNotifier()
     // `alive`. The waits for an opening or a close resume through queued calls, which would die
     // with this object and leave their frames suspended for good: they are delivered now.
     m_destroying = true;
+    // Resumptions already queued go first: a waiter whose signal was emitted in this turn would
+    // otherwise get a second resumption below, after the first had finished it and freed its wait.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     Q_EMIT openingFinished();
     Q_EMIT closeFinished();
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
