@@ -37,9 +37,12 @@ public:
     {
         // Callers still waiting end now, dismissed unless answered: no event loop would resume
         // them once the presenter is gone.
-        for (const std::unique_ptr<OpenDialog> &dialog : held) {
-            dialog->open = false;
-            if (std::coroutine_handle<> waiter = std::exchange(dialog->waiter, {}))
+        // A caller resumed here that asks for another dialog gets an answer at once, and the list
+        // may still grow: walked by index.
+        holdOpen = false;
+        for (size_t i = 0; i < held.size(); ++i) {
+            held[i]->open = false;
+            if (std::coroutine_handle<> waiter = std::exchange(held[i]->waiter, {}))
                 waiter.resume();
         }
     }
