@@ -762,6 +762,25 @@ private Q_SLOTS:
         QCOMPARE(f.partFiles(), QStringList());
     }
 
+    // A cover host that never answers does not keep its fetch past the client: the fetch is
+    // cancelled with its holder and asks for no fallback image then.
+    void coverFetchEndsWithItsHolder()
+    {
+        ConsoleCapture console;
+        {
+            Fixture f;
+            f.service.on(FakeHost::install, "GET", QStringLiteral("/covers/slow.jpg"), FakeReply::stalled());
+            BookModel book(kBookId);
+            book.contentThumbUrl = f.install() + QStringLiteral("/covers/slow.jpg");
+            f.queue().downloadCoverImage(book);
+            QTRY_VERIFY_WITH_TIMEOUT(!f.service.requests().isEmpty(), 5000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(console.contains(QStringLiteral("downloadCoverImage cancelled")), 5000);
+        QTest::qWait(100);
+        QVERIFY2(!console.contains(QStringLiteral("downloadCoverImage failed")),
+                 qPrintable(console.lines().join(u'\n')));
+    }
+
     void prepareViewerWindowPosition_data()
     {
         QTest::addColumn<QString>("saved"); // null: nothing stored

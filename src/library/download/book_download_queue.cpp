@@ -48,6 +48,7 @@ BookDownloadStateNotifier::~BookDownloadStateNotifier()
     // is going away.
     for (const std::shared_ptr<DownloadRun> &run : m_runs)
         run->cancelToken()->cancel();
+    m_coverFetches->cancel();
 }
 
 void BookDownloadStateNotifier::assign(DownloadQueue queue)

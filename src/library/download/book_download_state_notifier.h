@@ -21,6 +21,7 @@
 #include "service/models/book/book_download_state.h"
 #include "service/models/book/download_book_model.h"
 #include "service/models/episode/episode_model.h"
+#include "service/util/cancel_token.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -213,6 +214,9 @@ private:
     Container &m_container;
     std::shared_ptr<const DownloadQueue> m_queue;
     std::vector<std::shared_ptr<DownloadRun>> m_runs;
+    // The cover fetches run detached; they end with this holder rather than wait on a slow host
+    // past the client's end.
+    std::shared_ptr<CancelToken> m_coverFetches = CancelToken::create();
 };
 
 } // namespace tindral::library

@@ -31,24 +31,36 @@ namespace {
 constexpr int kDefaultPositionDivisor = 3;
 
 // Fetches the image into its file; a missing or failing address gets the no-thumbnail image.
+// A cancel (the holder going) ends it quietly, without the fallback.
 QCoro::Task<void> fetchCover(std::shared_ptr<HttpClient> http, std::optional<QString> url, QString path,
-                             QString noThumbnail)
+                             QString noThumbnail, std::shared_ptr<CancelToken> cancel)
 {
-    if (url && !url->isEmpty()) {
+    const auto fetch = [&](const QString &address) {
         HttpRequest request;
-        request.url = QUrl(*url);
+        request.url = QUrl(address);
+        request.cancelToken = cancel;
+        return http->download(std::move(request), path, {});
+    };
+    if (url && !url->isEmpty()) {
         try {
-            QCoro::Task<HttpResponse> fetching = http->download(request, path, {});
+            QCoro::Task<HttpResponse> fetching = fetch(*url);
             co_await std::move(fetching);
             co_return;
         } catch (const std::exception &error) {
             PagoraLog::debug(u"downloadCoverImage error "_s + QString::fromUtf8(error.what()));
         }
     }
-    HttpRequest fallback;
-    fallback.url = QUrl(noThumbnail);
-    QCoro::Task<HttpResponse> fetching = http->download(fallback, path, {});
-    co_await std::move(fetching);
+    if (!cancel->isCancelled()) {
+        try {
+            QCoro::Task<HttpResponse> fetching = fetch(noThumbnail);
+            co_await std::move(fetching);
+            co_return;
+        } catch (const std::exception &) {
+            if (!cancel->isCancelled())
+                throw;
+        }
+    }
+    PagoraLog::info(u"downloadCoverImage cancelled"_s);
 }
 
 std::optional<int> wholeNumber(const QJsonValue &value)
@@ -90,7 +102,7 @@ void BookDownloadStateNotifier::downloadCoverImage(const DownloadBookModel &item
         const std::optional<QString> path = BookStorage::coverImageFile(image.id, image.url);
         if (!path)
             continue;
-        runDetached(fetchCover(http, image.url, *path, noThumbnail), u"downloadCoverImage"_s);
+        runDetached(fetchCover(http, image.url, *path, noThumbnail, m_coverFetches), u"downloadCoverImage"_s);
     }
 }
 
