@@ -19,6 +19,7 @@
 #include "support/fake_member.h"
 #include "support/fake_shelf.h"
 #include "support/local_service.h"
+#include "support/quick_items.h"
 #include "support/service_fakes.h"
 #include "ui/shelf/my_shelf_state.h"
 #include "ui/shelf/shelf_books_model.h"
@@ -41,6 +42,7 @@ Q_IMPORT_QML_PLUGIN(Tindral_UiPlugin)
 
 using namespace tindral;
 using namespace tindral::shell;
+using tindral::test::findQuickObject;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -69,26 +71,6 @@ void seedShelf(const test::FakeMember &member)
         QVERIFY(cover.open(QIODevice::WriteOnly));
         cover.write(test::FakeCovers::defaultNoThumbnail());
     }
-}
-
-// The window's items by name, through the visual tree: loaded screens hang below their loaders.
-template<class T>
-T *findInWindow(QQuickWindow *window, const QString &name)
-{
-    if (!window)
-        return nullptr;
-    QList<QQuickItem *> pending{window->contentItem()};
-    while (!pending.isEmpty()) {
-        QQuickItem *item = pending.takeFirst();
-        if (item->objectName() == name) {
-            if (auto *found = qobject_cast<T *>(item))
-                return found;
-        }
-        if (T *found = item->findChild<T *>(name, Qt::FindDirectChildrenOnly))
-            return found;
-        pending += item->childItems();
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -136,15 +118,15 @@ private Q_SLOTS:
 
         QQuickWindow *window = startup->mainWindow();
         QVERIFY(window);
-        QTRY_VERIFY_WITH_TIMEOUT(findInWindow<ui::ShelfBooksModel>(window, u"shelfBooks"_s), 10000);
-        ui::ShelfBooksModel *books = findInWindow<ui::ShelfBooksModel>(window, u"shelfBooks"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(findQuickObject<ui::ShelfBooksModel>(window->contentItem(), u"shelfBooks"_s), 10000);
+        ui::ShelfBooksModel *books = findQuickObject<ui::ShelfBooksModel>(window->contentItem(), u"shelfBooks"_s);
         QTRY_COMPARE_WITH_TIMEOUT(books->count(), 3, 10000);
         QStringList ids;
         for (const ui::ShelfBookItem &item : books->books())
             ids << item.bookId();
         QCOMPARE(ids, (QStringList{u"772"_s, u"771"_s, u"770"_s}));
         QCOMPARE(container.read<library::OfflineBookCountState>().value(), 3);
-        QQuickItem *shelf = findInWindow<QQuickItem>(window, u"myShelfScreen"_s);
+        QQuickItem *shelf = findQuickObject<QQuickItem>(window->contentItem(), u"myShelfScreen"_s);
         QVERIFY(shelf);
         auto *state = qobject_cast<ui::MyShelfState *>(shelf->property("shelfState").value<QObject *>());
         QVERIFY(state);

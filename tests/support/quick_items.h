@@ -29,6 +29,27 @@ __attribute__((no_sanitize("vptr"))) inline QQuickItem *findQuickItem(QQuickItem
     return nullptr;
 }
 
+// The first object of type T named `name` in the item tree under `root`: an item itself, or a
+// non-visual child an item holds (a model declared inside a view). Unchecked, as above.
+template<class T>
+__attribute__((no_sanitize("vptr"))) T *findQuickObject(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    QList<QQuickItem *> pending{root};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->objectName() == name) {
+            if (auto *found = qobject_cast<T *>(item))
+                return found;
+        }
+        if (T *found = item->findChild<T *>(name, Qt::FindDirectChildrenOnly))
+            return found;
+        pending += item->childItems();
+    }
+    return nullptr;
+}
+
 // A left click at the item's centre; a missing item fails the test.
 inline void clickCentre(QQuickWindow *window, QQuickItem *target)
 {

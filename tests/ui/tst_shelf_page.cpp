@@ -39,10 +39,14 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QQuickItem>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <coroutine>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(Tindral_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
@@ -65,10 +69,8 @@ public:
     QCoro::Task<platform::ConnectivityResult> checkConnectivity() override
     {
         ++checks;
-        if (holding) {
-            auto released = qCoro(&gate, &QObject::objectNameChanged);
-            co_await std::move(released);
-        }
+        if (holding)
+            co_await Held{*this};
         if (fail)
             throw std::runtime_error("connectivity reading failed");
         QCoro::Task<platform::ConnectivityResult> reading = inner.checkConnectivity();
@@ -78,17 +80,31 @@ public:
     {
         return inner.subscribe(std::move(onData), std::move(onError));
     }
+    // Held readings resume from the event loop, as a real reading would, not inside this call.
     void release()
     {
         holding = false;
-        gate.setObjectName(gate.objectName() + u"x"_s);
+        QTimer::singleShot(0, &context, [waiters = std::exchange(waiters, {})] {
+            for (std::coroutine_handle<> waiter : waiters)
+                waiter.resume();
+        });
     }
 
     FakeConnectivityMonitor inner;
-    QObject gate;
+    QObject context;
+    std::vector<std::coroutine_handle<>> waiters;
     bool holding = false;
     bool fail = false;
     int checks = 0;
+
+private:
+    struct Held
+    {
+        GatedMonitor &monitor;
+        [[nodiscard]] bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> caller) { monitor.waiters.push_back(caller); }
+        void await_resume() const noexcept { }
+    };
 };
 
 BookModel storedBook(const QString &id, const QString &title, const QString &createdAt)
