@@ -70,6 +70,33 @@ void showToast(Container &container, const char *text)
         runDetached(overlays->showToast(QString::fromUtf8(text)), u"showToast"_s);
 }
 
+// Every page of one episode's rows changed since `syncTime`; a 404 ends the list.
+template<class Row>
+QCoro::Task<QList<Row>> fetchAllPages(Container &container, QString uuid, QString syncTime,
+                                      QCoro::Task<BaseListModel<Row>> (ViewerRepository::*get)(const QString &, qint64,
+                                                                                               qint64, const QString &)
+                                          const)
+{
+    QList<Row> result;
+    for (qint64 page = 0;; ++page) {
+        const ViewerRepository repository = viewerRepositoryProvider(container);
+        std::optional<BaseListModel<Row>> reply;
+        try {
+            QCoro::Task<BaseListModel<Row>> fetching = (repository.*get)(uuid, kPageLimit, page, syncTime);
+            reply = co_await std::move(fetching);
+        } catch (const HttpRequestError &error) {
+            if (!isNotFound(error))
+                throw;
+        }
+        if (!reply)
+            break;
+        result.append(reply->results.value_or(QList<Row>()));
+        if (!reply->next)
+            break;
+    }
+    co_return result;
+}
+
 } // namespace
 
 QString ViewerWebViewPromptHandlerUtil::apiHost() const
@@ -240,49 +267,13 @@ std::optional<History> ViewerWebViewPromptHandlerUtil::choosePdfHistory(const st
 QCoro::Task<QList<EpisodeBookmarkModel>> ViewerWebViewPromptHandlerUtil::fetchEpisodeBookmarks(QString uuid,
                                                                                                QString syncTime)
 {
-    QList<EpisodeBookmarkModel> result;
-    for (qint64 page = 0;; ++page) {
-        const ViewerRepository repository = viewerRepositoryProvider(m_container);
-        std::optional<BaseListModel<EpisodeBookmarkModel>> reply;
-        try {
-            QCoro::Task<BaseListModel<EpisodeBookmarkModel>> fetching
-                = repository.getEpisodeBookmarks(uuid, kPageLimit, page, syncTime);
-            reply = co_await std::move(fetching);
-        } catch (const HttpRequestError &error) {
-            if (!isNotFound(error))
-                throw;
-        }
-        if (!reply)
-            break;
-        result.append(reply->results.value_or(QList<EpisodeBookmarkModel>()));
-        if (!reply->next)
-            break;
-    }
-    co_return result;
+    return fetchAllPages(m_container, std::move(uuid), std::move(syncTime), &ViewerRepository::getEpisodeBookmarks);
 }
 
 QCoro::Task<QList<EpisodeHighlightModel>> ViewerWebViewPromptHandlerUtil::fetchEpisodeHighlights(QString uuid,
                                                                                                  QString syncTime)
 {
-    QList<EpisodeHighlightModel> result;
-    for (qint64 page = 0;; ++page) {
-        const ViewerRepository repository = viewerRepositoryProvider(m_container);
-        std::optional<BaseListModel<EpisodeHighlightModel>> reply;
-        try {
-            QCoro::Task<BaseListModel<EpisodeHighlightModel>> fetching
-                = repository.getEpisodeHighlights(uuid, kPageLimit, page, syncTime);
-            reply = co_await std::move(fetching);
-        } catch (const HttpRequestError &error) {
-            if (!isNotFound(error))
-                throw;
-        }
-        if (!reply)
-            break;
-        result.append(reply->results.value_or(QList<EpisodeHighlightModel>()));
-        if (!reply->next)
-            break;
-    }
-    co_return result;
+    return fetchAllPages(m_container, std::move(uuid), std::move(syncTime), &ViewerRepository::getEpisodeHighlights);
 }
 
 QCoro::Task<std::optional<EpisodeHistoryModel>> ViewerWebViewPromptHandlerUtil::fetchEpisodeHistory(QString uuid,
