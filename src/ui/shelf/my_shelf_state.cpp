@@ -298,21 +298,28 @@ void MyShelfState::onTapWriteBtn() { runDetached(showWriteMenu(), u"shelf write 
 
 void MyShelfState::onTapMenuBtn() { runDetached(showMenu(), u"shelf menu"_s); }
 
+QCoro::Task<std::optional<int>> MyShelfState::pickRow(design::DialogPresenter &presenter, QList<MenuRow> rows)
+{
+    QList<ListModalItem> items;
+    for (const MenuRow &row : rows)
+        items.append(row.item);
+    QPointer<MyShelfState> guard(this);
+    QCoro::Task<std::optional<int>> showing = showListModal(presenter, items);
+    const std::optional<int> picked = co_await std::move(showing);
+    if (!guard || !picked || *picked < 0 || *picked >= rows.size())
+        co_return std::nullopt;
+    co_return picked;
+}
+
 QCoro::Task<void> MyShelfState::showWriteMenu()
 {
     design::DialogPresenter *presenter = m_container ? m_container->find<design::DialogPresenter>() : nullptr;
     if (!presenter)
         co_return;
     const QList<MenuRow> rows = writeRows();
-    QList<ListModalItem> items;
-    for (const MenuRow &row : rows)
-        items.append(row.item);
-    QPointer<MyShelfState> guard(this);
-    QCoro::Task<std::optional<int>> showing = showListModal(*presenter, items);
-    const std::optional<int> picked = co_await std::move(showing);
-    if (!guard || !picked || *picked < 0 || *picked >= rows.size())
-        co_return;
-    openPage(rows.at(*picked).path);
+    QCoro::Task<std::optional<int>> picking = pickRow(*presenter, rows);
+    if (const std::optional<int> picked = co_await std::move(picking))
+        openPage(rows.at(*picked).path);
 }
 
 QCoro::Task<void> MyShelfState::showMenu()
@@ -321,13 +328,9 @@ QCoro::Task<void> MyShelfState::showMenu()
     if (!presenter)
         co_return;
     const QList<MenuRow> rows = menuRows();
-    QList<ListModalItem> items;
-    for (const MenuRow &row : rows)
-        items.append(row.item);
-    QPointer<MyShelfState> guard(this);
-    QCoro::Task<std::optional<int>> showing = showListModal(*presenter, items);
-    const std::optional<int> picked = co_await std::move(showing);
-    if (!guard || !picked || *picked < 0 || *picked >= rows.size())
+    QCoro::Task<std::optional<int>> picking = pickRow(*presenter, rows);
+    const std::optional<int> picked = co_await std::move(picking);
+    if (!picked)
         co_return;
     switch (menuAction(*picked)) {
     case MenuAction::page: openPage(rows.at(*picked).path); break;

@@ -149,6 +149,8 @@ public:
     QCoro::Task<void> refresh();
     QCoro::Task<void> showWriteMenu();
     QCoro::Task<void> showMenu();
+    // The row picked in a list dialog of `rows`; none when dismissed or when this state went meanwhile.
+    QCoro::Task<std::optional<int>> pickRow(design::DialogPresenter &presenter, QList<MenuRow> rows);
     QCoro::Task<void> shareShelf();
 
 Q_SIGNALS:
