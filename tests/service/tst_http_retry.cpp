@@ -229,6 +229,32 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(h.service.requests(FakeHost::apis, path).size(), sent, 2000);
     }
 
+    // On the real timer a cancel ends the request at once, inside the cancel itself: a holder that
+    // cancels as it goes at shutdown leaves no request waiting on a timer that never fires.
+    void aCancelEndsTheRealBackOffAtOnce()
+    {
+        HttpHarness h;
+        const QString path = QStringLiteral("/v1/unavailable/");
+        h.service.on(FakeHost::apis, "GET", path, FakeReply::json(QJsonObject{}, 503));
+        const std::shared_ptr<HttpClient> client
+            = buildHttpClient(h.container, std::nullopt, {HttpHarness::kConnectTimeout, HttpHarness::kTransferTimeout});
+        HttpRequest request;
+        request.url = QUrl(h.service.baseUrl(FakeHost::apis) + path);
+        request.cancelToken = CancelToken::create();
+        const std::shared_ptr<CancelToken> token = request.cancelToken;
+
+        QCoro::Task<HttpResponse> fetching = client->fetch(std::move(request));
+        QTRY_COMPARE_WITH_TIMEOUT(h.service.requests(FakeHost::apis, path).size(), 1, 5000);
+        QTest::qWait(200); // the 503 reaches the client, which starts its 1 s back-off
+        QVERIFY(!fetching.isReady());
+        token->cancel();
+        QVERIFY(fetching.isReady());
+
+        QVERIFY(httpFailureOf(std::move(fetching)));
+        QTest::qWait(1200);
+        QCOMPARE(h.service.requests(FakeHost::apis, path).size(), 1);
+    }
+
     void aRetriedFormKeepsItsBoundaryAndFields()
     {
         HttpHarness h;

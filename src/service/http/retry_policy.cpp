@@ -1,10 +1,16 @@
 #include "service/http/retry_policy.h"
 
 #include "service/log/pagora_log.h"
+#include "service/util/cancel_token.h"
 
 #include <QCoro/QCoroTimer>
 
+#include <QObject>
+#include <QTimer>
+
 #include <algorithm>
+#include <coroutine>
+#include <utility>
 
 namespace tindral {
 namespace {
@@ -12,13 +18,67 @@ namespace {
 constexpr std::array kRetryableStatuses{408, 429, 440, 460, 499, 500, 502, 503, 504,
                                         520, 521, 522, 523, 524, 525, 527, 598, 599};
 
-QCoro::Task<void> sleep(std::chrono::milliseconds delay) { co_await QCoro::sleepFor(delay); }
+// The retry's wait on a real timer; a cancel of the request ends it at once. A request cancelled
+// as its holder goes at shutdown is not left suspended on a timer that will never fire.
+class CancellableSleep
+{
+public:
+    CancellableSleep(std::chrono::milliseconds delay, CancelToken &token)
+        : m_delay(delay)
+        , m_token(token)
+    {
+    }
+
+    // What the coroutine awaits; the sleep itself stays in place in the frame.
+    struct Wait
+    {
+        CancellableSleep *sleep;
+        [[nodiscard]] bool await_ready() const noexcept { return sleep->m_token.isCancelled(); }
+        void await_suspend(std::coroutine_handle<> waiter) { sleep->start(waiter); }
+        void await_resume() const noexcept { }
+    };
+    [[nodiscard]] Wait wait() { return Wait{this}; }
+
+private:
+    void start(std::coroutine_handle<> waiter)
+    {
+        m_waiter = waiter;
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_context, [this] { finish(); });
+        QObject::connect(&m_token, &CancelToken::cancelled, &m_context, [this] { finish(); });
+        m_timer.start(m_delay);
+    }
+    // Nothing of this object is touched after the resumption: the frame holding it may end there.
+    void finish()
+    {
+        m_timer.stop();
+        QObject::disconnect(&m_token, nullptr, &m_context, nullptr);
+        if (std::coroutine_handle<> waiter = std::exchange(m_waiter, {}))
+            waiter.resume();
+    }
+
+    std::chrono::milliseconds m_delay;
+    CancelToken &m_token;
+    QTimer m_timer;
+    QObject m_context;
+    std::coroutine_handle<> m_waiter;
+};
+
+QCoro::Task<void> sleepUnlessCancelled(std::chrono::milliseconds delay, std::shared_ptr<CancelToken> token)
+{
+    if (!token) {
+        co_await QCoro::sleepFor(delay);
+        co_return;
+    }
+    CancellableSleep sleep(delay, *token);
+    co_await sleep.wait();
+}
 
 } // namespace
 
 RetryPolicy::RetryPolicy(std::weak_ptr<HttpClient> client, RetryDelay delay)
     : m_client(std::move(client))
-    , m_delay(delay ? std::move(delay) : RetryDelay(sleep))
+    , m_delay(std::move(delay))
 {
 }
 
@@ -45,7 +105,11 @@ QCoro::Task<std::optional<HttpResponse>> RetryPolicy::onError(const HttpRequest 
                          .arg(retry.attempt)
                          .arg(kMaxRetries)
                          .arg(QString::fromLatin1(request.method), request.url.toString()));
-    co_await m_delay(kRetryDelays[std::size_t(request.attempt)]);
+    const std::chrono::milliseconds delay = kRetryDelays[std::size_t(request.attempt)];
+    if (m_delay)
+        co_await m_delay(delay);
+    else
+        co_await sleepUnlessCancelled(delay, retry.cancelToken);
 
     if (retry.cancelToken && retry.cancelToken->isCancelled())
         co_return std::nullopt;

@@ -8,7 +8,7 @@
 
 namespace tindral {
 
-// Retries a failed request up to three times, after 1, 2 and 3 s. Each retry is a new pass
+// Retries a failed request up to three times, after 1, 2 and 3 s (a cancel ends the wait). Each retry is a new pass
 // through the whole chain, so the later steps see it as a fresh request.
 class RetryPolicy final : public HttpInterceptor
 {
