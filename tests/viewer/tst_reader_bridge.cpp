@@ -84,6 +84,32 @@ private Q_SLOTS:
         QCOMPARE(received.size(), 5);
     }
 
+    // A handler can tell the two channels apart while it runs; outside a delivery there is no
+    // channel.
+    void handlersSeeTheChannel()
+    {
+        ViewerHarness h;
+        QList<std::optional<PageChannel>> channels;
+        h.viewers->bridge().setHandler(QStringLiteral("relocated"),
+                                       [&channels](ViewerWindow &window, ViewerWindowContext &, const QJsonValue &) {
+                                           channels.append(window.deliveringChannel());
+                                       });
+        h.saveBook(QStringLiteral("B1"), FileTypeCode::epub);
+        awaitTask(h.viewers->openBookViewer(QStringLiteral("B1"), QString(), h.host));
+        QVERIFY(h.waitForReader());
+        // The fixture page's own "relocated" at start is a web message.
+        QTRY_COMPARE_WITH_TIMEOUT(channels.size(), 1, 3000);
+        h.run(QStringLiteral("window.webkit.messageHandlers.relocated.postMessage('{}');"
+                             "window.chrome.webview.postMessage(JSON.stringify(['relocated', '{}']));"
+                             "window.webkit.messageHandlers.relocated.postMessage('{}');"));
+        QTRY_COMPARE_WITH_TIMEOUT(channels.size(), 4, 3000);
+        const QList<std::optional<PageChannel>> expected{PageChannel::webMessage, PageChannel::namedInterface,
+                                                         PageChannel::webMessage, PageChannel::namedInterface};
+        QCOMPARE(channels, expected);
+        QCOMPARE(h.viewers->window()->deliveringChannel(), std::nullopt);
+        awaitTask(h.viewers->closeViewer());
+    }
+
     void nothingPassesOnceTheReaderPortMoved()
     {
         ViewerHarness h;

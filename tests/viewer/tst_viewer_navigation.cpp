@@ -9,6 +9,7 @@
 
 #include <QJsonArray>
 #include <QScopeGuard>
+#include <QUrlQuery>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 using namespace tindral;
@@ -97,6 +98,14 @@ struct NavigationRun
                 found.append(call.toArray().at(1));
         }
         return found;
+    }
+    // A post of a JSON text body on the page's named interface, or the same as a web message.
+    void post(bool named, const QString &name, const QString &text)
+    {
+        if (named)
+            l.postNamedText(name, text);
+        else
+            l.postWeb(QString::fromUtf8(QJsonDocument(QJsonArray{name, text}).toJson(QJsonDocument::Compact)));
     }
     void goOffline()
     {
@@ -251,14 +260,21 @@ private Q_SLOTS:
         }
     }
 
+    void nextSeriesRequestFails_data()
+    {
+        QTest::addColumn<bool>("named");
+        QTest::addRow("named interface") << true;
+        QTest::addRow("web message") << false;
+    }
     // A failed next-book request leaves the window open and the series flag down, so a later close
     // hides its overlay.
     void nextSeriesRequestFails()
     {
+        QFETCH(bool, named);
         NavigationRun n;
         QVERIFY(n.openBook());
         n.l.h.service.on(FakeHost::apis, "GET", u"/v3/viewer/next/B1/"_s, FakeReply::empty(500));
-        n.l.postNamedText(u"nextSeries"_s, uR"({"book_id": "B2", "book_seq": "B2"})"_s);
+        n.post(named, u"nextSeries"_s, uR"({"book_id": "B2", "book_seq": "B2"})"_s);
         QTRY_VERIFY_WITH_TIMEOUT(n.l.h.service.requests(FakeHost::apis, u"/v3/viewer/next/B1/"_s).size() >= 2, 10000);
         QTest::qWait(300);
         QVERIFY(n.l.h.viewers->window());
@@ -269,17 +285,28 @@ private Q_SLOTS:
         QVERIFY(n.owner->calls.isEmpty());
     }
 
+    // Both channels open the next item the service names; without one, only the named interface's
+    // form opens the item the page names.
     void nextSeriesOpensTheNextItem_data()
     {
+        QTest::addColumn<bool>("named");
         QTest::addColumn<bool>("episode");
         QTest::addColumn<bool>("information");
         QTest::addColumn<QString>("opened");
-        QTest::addRow("book, next volume") << false << true << u"openBookBySeq B2"_s;
-        QTest::addRow("episode, opened again") << true << true << u"openEpisode E1 0"_s;
-        QTest::addRow("no next information") << false << false << QString();
+        for (const bool named : {true, false}) {
+            const char *channel = named ? "named interface" : "web message";
+            QTest::addRow("%s: book, next volume", channel) << named << false << true << u"openBookBySeq B2"_s;
+            QTest::addRow("%s: episode, opened again", channel) << named << true << true << u"openEpisode E1 0"_s;
+        }
+        QTest::addRow("named interface: no next information") << true << false << false << u"openBookBySeq B2"_s;
+        QTest::addRow("named interface: episode, no next information")
+            << true << true << false << u"openEpisode E1 0"_s;
+        QTest::addRow("web message: no next information") << false << false << false << QString();
+        QTest::addRow("web message: episode, no next information") << false << true << false << QString();
     }
     void nextSeriesOpensTheNextItem()
     {
+        QFETCH(bool, named);
         QFETCH(bool, episode);
         QFETCH(bool, information);
         QFETCH(QString, opened);
@@ -290,7 +317,7 @@ private Q_SLOTS:
                              {u"data"_s, QJsonObject{{u"after_book"_s, QJsonObject{{u"book_id"_s, u"B2"_s}}}}}})
                                      : FakeReply::empty());
         n.l.h.overlays.calls.clear();
-        n.l.postNamedText(u"nextSeries"_s, uR"({"book_id": "B2", "book_seq": "B2"})"_s);
+        n.post(named, u"nextSeries"_s, uR"({"book_id": "B2", "book_seq": "B2"})"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!n.l.h.viewers->window(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!n.l.h.viewers->isNextSeries(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(n.l.h.viewers->runningCloses(), 0, 10000);
@@ -327,6 +354,39 @@ private Q_SLOTS:
         QCOMPARE(data.value(u"reviewWriteUrl"_s).toString(),
                  n.l.h.service.baseUrl(FakeHost::web)
                      + u"/v3/bookDetail/more/review/B1?isReadComplete=true&from_viewer=y"_s);
+    }
+
+    // The book id is one path segment of the review page's address, whatever it holds.
+    void reviewWriteUrlEncodesTheBookId_data()
+    {
+        QTest::addColumn<QString>("bookId");
+        QTest::addColumn<QString>("segment");
+        QTest::addRow("plain") << u"200012345"_s << u"200012345"_s;
+        QTest::addRow("space") << u"12 34"_s << u"12%2034"_s;
+        QTest::addRow("slash and dots") << u"../../v3/member"_s << u"..%2F..%2Fv3%2Fmember"_s;
+        QTest::addRow("query and fragment") << u"B1?isReadComplete=false#x"_s << u"B1%3FisReadComplete%3Dfalse%23x"_s;
+        QTest::addRow("ampersand and percent") << u"a&b%41"_s << u"a%26b%2541"_s;
+        QTest::addRow("Korean") << u"책1"_s << u"%EC%B1%851"_s;
+        QTest::addRow("none") << QString() << QString();
+    }
+    void reviewWriteUrlEncodesTheBookId()
+    {
+        QFETCH(QString, bookId);
+        QFETCH(QString, segment);
+        NavigationRun n;
+        QVERIFY(n.openBook());
+        // The window's book as another listing would name it.
+        n.l.h.viewers->context()->book.bookId = bookId.isNull() ? std::nullopt : std::optional<QString>(bookId);
+        n.l.postNamed(u"getReviewData"_s, u"null"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(n.callsNamed(u"onGetReviewData"_s).size(), 1, 10000);
+        const QString url = n.callsNamed(u"onGetReviewData"_s).first().toObject().value(u"reviewWriteUrl"_s).toString();
+        QCOMPARE(url,
+                 n.l.h.service.baseUrl(FakeHost::web) + u"/v3/bookDetail/more/review/"_s + segment
+                     + u"?isReadComplete=true&from_viewer=y"_s);
+        const QUrl parsed(url, QUrl::StrictMode);
+        QVERIFY(parsed.isValid());
+        QCOMPARE(QUrlQuery(parsed).queryItemValue(u"isReadComplete"_s), u"true"_s);
+        QVERIFY(!parsed.hasFragment());
     }
 
     void moveToBookDetail_data()

@@ -33,6 +33,8 @@
     var bookmarks = {};
     var selection = null;
     var tts = { state: 'idle', sentence: null };
+    // The episode list and switches, for the episode reader.
+    var episodes = null;
 
     // By counted characters once a book has more of them than sections; by section and page until
     // then, and for books so short that the count says less.
@@ -56,6 +58,7 @@
       ui.setBookmarked(!!bookmarks[at.location]);
       ui.setPrevEnabled(!location.atStart || !!data.prevEpisode);
       ui.setNextEnabled(!location.atEnd || !!data.nextEpisode);
+      if (location.atEnd && episodes) episodes.reachedEnd();
       B.post('relocated', { location: at.location, location_percent: at.location_percent, updated_at: B.nowSeconds() });
     }
 
@@ -99,12 +102,9 @@
       });
     }
 
+    // Past either end of an episode, the previous or next episode opens.
     function openEpisode(episode) {
-      if (!episode) return false;
-      var body = Object.assign({}, episode, { isDownload: episode.is_download === true || episode.is_download === 'Y' });
-      B.post('openEpisode', body);
-      ui.setStatus('…');
-      return true;
+      return !!episodes && episodes.open(episode);
     }
 
     function goPrev() {
@@ -211,18 +211,6 @@
 
     B.expose('loadTtsPlayerOption', function (option) { stepSentence(option, 1); });
     B.expose('prevLoadTtsPlayerOption', function (option) { stepSentence(option, -1); });
-    B.expose('episodeDownloaded', function (result) {
-      if (!result || result.errorMessage || !result.episode_uuid) {
-        ui.setStatus(result && result.errorMessage ? String(result.errorMessage) : '열 수 없습니다');
-        return;
-      }
-      var query = new URLSearchParams(window.location.search);
-      query.set('bookSeq', String(result.episode_uuid));
-      window.location.replace(window.location.pathname + '?' + query.toString());
-    });
-    B.expose('downloadPercentage', function (progress) {
-      if (progress && typeof progress.loadPercentage === 'number') ui.setStatus(progress.loadPercentage + '%');
-    });
     window.__BRIDGE__ = Object.freeze({
       display: function (location) {
         if (rendition && typeof location === 'string' && location) return rendition.display(location);
@@ -238,6 +226,7 @@
     function run(bookData) {
       data = bookData || {};
       if (options && options.redirect && options.redirect(data)) return null;
+      if (kind === 'story' && window.TindralEpisodes) episodes = window.TindralEpisodes.attach(ui, data, launch.bookSeq);
       var base = B.localBase(data);
       return B.loadScript(base + '/initialize_epub').then(function () {
         if (!window.ePub) throw new Error('the EPUB engine did not load');

@@ -8,14 +8,28 @@
   var launch = B.launch();
   var data = null;
   var strip = null;
+  // The episode list and switches.
+  var episodes = null;
 
   function report(index, count) {
     var location = String(index + 1);
     var percent = B.percent((index + 1) / Math.max(1, count));
     ui.setStatus(location + ' / ' + count);
-    ui.setPrevEnabled(index > 0);
-    ui.setNextEnabled(index < count - 1);
+    ui.setPrevEnabled(index > 0 || !!data.prevEpisode);
+    ui.setNextEnabled(index < count - 1 || !!data.nextEpisode);
+    if (index === count - 1) episodes.reachedEnd();
     B.post('relocated', { location: location, location_percent: percent, updated_at: B.nowSeconds() });
+  }
+
+  // Past the first or last image, the previous or next episode opens.
+  function goPrev() {
+    if (strip.current() === 0 && episodes.open(data.prevEpisode)) return;
+    strip.prev();
+  }
+
+  function goNext() {
+    if (strip.current() === strip.count - 1 && episodes.open(data.nextEpisode)) return;
+    strip.next();
   }
 
   window.__BRIDGE__ = Object.freeze({
@@ -27,6 +41,7 @@
 
   B.request('getBookData').then(function (bookData) {
     data = bookData || {};
+    episodes = window.TindralEpisodes.attach(ui, data, launch.bookSeq);
     return B.loadScript(B.localBase(data) + '/initialize_comic');
   }).then(function () {
     if (!window.TindralComic) throw new Error('the comic engine did not load');
@@ -36,8 +51,8 @@
       return strip.loaded;
     });
   }).then(function () {
-    ui.onPrev(function () { strip.prev(); });
-    ui.onNext(function () { strip.next(); });
+    ui.onPrev(goPrev);
+    ui.onNext(goNext);
     var history = data.episodeHistory || data.history;
     var start = parseInt(history && history.location, 10);
     strip.show(start >= 1 ? start - 1 : 0);

@@ -167,13 +167,16 @@ const QStringList &ViewerWebviewListenerUtil::messageNames()
     return names;
 }
 
-void ViewerWebviewListenerUtil::handle(const QString &name, const QJsonValue &body)
+void ViewerWebviewListenerUtil::handle(const QString &name, const QJsonValue &body, PageChannel channel)
 {
     if (m_disposed)
         return;
-    for (const auto &[rowName, handler] : handlerTable()) {
+    for (auto [rowName, handler] : handlerTable()) {
         if (rowName != name)
             continue;
+        // The one name whose two channels differ.
+        if (handler == &ViewerWebviewListenerUtil::nextSeries && channel == PageChannel::namedInterface)
+            handler = &ViewerWebviewListenerUtil::nextSeriesFromNamedInterface;
         if (!handler) {
             PagoraLog::debug(name);
             return;
@@ -532,10 +535,11 @@ void installReaderPageListener(ViewerWebViewStateNotifier &viewers, Container &c
             return std::make_shared<ViewerWebviewListenerUtil>(container, viewers, window, context, options);
         });
     for (const QString &name : ViewerWebviewListenerUtil::messageNames()) {
-        viewers.bridge().setHandler(name, [name](ViewerWindow &, ViewerWindowContext &context, const QJsonValue &body) {
-            if (auto *listener = dynamic_cast<ViewerWebviewListenerUtil *>(context.listener.get()))
-                listener->handle(name, body);
-        });
+        viewers.bridge().setHandler(
+            name, [name](ViewerWindow &window, ViewerWindowContext &context, const QJsonValue &body) {
+                if (auto *listener = dynamic_cast<ViewerWebviewListenerUtil *>(context.listener.get()))
+                    listener->handle(name, body, window.deliveringChannel().value_or(PageChannel::webMessage));
+            });
     }
 }
 

@@ -59,8 +59,9 @@ public:
 
     // Every name the page may post, in the order the window registers them.
     [[nodiscard]] static const QStringList &messageNames();
-    // Runs the handler of `name`. A rejected body is logged here; other failures reach the caller.
-    void handle(const QString &name, const QJsonValue &body);
+    // Runs the handler of `name` for a message that came in on `channel`. A rejected body is logged
+    // here; other failures reach the caller.
+    void handle(const QString &name, const QJsonValue &body, PageChannel channel = PageChannel::webMessage);
 
     // ViewerWindowListener
     void dispose() override;
@@ -107,11 +108,14 @@ public:
     void resumeTtsText(const QJsonValue &body);
     void stopTtsText(const QJsonValue &body);
     void updateSetting(const QJsonValue &body);
-    // Episode, series and detail navigation: not answered yet, logged only.
 
     // Episode, series and detail navigation (navigation/viewer_navigation.cpp). The handlers run
     // on after the message returns; once the window is gone they make no page calls.
+    // "nextSeries" as a web message: opens the next item only when the service names one.
     void nextSeries(const QJsonValue &body);
+    // "nextSeries" on the named interface: opens the next item the page names even when the
+    // service has no next-book information.
+    void nextSeriesFromNamedInterface(const QJsonValue &body);
     void moveToBookDetail(const QJsonValue &body);
     void openEpisode(const QJsonValue &body);
     void getEpisodes(const QJsonValue &body);
@@ -138,6 +142,8 @@ private:
     void applyFullScreen(bool on);
     void hideOverlay();
     void notHandledYet(const char *name);
+    // Both forms of "nextSeries"; they differ only when the service has no next-book information.
+    void startNextSeries(const QJsonValue &body, bool openWithoutInformation);
     // The owner's download of the episode, reporting its progress to the page for image episodes.
     QCoro::Task<bool> downloadWithProgress(std::shared_ptr<OpenBookHost> owner, EpisodeModel episode,
                                            EpisodeStatusModel status);

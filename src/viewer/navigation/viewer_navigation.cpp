@@ -250,7 +250,11 @@ QCoro::Task<bool> ViewerWebviewListenerUtil::downloadWithProgress(std::shared_pt
     co_return co_await std::move(downloading);
 }
 
-void ViewerWebviewListenerUtil::nextSeries(const QJsonValue &body)
+void ViewerWebviewListenerUtil::nextSeries(const QJsonValue &body) { startNextSeries(body, false); }
+
+void ViewerWebviewListenerUtil::nextSeriesFromNamedInterface(const QJsonValue &body) { startNextSeries(body, true); }
+
+void ViewerWebviewListenerUtil::startNextSeries(const QJsonValue &body, bool openWithoutInformation)
 {
     const std::shared_ptr<ViewerWindowContext> held = context();
     if (!held)
@@ -265,7 +269,8 @@ void ViewerWebviewListenerUtil::nextSeries(const QJsonValue &body)
     }
     next.insert(u"audioCode"_s, held->book.audioCode.value_or(QString()));
     const auto run = [](QPointer<ViewerWebviewListenerUtil> self, QPointer<ViewerWebViewStateNotifier> viewers,
-                        std::shared_ptr<ViewerWindowContext> held, QJsonObject next) -> QCoro::Task<void> {
+                        std::shared_ptr<ViewerWindowContext> held, QJsonObject next,
+                        bool openWithoutInformation) -> QCoro::Task<void> {
         // However the switch ends, later closes hide their overlay again.
         const auto reset = qScopeGuard([viewers] {
             if (viewers)
@@ -284,15 +289,16 @@ void ViewerWebviewListenerUtil::nextSeries(const QJsonValue &body)
         if (!self || !viewers)
             co_return;
         runDetached(viewers->closeViewer(), u"closeViewer"_s);
-        if (!information)
+        if (information)
+            held->viewerSetting.nextSeries = information;
+        else if (!openWithoutInformation)
             co_return;
-        held->viewerSetting.nextSeries = information;
         QCoro::Task<void> opening = self->nextSeriesOpen(next);
         co_await std::move(opening);
     };
-    runDetached(
-        run(QPointer<ViewerWebviewListenerUtil>(this), QPointer<ViewerWebViewStateNotifier>(&m_viewers), held, next),
-        u"nextSeries"_s);
+    runDetached(run(QPointer<ViewerWebviewListenerUtil>(this), QPointer<ViewerWebViewStateNotifier>(&m_viewers), held,
+                    next, openWithoutInformation),
+                u"nextSeries"_s);
 }
 
 QCoro::Task<void> ViewerWebviewListenerUtil::nextSeriesOpen(QJsonObject body)

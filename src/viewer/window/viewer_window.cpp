@@ -13,6 +13,7 @@
 #include <QtWebEngineQuick/qquickwebengineprofile.h>
 
 #include <stdexcept>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -101,15 +102,26 @@ public:
     Q_INVOKABLE void post(const QString &name, const QJsonValue &body)
     {
         if (m_owner.trustsPage())
-            Q_EMIT m_owner.namedMessage(name, body);
+            deliver(PageChannel::namedInterface, [&] { Q_EMIT m_owner.namedMessage(name, body); });
     }
     Q_INVOKABLE void postWebMessage(const QString &text)
     {
         if (m_owner.trustsPage())
-            Q_EMIT m_owner.webMessage(text);
+            deliver(PageChannel::webMessage, [&] { Q_EMIT m_owner.webMessage(text); });
     }
 
 private:
+    // Marks the channel while the message's handlers run; the window may be gone afterwards.
+    template<typename Send>
+    void deliver(PageChannel channel, Send send)
+    {
+        const QPointer<ViewerWindow> owner(&m_owner);
+        const std::optional<PageChannel> outer = std::exchange(m_owner.m_delivering, channel);
+        send();
+        if (owner)
+            owner->m_delivering = outer;
+    }
+
     ViewerWindow &m_owner;
 };
 

@@ -28,6 +28,9 @@ namespace tindral::viewer {
 class ViewerWindowEvents;
 class ViewerPageBridge;
 
+// The channel a page message came in on: the page's named interfaces or its web messages.
+enum class PageChannel { namedInterface, webMessage };
+
 // The page origins the window trusts: http on 127.0.0.1 at one of these ports.
 using TrustedPorts = std::function<bool(int port)>;
 
@@ -72,6 +75,9 @@ public:
     void close();
 
     [[nodiscard]] bool isClosed() const { return m_closed; }
+    // The channel of the message being delivered by `namedMessage` or `webMessage`; none outside
+    // a delivery. Lets a handler whose two forms differ tell them apart.
+    [[nodiscard]] std::optional<PageChannel> deliveringChannel() const { return m_delivering; }
     [[nodiscard]] QRect geometry() const;
     [[nodiscard]] QQuickWindow *window() const { return m_window; }
 
@@ -102,6 +108,7 @@ private:
     ViewerPageBridge *m_bridge = nullptr;
     QQmlWebChannel *m_channel = nullptr;
     bool m_closed = false;
+    std::optional<PageChannel> m_delivering;
     int m_nextTicket = 0;
     QList<QPointer<PendingScript>> m_pending;
 };
