@@ -17,6 +17,25 @@ inline constexpr auto kDevTestEpisodeId = "5e0d000000000001";
 // it back unchanged).
 inline constexpr auto kDevTestViewerBookId = "b00c000000000001";
 inline constexpr auto kDevTestPostViewerBookId = "b00c000000000002";
+// The book "download call" adds to the library and asks the download information of.
+inline constexpr auto kDevTestDownloadBookId = "b00c000000000003";
+// The PDF book of the saving-note, last-page and bookmark calls.
+inline constexpr auto kDevTestPdfBookId = "b00c000000000004";
+// The fixed last page: its location and its time in milliseconds as text.
+inline constexpr auto kDevTestPdfLastPageLocation = "30";
+inline constexpr auto kDevTestPdfLastPageTime = "1714521600000";
+// The one bookmark of the PDF bookmark upload (of the PDF book above).
+inline constexpr auto kDevTestPdfBookmarkJson
+    = R"({"bookmark_seq":1,"book_seq":"b00c000000000004","chapterindex":0,"positionbook":"3",)"
+      R"("positionchapter":"3","description":"dev test bookmark","chaptertitle":"1","createddate":)"
+      R"("2024-05-01 09:00:00","device_date":1714521600,"delete_yn":"N","updated":1714521600})";
+// The book of "viewerReadingBookLog call" and the read time of that log and of "log call".
+inline constexpr auto kDevTestReadingLogBookId = "b00c000000000005";
+inline constexpr auto kDevTestReadAt = "2024-05-01 09:00:00";
+// The books of "viewerHistory call", "ViewerNext call" and "Viewer transaction".
+inline constexpr auto kDevTestHistoryBookId = "b00c000000000006";
+inline constexpr auto kDevTestNextBookId = "b00c000000000007";
+inline constexpr auto kDevTestTransactionBookId = "b00c000000000008";
 // The book the database tests delete and read back ("Delete Book", "call Join").
 inline constexpr auto kDevTestBookId = "dev-test-book-0001";
 // The open link of the decoding test: an id of 16 hex digits and a Base64URL payload ("개발 테스트").

@@ -6,6 +6,7 @@
 #include "devtools/dev_test_data.h"
 #include "devtools/story/story_test_actions.h"
 #include "open_fakes.h"
+#include "support/fake_devtools.h"
 
 #include <QtTest>
 
@@ -66,6 +67,33 @@ private Q_SLOTS:
         const QStringList lines = awaitTask(actions.run(id));
         QVERIFY2(lines.isEmpty(), qPrintable(lines.join(u'\n')));
         QVERIFY2(!pathsNaming(f.service, id).isEmpty(), qPrintable(f.calls.join(u'\n')));
+    }
+
+    // Against the fake of the local run, an episode button's episode downloads and opens in the
+    // viewer.
+    void localRunOpensTheEpisodes_data()
+    {
+        QTest::addColumn<StoryTestActions::Kind>("kind");
+        QTest::newRow("story episode") << StoryTestActions::Kind::Story;
+        QTest::newRow("audio story episode") << StoryTestActions::Kind::StoryAudio;
+    }
+    void localRunOpensTheEpisodes()
+    {
+        QFETCH(StoryTestActions::Kind, kind);
+        OpenFixture f;
+        QJsonObject hosts;
+        answerDevtools(f.service, hosts);
+        // As the local run's books answer it: the download adds the book to the library first.
+        f.service.on(FakeHost::apis, "POST", u"/v3/library/books/"_s,
+                     FakeReply::json(QJsonObject{{u"books"_s, QJsonArray{}}}));
+        StoryTestActions actions(f.container, kind);
+        for (const QString &id : {actions.ids().first(), actions.ids().last()}) {
+            const QStringList lines = awaitTask(actions.run(id));
+            QVERIFY2(lines.isEmpty(), qPrintable(lines.join(u'\n')));
+            QTRY_VERIFY2_WITH_TIMEOUT(f.calls.join(u'\n').contains(u"viewer.openEpisode "_s + id),
+                                      qPrintable(f.calls.join(u'\n')), 10000);
+        }
+        QCOMPARE(f.service.requests(FakeHost::install, QLatin1String(kDevEpisodePackagePath)).size(), 2);
     }
 };
 

@@ -2,17 +2,20 @@
 
 #include "design/design_system.h"
 #include "design/modal/dialog_presenter.h"
+#include "design/theme/theme_mode_notifier.h"
 #include "devtools/common/debug_lines.h"
 #include "devtools/dev_test_data.h"
 #include "library/open/open_book_flow.h"
 #include "platform/font_list.h"
 #include "service/http/service_hosts.h"
+#include "service/rest/library_repository.h"
 #include "service/rest/rest_client.h"
 #include "service/rest/viewer_repository.h"
 #include "service/util/detached.h"
 #include "ui/dialogs/prompt_modals.h"
 #include "viewer/window/viewer_web_view_state_notifier.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,14 +40,27 @@ struct Button
 
 // In the order of the section on screen.
 const Button kButtons[] = {
+    {"download call", &ViewerTestActions::onTapViewerDownloadApiCall},
+    {"pdfSavingNote call", &ViewerTestActions::onTapViewerPdfSavingNoteApiCall},
+    {"pdfLastPage call", &ViewerTestActions::onTapViewerPdfLastPageApiCall},
+    {"pdfBookmark call", &ViewerTestActions::onTapViewerPdfBookmarkAiCall},
+    {"viewerReadingBookLog call", &ViewerTestActions::onTapViewerReadingBookLogAiCall},
     {"getViewer call", &ViewerTestActions::onTapGetViewer},
     {"postViewer call", &ViewerTestActions::onTapPostViewer},
+    {"viewerHistory call", &ViewerTestActions::onTapViewerHistory},
+    {"log call", &ViewerTestActions::onTapViewerLog},
+    {"ViewerNext call", &ViewerTestActions::onTapViewerNextApiCall},
     {"Print Font", &ViewerTestActions::printFont},
+    {"Viewer transaction", &ViewerTestActions::onTapViewerTransaction},
     {"Viewer state", &ViewerTestActions::onTapViewerState},
     {"open episode", &ViewerTestActions::openEpisodeData},
     {"open pay modal", &ViewerTestActions::openPayModal},
     {"open agree dialog", &ViewerTestActions::openAgreeDialog},
+    {"open Webtoon viewer", &ViewerTestActions::openTestViewerWindow},
 };
+
+constexpr auto kOpenMode = "open";
+constexpr auto kTransactionKind = "book";
 
 QCoro::Task<void> dropLines(QCoro::Task<QStringList> handler) { co_await std::move(handler); }
 
@@ -129,6 +145,139 @@ QCoro::Task<QStringList> viewerCall(Container *container, QString bookId, bool p
     co_return log.lines();
 }
 
+QString text(const json::OrderedObject &model) { return QString::fromUtf8(model.toText()); }
+
+template<class T>
+QString modelText(const std::optional<T> &model)
+{
+    return model ? text(model->toJson()) : u"null"_s;
+}
+
+QString qs(const char *latin1) { return QString::fromLatin1(latin1); }
+
+// One REST test: its calls write their lines; any failure is caught and logged as an error line,
+// with the reply body of an HTTP failure.
+using RestBody = QCoro::Task<void> (*)(Container &container, DebugLines &log);
+
+QCoro::Task<QStringList> restTest(Container *container, RestBody body)
+{
+    DebugLines log;
+    if (!container)
+        co_return log.lines();
+    try {
+        QCoro::Task<void> running = body(*container, log);
+        co_await std::move(running);
+    } catch (const std::exception &failure) {
+        log.failed(failure);
+    } catch (...) {
+        log.failedUnknown();
+    }
+    co_return log.lines();
+}
+
+QCoro::Task<void> downloadCall(Container &container, DebugLines &log)
+{
+    const QString bookId = qs(kDevTestDownloadBookId);
+    const LibraryRepository library = libraryRepositoryProvider(container);
+    QCoro::Task<LibraryBookShelfModel> adding = library.postLibraryBooks(LibraryBookBody{.books = {bookId}});
+    const LibraryBookShelfModel shelf = co_await std::move(adding);
+    log.add(u"result : "_s + listText(shelf.books));
+    const ViewerRepository viewer = viewerRepositoryProvider(container);
+    QCoro::Task<ViewerDownloadModel> asking = viewer.getBookDownload(bookId);
+    const ViewerDownloadModel download = co_await std::move(asking);
+    log.add(u"result : "_s + download.downloadUrl.value_or(u"null"_s));
+}
+
+QCoro::Task<void> pdfSavingNoteCall(Container &container, DebugLines &log)
+{
+    const ViewerRepository viewer = viewerRepositoryProvider(container);
+    QCoro::Task<ViewerPdfSavingNoteModel> reading
+        = viewer.getPdfSavingNote(qs(kDevTestPdfBookId), QDateTime::currentSecsSinceEpoch());
+    const ViewerPdfSavingNoteModel note = co_await std::move(reading);
+    log.add(u"location : "_s + modelText(note.location));
+    log.add(u"bookmark : "_s + listText(note.bookmark));
+}
+
+QCoro::Task<void> pdfLastPageCall(Container &container, DebugLines &log)
+{
+    ViewerPdfLastPageModel body;
+    body.bookSeq = qs(kDevTestPdfBookId);
+    body.location = qs(kDevTestPdfLastPageLocation);
+    body.lastDateMs = qs(kDevTestPdfLastPageTime);
+    const ViewerRepository viewer = viewerRepositoryProvider(container);
+    QCoro::Task<ViewerPdfLastPageModel> sending = viewer.postPdfLastPage(body);
+    const ViewerPdfLastPageModel reply = co_await std::move(sending);
+    log.add(u"viewerPdfLastPage : "_s + text(reply.toJson()));
+}
+
+QCoro::Task<void> pdfBookmarkCall(Container &container, DebugLines &log)
+{
+    ViewerPdfBookmarkModel body;
+    body.bookmarks = QList<PdfBookmark>{
+        PdfBookmark::fromJson(QJsonDocument::fromJson(QByteArray(kDevTestPdfBookmarkJson)).object())};
+    const ViewerRepository viewer = viewerRepositoryProvider(container);
+    QCoro::Task<std::optional<ViewerPdfBookmarkModel>> sending = viewer.postPdfBookmark(body);
+    const std::optional<ViewerPdfBookmarkModel> reply = co_await std::move(sending);
+    log.add(u"viewerPdfBookmark : "_s + modelText(reply) + u" "_s);
+}
+
+// The fixed reading record of the log tests.
+ViewerPCLogModel testLogRecord(const QString &bookId, const std::optional<QString> &method = std::nullopt)
+{
+    ViewerPCLogModel record;
+    record.viewTime = 0;
+    record.viewPercent = 0;
+    record.readAt = qs(kDevTestReadAt);
+    record.bookSeq = bookId;
+    record.mode = qs(kOpenMode);
+    record.osDiv = qs(ViewerPCLogModel::kOsDiv);
+    record.method = method;
+    return record;
+}
+
+QCoro::Task<void> readingBookLogCall(Container &container, DebugLines &log)
+{
+    const ViewerRepository viewer = viewerRepositoryProvider(container);
+    QCoro::Task<ViewerReadingBookLogModel> sending = viewer.postReadingBookLog(
+        testLogRecord(qs(kDevTestReadingLogBookId), qs(ViewerPCLogModel::kReadingBookMethod)));
+    const ViewerReadingBookLogModel reply = co_await std::move(sending);
+    log.add(text(reply.toJson()));
+}
+
+QCoro::Task<void> viewerHistoryCall(Container &container, DebugLines &log)
+{
+    // No host map: the lookup throws, and the failure is logged by the caller.
+    const QString host = configuredHost(container, hostkeys::apiHost);
+    const ViewerRepository viewer = viewerRepositoryProvider(container);
+    QCoro::Task<BaseResponseModel<ViewerHistoryModel>> reading
+        = viewer.getViewerHistory(host, qs(kDevTestHistoryBookId));
+    const BaseResponseModel<ViewerHistoryModel> reply = co_await std::move(reading);
+    const std::optional<ViewerHistoryModel> &data = reply.respData;
+    log.add(u"history : "_s + (data ? listText(data->history) : u"null"_s));
+    log.add(u"seriesHistory : "_s + (data ? listText(data->seriesHistory) : u"null"_s));
+    log.add(u"lastSync : "_s + (data && data->lastSync ? QString::number(*data->lastSync) : u"null"_s));
+}
+
+QCoro::Task<void> viewerLogCall(Container &container, DebugLines &log)
+{
+    const QString bookId = qs(kDevTestViewerBookId);
+    const ViewerRepository viewer = viewerRepositoryProvider(container);
+    QCoro::Task<void> sending = viewer.postViewerPcLog(testLogRecord(bookId), bookId, qs(kOpenMode));
+    co_await std::move(sending);
+    log.add(u"viewerLog : OK"_s);
+}
+
+QCoro::Task<void> viewerNextCall(Container &container, DebugLines &log)
+{
+    const ViewerRepository viewer = viewerRepositoryProvider(container);
+    QCoro::Task<std::optional<ViewerNextModel>> reading = viewer.getViewerNext(qs(kDevTestNextBookId));
+    const std::optional<ViewerNextModel> reply = co_await std::move(reading);
+    const std::optional<ViewerNext> data = reply ? reply->data : std::nullopt;
+    log.add(u"data : "_s + modelText(data));
+    log.add(u"beforeBook : "_s + (data ? modelText(data->beforeBook) : u"null"_s));
+    log.add(u"afterBook : "_s + (data ? modelText(data->afterBook) : u"null"_s));
+}
+
 // The flow is held by the task for its whole run: the view may go meanwhile.
 QCoro::Task<QStringList> openEpisodeWith(std::shared_ptr<library::OpenBookFlow> flow, QString episodeUuid)
 {
@@ -198,6 +347,74 @@ std::shared_ptr<library::OpenBookFlow> ViewerTestActions::flow()
     return m_flow;
 }
 
+QCoro::Task<QStringList> ViewerTestActions::onTapViewerDownloadApiCall()
+{
+    QCoro::Task<QStringList> calling = restTest(m_container, &downloadCall);
+    co_return co_await std::move(calling);
+}
+
+QCoro::Task<QStringList> ViewerTestActions::onTapViewerPdfSavingNoteApiCall()
+{
+    QCoro::Task<QStringList> calling = restTest(m_container, &pdfSavingNoteCall);
+    co_return co_await std::move(calling);
+}
+
+QCoro::Task<QStringList> ViewerTestActions::onTapViewerPdfLastPageApiCall()
+{
+    QCoro::Task<QStringList> calling = restTest(m_container, &pdfLastPageCall);
+    co_return co_await std::move(calling);
+}
+
+QCoro::Task<QStringList> ViewerTestActions::onTapViewerPdfBookmarkAiCall()
+{
+    QCoro::Task<QStringList> calling = restTest(m_container, &pdfBookmarkCall);
+    co_return co_await std::move(calling);
+}
+
+QCoro::Task<QStringList> ViewerTestActions::onTapViewerReadingBookLogAiCall()
+{
+    QCoro::Task<QStringList> calling = restTest(m_container, &readingBookLogCall);
+    co_return co_await std::move(calling);
+}
+
+QCoro::Task<QStringList> ViewerTestActions::onTapViewerHistory()
+{
+    QCoro::Task<QStringList> calling = restTest(m_container, &viewerHistoryCall);
+    co_return co_await std::move(calling);
+}
+
+QCoro::Task<QStringList> ViewerTestActions::onTapViewerLog()
+{
+    QCoro::Task<QStringList> calling = restTest(m_container, &viewerLogCall);
+    co_return co_await std::move(calling);
+}
+
+QCoro::Task<QStringList> ViewerTestActions::onTapViewerNextApiCall()
+{
+    QCoro::Task<QStringList> calling = restTest(m_container, &viewerNextCall);
+    co_return co_await std::move(calling);
+}
+
+QCoro::Task<QStringList> ViewerTestActions::onTapViewerTransaction()
+{
+    // The result is not used. A failure is logged at error level rather than left to end the process.
+    DebugLines log;
+    Container *container = m_container;
+    if (!container)
+        co_return log.lines();
+    try {
+        const ViewerRepository viewer = viewerRepositoryProvider(*container);
+        QCoro::Task<ViewerTransactionModel> reading
+            = viewer.getViewerTransaction(qs(kDevTestTransactionBookId), qs(kTransactionKind));
+        co_await std::move(reading);
+    } catch (const std::exception &failure) {
+        log.fatal(u"onTapViewerTransaction"_s, QString::fromUtf8(failure.what()));
+    } catch (...) {
+        log.fatal(u"onTapViewerTransaction"_s, u"unknown failure"_s);
+    }
+    co_return log.lines();
+}
+
 QCoro::Task<QStringList> ViewerTestActions::onTapGetViewer()
 {
     QCoro::Task<QStringList> calling = viewerCall(m_container, QString::fromLatin1(kDevTestViewerBookId), false);
@@ -234,7 +451,11 @@ QCoro::Task<QStringList> ViewerTestActions::onTapViewerState()
             = container ? container->find<viewer::ViewerWebViewStateNotifier>() : nullptr;
         QString text;
         if (holder && holder->window()) {
-            QCoro::Task<std::optional<QString>> evaluating = holder->evaluateJavascript(QLatin1String(kStateScript));
+            // Text comes back as it is, any other value as its JSON text.
+            const QString script
+                = u"(function (value) { return typeof value === 'string' ? value : JSON.stringify(value); })("_s
+                + QLatin1String(kStateScript) + u")"_s;
+            QCoro::Task<std::optional<QString>> evaluating = holder->evaluateJavascript(script);
             const std::optional<QString> result = co_await std::move(evaluating);
             text = result.value_or(QString());
         }
@@ -251,6 +472,25 @@ QCoro::Task<QStringList> ViewerTestActions::onTapViewerState()
         log.fatal(u"onTapViewerState"_s, QString::fromUtf8(failure.what()));
     } catch (...) {
         log.fatal(u"onTapViewerState"_s, u"unknown failure"_s);
+    }
+    co_return log.lines();
+}
+
+QCoro::Task<QStringList> ViewerTestActions::openTestViewerWindow()
+{
+    DebugLines log;
+    Container *container = m_container;
+    if (!container)
+        co_return log.lines();
+    try {
+        // Only an explicit dark choice: following the system counts as light for this window.
+        const bool dark = container->read<design::ThemeModeNotifier>().value() == design::DarkModeType::dark;
+        QCoro::Task<void> opening = container->read<viewer::ViewerWebViewStateNotifier>().openTestWindow(dark);
+        co_await std::move(opening);
+    } catch (const std::exception &failure) {
+        log.fatal(u"openTestViewerWindow"_s, QString::fromUtf8(failure.what()));
+    } catch (...) {
+        log.fatal(u"openTestViewerWindow"_s, u"unknown failure"_s);
     }
     co_return log.lines();
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-// The handlers of the developer screen's viewer section: the reading-data calls on the current
-// environment's API host, the installed-font list, the reading position of the open viewer window, the member's open
-// flow for a test episode, and the subscription and terms dialogs. Each reports to the debug log and hands its lines
-// back; none lets a failure escape, since a throw out of a tap would end the process.
+// The handlers of the developer screen's viewer section: the library, download, PDF, reading-data,
+// log and series calls, the installed-font list, the reading position of the open viewer window, the member's open
+// flow for a test episode, the subscription and terms dialogs, and a bare viewer window on the webtoon reader. Each
+// reports to the debug log and hands its lines back; none lets a failure escape, since a throw out of a tap would end
+// the process.
 //
 // QML creates it as `ViewerTestActions {}` and it takes the engine's container; C++ makes it with
 // the container.
@@ -47,13 +48,23 @@ public:
     Q_INVOKABLE void press(const QString &label);
     QCoro::Task<QStringList> run(QString label);
 
+    QCoro::Task<QStringList> onTapViewerDownloadApiCall();
+    QCoro::Task<QStringList> onTapViewerPdfSavingNoteApiCall();
+    QCoro::Task<QStringList> onTapViewerPdfLastPageApiCall();
+    QCoro::Task<QStringList> onTapViewerPdfBookmarkAiCall();
+    QCoro::Task<QStringList> onTapViewerReadingBookLogAiCall();
     QCoro::Task<QStringList> onTapGetViewer();
     QCoro::Task<QStringList> onTapPostViewer();
+    QCoro::Task<QStringList> onTapViewerHistory();
+    QCoro::Task<QStringList> onTapViewerLog();
+    QCoro::Task<QStringList> onTapViewerNextApiCall();
     QCoro::Task<QStringList> printFont();
+    QCoro::Task<QStringList> onTapViewerTransaction();
     QCoro::Task<QStringList> onTapViewerState();
     QCoro::Task<QStringList> openEpisodeData();
     QCoro::Task<QStringList> openPayModal();
     QCoro::Task<QStringList> openAgreeDialog();
+    QCoro::Task<QStringList> openTestViewerWindow();
 
     void classBegin() override { }
     void componentComplete() override;

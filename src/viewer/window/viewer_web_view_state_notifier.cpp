@@ -30,6 +30,7 @@
 #include "viewer/window/viewer_profile.h"
 #include "viewer/window/viewer_window.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
@@ -37,6 +38,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QScopeGuard>
 #include <QWindow>
 #include <QtWebEngineQuick/qquickwebengineprofile.h>
@@ -52,6 +54,10 @@ namespace {
 constexpr auto kReadAtFormat = "yyyy-MM-dd HH:mm:ss";
 constexpr auto kCloseMode = "close";
 constexpr auto kNotFound = "not found";
+constexpr auto kTestWindowTitle = "test";
+// The test window's background before its page paints, by its dark-mode setting.
+constexpr QRgb kTestWindowLight = 0xFFFFFFFF;
+constexpr QRgb kTestWindowDark = 0xFF121212;
 
 QCoro::Task<void> timerDelay(std::chrono::milliseconds duration) { co_await QCoro::sleepFor(duration); }
 
@@ -495,6 +501,61 @@ QCoro::Task<void> ViewerWebViewStateNotifier::closeViewer()
     // Every close still running counts, also one the window's own button started.
     while (alive(self) && m_runningCloses > 0)
         co_await qCoro(this, &ViewerWebViewStateNotifier::closeFinished);
+}
+
+QCoro::Task<void> ViewerWebViewStateNotifier::openTestWindow(bool darkMode)
+{
+    QCoro::Task<void> opening = openGuarded([this, darkMode]() -> QCoro::Task<void> {
+        const QPointer<ViewerWebViewStateNotifier> self(this);
+        QCoro::Task<bool> starting = m_container.read<LocalServerStateNotifier>().startServer();
+        co_await std::move(starting);
+        if (!alive(self))
+            co_return;
+        QCoro::Task<void> closing = closeViewer();
+        co_await std::move(closing);
+        if (alive(self))
+            createTestWindow(darkMode);
+    });
+    co_await std::move(opening);
+}
+
+void ViewerWebViewStateNotifier::createTestWindow(bool darkMode)
+{
+    auto *prefs = m_container.find<storage::PrefHelper>();
+    // Stored values that are not JSON objects of whole numbers give the defaults.
+    const QRect geometry
+        = viewerGeometry(prefs ? prefs->getWebviewSize() : std::nullopt,
+                         prefs ? prefs->getViewerWindowPosition() : std::nullopt, m_options.mainWindowCorner());
+    PagoraLog::debug(u"create webview "_s + getWebviewDataPath());
+    ViewerWindow *window = nullptr;
+    try {
+        // The profile carries the data folder and the viewers' user-agent suffix. A zero-height
+        // title bar with a top inset has no counterpart here: the window keeps its system frame.
+        ensureWebEngine();
+        window = new ViewerWindow(
+            *m_engine, *m_profile, {.geometry = geometry, .title = QLatin1String(kTestWindowTitle)},
+            [this](int port) { return trustsPort(port); }, this);
+    } catch (const std::exception &e) {
+        PagoraLog::error(u"Create webview error"_s, {.error = QString::fromUtf8(e.what())});
+        return;
+    }
+    if (QQuickWindow *native = window->window())
+        native->setColor(QColor::fromRgba(darkMode ? kTestWindowDark : kTestWindowLight));
+    m_window = window;
+    m_context.reset();
+    // It shows no item: the last book's id would name one that is no longer open.
+    m_viewerBookId.clear();
+    Q_EMIT windowChanged();
+    // No close sequence: the holder only forgets the window, so closeViewer has nothing to wait for.
+    connect(window, &ViewerWindow::closed, this, [this, window] {
+        if (m_window == window) {
+            m_window.clear();
+            Q_EMIT windowChanged();
+        }
+        window->deleteLater();
+    });
+    const int port = m_container.read<LocalServerStateNotifier>().port(PortKey::webtoon);
+    window->load(QUrl(u"http://127.0.0.1:"_s + QString::number(port)));
 }
 
 void ViewerWebViewStateNotifier::onWindowClosed(ViewerWindow *window, std::shared_ptr<ViewerWindowContext> context)

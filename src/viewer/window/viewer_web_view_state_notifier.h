@@ -67,6 +67,10 @@ public:
 
     // Closes the open window and returns once every close sequence still running has ended.
     QCoro::Task<void> closeViewer();
+    // A bare window on the webtoon reader, for the developer screen: no book, no message handlers,
+    // no close sequence. It becomes the open window; its closing, by the member or by closeViewer,
+    // only clears the holder.
+    QCoro::Task<void> openTestWindow(bool darkMode);
     QCoro::Task<void> loadDocentView(QString bookId, QString memberSeq, QString sessionId);
     // The script's text result; none without an open window.
     QCoro::Task<std::optional<QString>> evaluateJavascript(QString script);
@@ -118,6 +122,7 @@ private:
     QCoro::Task<void> buildSettings(std::shared_ptr<ViewerWindowContext> context);
     void wireWindow(ViewerWindow &window, const std::shared_ptr<ViewerWindowContext> &context);
     void onWindowClosed(ViewerWindow *window, std::shared_ptr<ViewerWindowContext> context);
+    void createTestWindow(bool darkMode);
     QCoro::Task<void> runCloseSequence(std::shared_ptr<ViewerWindowContext> context);
     QCoro::Task<void> postReadingBookClose(std::shared_ptr<ViewerWindowContext> context, qint64 viewSeconds);
     // The web-message requests with a reply ("getBookData", "getHistory", "getPath", "getFontList")
