@@ -64,6 +64,9 @@ std::optional<FakeReply> answerApi(FakeBatch::Catalogue &catalogue, const Record
             if (const std::optional<FakeBatchBook> book = catalogue.book(id.toString()))
                 content.append(book->toJson());
         }
+        // None of these books: another fake of the service may know them.
+        if (content.isEmpty())
+            return std::nullopt;
         return FakeReply::json(QJsonObject{{u"content_info"_s, content}});
     }
     if (request.method == "POST" && path == u"/v3/library/books/"_s)

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QtEndian>
 
 #include <stdexcept>
@@ -212,8 +213,20 @@ void answerBookDownloads(FakeService &service, const FakeBooks &books)
         service.on(FakeHost::apis, "GET", u"/v3/viewer/transaction/book/%1/"_s.arg(book.id),
                    FakeReply::json(QJsonObject{{u"data"_s, QJsonObject{{u"status"_s, true}}}}));
     }
-    service.on(FakeHost::apis, "POST", u"/v3/library/bookread/"_s,
-               FakeReply::json(QJsonObject{{u"content_info"_s, rights}}));
+    // Answered for these books only, so that other fakes of the same service answer theirs.
+    service.addFallback(FakeHost::apis, [rights](const RecordedRequest &request) -> std::optional<FakeReply> {
+        if (request.method != "POST" || request.path != u"/v3/library/bookread/"_s)
+            return std::nullopt;
+        const QJsonArray asked = QJsonDocument::fromJson(request.body).object().value(u"books"_s).toArray();
+        QJsonArray content;
+        for (const QJsonValue &right : rights) {
+            if (asked.contains(right.toObject().value(u"book_id"_s)))
+                content.append(right);
+        }
+        if (content.isEmpty())
+            return std::nullopt;
+        return FakeReply::json(QJsonObject{{u"content_info"_s, content}});
+    });
     const QString install = service.baseUrl(FakeHost::install);
     for (const FakeBook &book : FakeBooks::all()) {
         const QString route = book.episodeUuid.isEmpty() ? u"/v3/viewer/download/%1/"_s.arg(book.id)
