@@ -5,6 +5,7 @@
 
 #include "design/modal/modal_host.h"
 #include "running_client.h"
+#include "service/http/network_state_notifier.h"
 #include "service/http/network_util.h"
 #include "service/http/service_hosts.h"
 #include "shell/router/route_notifier.h"
@@ -12,8 +13,13 @@
 #include "shell/startup/env_file.h"
 #include "shell/startup/sentry_id.h"
 #include "shell/state/main_rail_state.h"
+#include "support/fake_devtools.h"
 #include "support/quick_items.h"
+#include "viewer/server/local_server_state_notifier.h"
+#include "viewer/window/viewer_web_view_state_notifier.h"
+#include "viewer/window/viewer_window.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
@@ -116,6 +122,49 @@ private Q_SLOTS:
         clickCentre(window, client.find(u"closeButton"_s));
         QTRY_VERIFY_WITH_TIMEOUT(host.dialogs().isEmpty(), 2000);
         QCOMPARE(router.location(), shell::routes::develop);
+    }
+
+    // The developer's other path in the local run: "open Webtoon viewer" opens the bare test
+    // window on the webtoon reader, and "503" sends the client to the offline shelf.
+    void developerOpensTheTestWindowThenTheOfflineShelf()
+    {
+        RunningClient client;
+        client.local.service.on(
+            FakeHost::apis, "GET", QLatin1String(NetworkUtil::kProbePath),
+            FakeReply::json(QJsonObject{{u"request_ip"_s, ServiceHosts::internalNetworkAddresses().value(0)}}));
+        // The hosts file as the local run's fake service writes it.
+        QJsonObject hostsObject = QJsonDocument::fromJson(client.local.service.hostsJson()).object();
+        answerDevtools(client.local.service, hostsObject);
+        HostsFileOverride hosts(QJsonDocument(hostsObject).toJson());
+        QVERIFY(client.start());
+        QVERIFY(client.signIn());
+        Container &container = client.container();
+        shell::AppRouter &router = *container.read<shell::RouteNotifier>().router();
+        QTRY_COMPARE_WITH_TIMEOUT(router.location(), shell::routes::mainWebview, 5000);
+        QVERIFY(router.push(shell::routes::develop));
+        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"viewerView"_s), 3000);
+
+        // The views' buttons lie below the fold of the scrolling column: pressed as their tap would.
+        const auto press = [&client](const QString &title) {
+            QQuickItem *button = client.find(u"devButton_"_s + title);
+            return button && QMetaObject::invokeMethod(button, "pressed");
+        };
+        auto &viewers = container.read<viewer::ViewerWebViewStateNotifier>();
+        QVERIFY(press(u"open Webtoon viewer"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(viewers.window(), 10000);
+        QCOMPARE(viewers.window()->window()->title(), u"test"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(viewers.window()->currentUrl().port(),
+                                  container.read<viewer::LocalServerStateNotifier>().port(viewer::PortKey::webtoon),
+                                  10000);
+
+        // The 503 is retried on the real back-off (1 + 2 + 3 s) before it marks the service down.
+        QVERIFY(press(u"503"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(container.read<NetworkStateNotifier>().state(), NetworkState::serviceUnavailable,
+                                  20000);
+        QTRY_COMPARE_WITH_TIMEOUT(router.location(), shell::routes::myShelfAll, 5000);
+        QCoro::Task<void> closing = viewers.closeViewer();
+        awaitTask(std::move(closing));
+        QVERIFY(!viewers.window());
     }
 };
 
