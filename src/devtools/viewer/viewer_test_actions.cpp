@@ -349,51 +349,34 @@ std::shared_ptr<library::OpenBookFlow> ViewerTestActions::flow()
 
 QCoro::Task<QStringList> ViewerTestActions::onTapViewerDownloadApiCall()
 {
-    QCoro::Task<QStringList> calling = restTest(m_container, &downloadCall);
-    co_return co_await std::move(calling);
+    return restTest(m_container, &downloadCall);
 }
 
 QCoro::Task<QStringList> ViewerTestActions::onTapViewerPdfSavingNoteApiCall()
 {
-    QCoro::Task<QStringList> calling = restTest(m_container, &pdfSavingNoteCall);
-    co_return co_await std::move(calling);
+    return restTest(m_container, &pdfSavingNoteCall);
 }
 
 QCoro::Task<QStringList> ViewerTestActions::onTapViewerPdfLastPageApiCall()
 {
-    QCoro::Task<QStringList> calling = restTest(m_container, &pdfLastPageCall);
-    co_return co_await std::move(calling);
+    return restTest(m_container, &pdfLastPageCall);
 }
 
 QCoro::Task<QStringList> ViewerTestActions::onTapViewerPdfBookmarkAiCall()
 {
-    QCoro::Task<QStringList> calling = restTest(m_container, &pdfBookmarkCall);
-    co_return co_await std::move(calling);
+    return restTest(m_container, &pdfBookmarkCall);
 }
 
 QCoro::Task<QStringList> ViewerTestActions::onTapViewerReadingBookLogAiCall()
 {
-    QCoro::Task<QStringList> calling = restTest(m_container, &readingBookLogCall);
-    co_return co_await std::move(calling);
+    return restTest(m_container, &readingBookLogCall);
 }
 
-QCoro::Task<QStringList> ViewerTestActions::onTapViewerHistory()
-{
-    QCoro::Task<QStringList> calling = restTest(m_container, &viewerHistoryCall);
-    co_return co_await std::move(calling);
-}
+QCoro::Task<QStringList> ViewerTestActions::onTapViewerHistory() { return restTest(m_container, &viewerHistoryCall); }
 
-QCoro::Task<QStringList> ViewerTestActions::onTapViewerLog()
-{
-    QCoro::Task<QStringList> calling = restTest(m_container, &viewerLogCall);
-    co_return co_await std::move(calling);
-}
+QCoro::Task<QStringList> ViewerTestActions::onTapViewerLog() { return restTest(m_container, &viewerLogCall); }
 
-QCoro::Task<QStringList> ViewerTestActions::onTapViewerNextApiCall()
-{
-    QCoro::Task<QStringList> calling = restTest(m_container, &viewerNextCall);
-    co_return co_await std::move(calling);
-}
+QCoro::Task<QStringList> ViewerTestActions::onTapViewerNextApiCall() { return restTest(m_container, &viewerNextCall); }
 
 QCoro::Task<QStringList> ViewerTestActions::onTapViewerTransaction()
 {
