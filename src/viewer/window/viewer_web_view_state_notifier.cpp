@@ -314,10 +314,6 @@ QCoro::Task<void> ViewerWebViewStateNotifier::createWebview(std::weak_ptr<OpenBo
 {
     const QPointer<ViewerWebViewStateNotifier> self(this);
     auto *prefs = m_container.find<storage::PrefHelper>();
-    const QRect geometry
-        = viewerGeometry(prefs ? prefs->getWebviewSize() : std::nullopt,
-                         prefs ? prefs->getViewerWindowPosition() : std::nullopt, m_options.mainWindowCorner());
-
     auto context = std::make_shared<ViewerWindowContext>();
     context->owner = host;
     context->location = location;
@@ -328,19 +324,9 @@ QCoro::Task<void> ViewerWebViewStateNotifier::createWebview(std::weak_ptr<OpenBo
     const QString version = getWebKitVersion();
     context->webViewVersion = version.isEmpty() ? QLatin1String(kNotFound) : version;
     context->stopwatch.start();
-    PagoraLog::debug(u"create webview "_s + getWebviewDataPath());
-
-    ViewerWindow *window = nullptr;
-    try {
-        ensureWebEngine();
-        window = new ViewerWindow(
-            *m_engine, *m_profile, {.geometry = geometry, .title = book.contentName.value_or(QString())},
-            [this](int port) { return trustsPort(port); }, this);
-    } catch (const std::exception &e) {
-        PagoraLog::debug(u"create webview error "_s + QString::fromUtf8(e.what()));
-        PagoraLog::error(u"Create webview error"_s, {.error = QString::fromUtf8(e.what())});
+    ViewerWindow *window = newWindow(book.contentName.value_or(QString()));
+    if (!window)
         co_return;
-    }
     m_window = window;
     m_context = context;
     Q_EMIT windowChanged();
@@ -519,7 +505,7 @@ QCoro::Task<void> ViewerWebViewStateNotifier::openTestWindow(bool darkMode)
     co_await std::move(opening);
 }
 
-void ViewerWebViewStateNotifier::createTestWindow(bool darkMode)
+ViewerWindow *ViewerWebViewStateNotifier::newWindow(const QString &title)
 {
     auto *prefs = m_container.find<storage::PrefHelper>();
     // Stored values that are not JSON objects of whole numbers give the defaults.
@@ -527,18 +513,26 @@ void ViewerWebViewStateNotifier::createTestWindow(bool darkMode)
         = viewerGeometry(prefs ? prefs->getWebviewSize() : std::nullopt,
                          prefs ? prefs->getViewerWindowPosition() : std::nullopt, m_options.mainWindowCorner());
     PagoraLog::debug(u"create webview "_s + getWebviewDataPath());
-    ViewerWindow *window = nullptr;
     try {
-        // The profile carries the data folder and the viewers' user-agent suffix. A zero-height
-        // title bar with a top inset has no counterpart here: the window keeps its system frame.
+        // The profile carries the data folder and the viewers' user-agent suffix.
         ensureWebEngine();
-        window = new ViewerWindow(
-            *m_engine, *m_profile, {.geometry = geometry, .title = QLatin1String(kTestWindowTitle)},
+        return new ViewerWindow(
+            *m_engine, *m_profile, {.geometry = geometry, .title = title},
             [this](int port) { return trustsPort(port); }, this);
     } catch (const std::exception &e) {
+        PagoraLog::debug(u"create webview error "_s + QString::fromUtf8(e.what()));
         PagoraLog::error(u"Create webview error"_s, {.error = QString::fromUtf8(e.what())});
-        return;
+        return nullptr;
     }
+}
+
+void ViewerWebViewStateNotifier::createTestWindow(bool darkMode)
+{
+    // A zero-height title bar with a top inset has no counterpart here: the window keeps its
+    // system frame.
+    ViewerWindow *window = newWindow(QLatin1String(kTestWindowTitle));
+    if (!window)
+        return;
     if (QQuickWindow *native = window->window())
         native->setColor(QColor::fromRgba(darkMode ? kTestWindowDark : kTestWindowLight));
     m_window = window;

@@ -122,6 +122,9 @@ private:
     QCoro::Task<void> buildSettings(std::shared_ptr<ViewerWindowContext> context);
     void wireWindow(ViewerWindow &window, const std::shared_ptr<ViewerWindowContext> &context);
     void onWindowClosed(ViewerWindow *window, std::shared_ptr<ViewerWindowContext> context);
+    // A window on the viewers' profile at the stored size and place; none (logged) when the web
+    // engine cannot make one.
+    ViewerWindow *newWindow(const QString &title);
     void createTestWindow(bool darkMode);
     QCoro::Task<void> runCloseSequence(std::shared_ptr<ViewerWindowContext> context);
     QCoro::Task<void> postReadingBookClose(std::shared_ptr<ViewerWindowContext> context, qint64 viewSeconds);
