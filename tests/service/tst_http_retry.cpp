@@ -1,6 +1,7 @@
 #include "service/http/custom_interceptor.h"
 #include "service/http/dio_provider.h"
 #include "service/http/retry_policy.h"
+#include "service/util/detached.h"
 #include "support/await_task.h"
 #include "support/broken_tls_server.h"
 #include "support/http_harness.h"
@@ -40,6 +41,20 @@ quint16 closedPort()
     const quint16 port = server.serverPort();
     server.close();
     return port;
+}
+// Fetches through `client`, its only holder, and notes the end; the failure is dropped.
+QCoro::Task<void> fetchDropping(std::shared_ptr<HttpClient> client, QUrl url, std::shared_ptr<CancelToken> token,
+                                std::shared_ptr<bool> ended)
+{
+    HttpRequest request;
+    request.url = std::move(url);
+    request.cancelToken = std::move(token);
+    try {
+        QCoro::Task<HttpResponse> fetching = client->fetch(std::move(request));
+        co_await std::move(fetching);
+    } catch (const HttpRequestError &) {
+    }
+    *ended = true;
 }
 } // namespace
 
@@ -253,6 +268,27 @@ private Q_SLOTS:
         QVERIFY(httpFailureOf(std::move(fetching)));
         QTest::qWait(1200);
         QCOMPARE(h.service.requests(FakeHost::apis, path).size(), 1);
+    }
+
+    // A client whose last holder is its own request, cancelled in flight: the abort ends the
+    // request inside the reply's signal, and the client goes with it without deleting that reply
+    // under its running call.
+    void aClientHeldOnlyByItsRequestEndsCleanlyOnCancel()
+    {
+        HttpHarness h;
+        const QString path = QStringLiteral("/v1/held/");
+        h.service.on(FakeHost::apis, "GET", path, FakeReply::stalled());
+        const std::shared_ptr<CancelToken> token = CancelToken::create();
+        auto ended = std::make_shared<bool>(false);
+        runDetached(fetchDropping(buildHttpClient(h.container, std::nullopt,
+                                                  {HttpHarness::kConnectTimeout, HttpHarness::kTransferTimeout}),
+                                  QUrl(h.service.baseUrl(FakeHost::apis) + path), token, ended),
+                    QStringLiteral("held client"));
+        QTRY_COMPARE_WITH_TIMEOUT(h.service.requests(FakeHost::apis, path).size(), 1, 5000);
+
+        token->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(*ended, 5000);
+        QTest::qWait(50); // the manager's own deletion, from the event loop
     }
 
     void aRetriedFormKeepsItsBoundaryAndFields()

@@ -2,6 +2,7 @@
 
 #include "service/http/http_status.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
 #include <QDir>
 #include <QFileInfo>
@@ -465,7 +466,21 @@ HttpClient::HttpClient(HttpClientSettings settings)
     m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
-HttpClient::~HttpClient() = default;
+HttpClient::~HttpClient()
+{
+    // The last holder of a client can be a request's coroutine that ends inside a signal of one
+    // of the manager's replies (an abort emits finished): deleting the manager there would delete
+    // that reply under its own running call. The manager goes from the event loop instead, held
+    // by the application meanwhile so that it is still freed when no loop runs again.
+    QNetworkAccessManager *manager = m_manager.release();
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && manager->thread() == app->thread()) {
+        manager->setParent(app);
+        manager->deleteLater();
+    } else {
+        delete manager;
+    }
+}
 
 void HttpClient::addInterceptor(std::unique_ptr<HttpInterceptor> interceptor)
 {
