@@ -30,22 +30,14 @@ using namespace Qt::StringLiterals;
 namespace tindral::devtools {
 namespace {
 
-using Handler = QCoro::Task<QStringList> (MemberTestActions::*)();
-
-struct Button
-{
-    const char *label;
-    Handler handler;
-};
-
 // The member view's buttons, then the member-info view's, each in their order on screen.
-const Button kMemberButtons[] = {
+const TestButton<MemberTestActions> kMemberButtons[] = {
     {"logout Api", &MemberTestActions::onLogout},     {"sso url", &MemberTestActions::onSsoUrl},
     {"logout", &MemberTestActions::logout},           {"member premium", &MemberTestActions::memberPremium},
     {"show dialog", &MemberTestActions::showDialog},  {"version test", &MemberTestActions::onVersionTest},
     {"font File", &MemberTestActions::onTapFontFile}, {"Sentry ID 복호화", &MemberTestActions::onSentryDecrypt},
 };
-const Button kMemberInfoButtons[] = {
+const TestButton<MemberTestActions> kMemberInfoButtons[] = {
     {"memberInfoPcViewerDevice call", &MemberTestActions::onTapMemberInfoPCViewerDevice},
     {"memberInfoGetMemberPremium call", &MemberTestActions::onTapMemberInfoGetMemberPremium},
     {"memberInfoFirstFreeSubscribe call", &MemberTestActions::onTapMemberInfoFirstFreeSubscribe},
@@ -109,10 +101,6 @@ QString formText(const HttpFormData &form)
     return u"{"_s + fields.join(u", "_s) + u"}"_s;
 }
 
-QCoro::Task<void> dropLines(QCoro::Task<QStringList> handler) { co_await std::move(handler); }
-
-QCoro::Task<QStringList> nothing() { co_return QStringList(); }
-
 QCoro::Task<QStringList> showDevDialog(Container *container, design::ModalSpec spec)
 {
     DebugLines log;
@@ -154,55 +142,26 @@ QCoro::Task<QStringList> premiumCall(Container *container, bool firstFree)
 } // namespace
 
 MemberTestActions::MemberTestActions(QObject *parent)
-    : QObject(parent)
+    : TestActions("MemberTestActions", parent)
 {
 }
 
 MemberTestActions::MemberTestActions(Container &container, QObject *parent)
-    : QObject(parent)
-    , m_container(&container)
+    : TestActions("MemberTestActions", container, parent)
 {
 }
 
-void MemberTestActions::componentComplete()
-{
-    if (m_container)
-        return;
-    m_container = design::containerForEngine(qmlEngine(this));
-    if (!m_container)
-        PagoraLog::error(u"MemberTestActions: the engine has no container; the buttons do nothing"_s);
-}
+QStringList MemberTestActions::memberButtons() { return buttonLabels(kMemberButtons); }
 
-QStringList MemberTestActions::memberButtons()
-{
-    QStringList labels;
-    for (const Button &button : kMemberButtons)
-        labels.append(QString::fromUtf8(button.label));
-    return labels;
-}
+QStringList MemberTestActions::memberInfoButtons() { return buttonLabels(kMemberInfoButtons); }
 
-QStringList MemberTestActions::memberInfoButtons()
-{
-    QStringList labels;
-    for (const Button &button : kMemberInfoButtons)
-        labels.append(QString::fromUtf8(button.label));
-    return labels;
-}
-
-void MemberTestActions::press(const QString &label) { runDetached(dropLines(run(label)), label); }
+void MemberTestActions::press(const QString &label) { runDroppingLines(run(label), label); }
 
 QCoro::Task<QStringList> MemberTestActions::run(QString label)
 {
-    Handler handler = nullptr;
-    for (const auto &buttons : {std::span<const Button>(kMemberButtons), std::span<const Button>(kMemberInfoButtons)}) {
-        for (const Button &button : buttons) {
-            if (label == QString::fromUtf8(button.label))
-                handler = button.handler;
-        }
-    }
-    // Named before it is awaited: the handler's task, not a temporary inside the co_await.
-    QCoro::Task<QStringList> running = handler ? (this->*handler)() : nothing();
-    co_return co_await std::move(running);
+    if (buttonLabels(kMemberInfoButtons).contains(label))
+        return runButton(*this, kMemberInfoButtons, label);
+    return runButton(*this, kMemberButtons, label);
 }
 
 QCoro::Task<QStringList> MemberTestActions::onLogout()

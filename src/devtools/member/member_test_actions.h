@@ -10,11 +10,10 @@
 // QML creates it as `MemberTestActions {}` and it takes the engine's container; C++ makes it with
 // the container.
 
-#include "service/container/container.h"
+#include "devtools/common/test_actions.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QQmlParserStatus>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -22,12 +21,9 @@
 namespace tindral::devtools {
 
 // Not final: QML derives from the types it creates.
-class MemberTestActions
-    : public QObject
-    , public QQmlParserStatus
+class MemberTestActions : public TestActions
 {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     // The buttons of each view, in their order on screen.
     Q_PROPERTY(QStringList memberButtons READ memberButtons CONSTANT)
@@ -63,12 +59,6 @@ public:
     QCoro::Task<QStringList> onTapMemberInfoPCViewerDevice();
     QCoro::Task<QStringList> onTapMemberInfoGetMemberPremium();
     QCoro::Task<QStringList> onTapMemberInfoFirstFreeSubscribe();
-
-    void classBegin() override { }
-    void componentComplete() override;
-
-private:
-    Container *m_container = nullptr;
 };
 
 } // namespace tindral::devtools

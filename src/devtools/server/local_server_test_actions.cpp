@@ -23,24 +23,12 @@ using namespace Qt::StringLiterals;
 namespace tindral::devtools {
 namespace {
 
-using Handler = QCoro::Task<QStringList> (LocalServerTestActions::*)();
-
-struct Button
-{
-    const char *label;
-    Handler handler;
-};
-
-const Button kButtons[] = {
+const TestButton<LocalServerTestActions> kButtons[] = {
     {"Run local server", &LocalServerTestActions::onTapRunLocalServer},
     {"Kill local server", &LocalServerTestActions::onTapKillLocalServer},
     {"test", &LocalServerTestActions::test},
     {"503", &LocalServerTestActions::server503},
 };
-
-QCoro::Task<void> dropLines(QCoro::Task<QStringList> handler) { co_await std::move(handler); }
-
-QCoro::Task<QStringList> nothing() { co_return QStringList(); }
 
 QString stateLine(const viewer::LocalServerStateNotifier &server)
 {
@@ -61,32 +49,16 @@ QCoro::Task<void> fetchIgnoringReply(std::shared_ptr<HttpClient> client, QUrl ur
 } // namespace
 
 LocalServerTestActions::LocalServerTestActions(QObject *parent)
-    : QObject(parent)
+    : TestActions("LocalServerTestActions", parent)
 {
 }
 
 LocalServerTestActions::LocalServerTestActions(Container &container, QObject *parent)
-    : QObject(parent)
-    , m_container(&container)
+    : TestActions("LocalServerTestActions", container, parent)
 {
 }
 
-void LocalServerTestActions::componentComplete()
-{
-    if (m_container)
-        return;
-    m_container = design::containerForEngine(qmlEngine(this));
-    if (!m_container)
-        PagoraLog::error(u"LocalServerTestActions: the engine has no container; the buttons do nothing"_s);
-}
-
-QStringList LocalServerTestActions::buttons()
-{
-    QStringList labels;
-    for (const Button &button : kButtons)
-        labels.append(QString::fromUtf8(button.label));
-    return labels;
-}
+QStringList LocalServerTestActions::buttons() { return buttonLabels(kButtons); }
 
 QUrl LocalServerTestActions::statusTestUrl()
 {
@@ -104,18 +76,9 @@ QUrl LocalServerTestActions::statusTestUrl()
     return url;
 }
 
-void LocalServerTestActions::press(const QString &label) { runDetached(dropLines(run(label)), label); }
+void LocalServerTestActions::press(const QString &label) { runDroppingLines(run(label), label); }
 
-QCoro::Task<QStringList> LocalServerTestActions::run(QString label)
-{
-    Handler handler = nullptr;
-    for (const Button &button : kButtons) {
-        if (label == QString::fromUtf8(button.label))
-            handler = button.handler;
-    }
-    QCoro::Task<QStringList> running = handler ? (this->*handler)() : nothing();
-    co_return co_await std::move(running);
-}
+QCoro::Task<QStringList> LocalServerTestActions::run(QString label) { return runButton(*this, kButtons, label); }
 
 QCoro::Task<QStringList> LocalServerTestActions::onTapRunLocalServer()
 {

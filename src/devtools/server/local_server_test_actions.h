@@ -8,11 +8,10 @@
 // QML creates it as `LocalServerTestActions {}` and it takes the engine's container; C++ makes it
 // with the container.
 
-#include "service/container/container.h"
+#include "devtools/common/test_actions.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QQmlParserStatus>
 #include <QStringList>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -22,12 +21,9 @@
 namespace tindral::devtools {
 
 // Not final: QML derives from the types it creates.
-class LocalServerTestActions
-    : public QObject
-    , public QQmlParserStatus
+class LocalServerTestActions : public TestActions
 {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QStringList buttons READ buttons CONSTANT)
 
@@ -50,12 +46,6 @@ public:
     QCoro::Task<QStringList> test();
     // Starts the GET and returns at once; nothing waits for the reply.
     QCoro::Task<QStringList> server503();
-
-    void classBegin() override { }
-    void componentComplete() override;
-
-private:
-    Container *m_container = nullptr;
 };
 
 } // namespace tindral::devtools

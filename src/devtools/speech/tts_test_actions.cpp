@@ -12,30 +12,15 @@
 using namespace Qt::StringLiterals;
 
 namespace tindral::devtools {
-namespace {
-
-QCoro::Task<void> dropLines(QCoro::Task<QStringList> handler) { co_await std::move(handler); }
-
-} // namespace
 
 TtsTestActions::TtsTestActions(QObject *parent)
-    : QObject(parent)
+    : TestActions("TtsTestActions", parent)
 {
 }
 
 TtsTestActions::TtsTestActions(Container &container, QObject *parent)
-    : QObject(parent)
-    , m_container(&container)
+    : TestActions("TtsTestActions", container, parent)
 {
-}
-
-void TtsTestActions::componentComplete()
-{
-    if (m_container)
-        return;
-    m_container = design::containerForEngine(qmlEngine(this));
-    if (!m_container)
-        PagoraLog::error(u"TtsTestActions: the engine has no container; the button does nothing"_s);
 }
 
 platform::SpeechRequest TtsTestActions::testRequest()
@@ -51,7 +36,7 @@ platform::SpeechRequest TtsTestActions::testRequest()
     return request;
 }
 
-void TtsTestActions::playTts() { runDetached(dropLines(onTapPlayTTS()), QLatin1String(kPlayButton)); }
+void TtsTestActions::playTts() { runDroppingLines(onTapPlayTTS(), QLatin1String(kPlayButton)); }
 
 QCoro::Task<QStringList> TtsTestActions::onTapPlayTTS()
 {

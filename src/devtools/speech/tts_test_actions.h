@@ -7,24 +7,20 @@
 // QML creates it as `TtsTestActions {}` and it takes the engine's container; C++ makes it with
 // the container.
 
+#include "devtools/common/test_actions.h"
 #include "platform/speech_engine.h"
-#include "service/container/container.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QQmlParserStatus>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 namespace tindral::devtools {
 
 // Not final: QML derives from the types it creates.
-class TtsTestActions
-    : public QObject
-    , public QQmlParserStatus
+class TtsTestActions : public TestActions
 {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
 
 public:
@@ -40,12 +36,6 @@ public:
     Q_INVOKABLE void playTts();
     // The handler, awaited: its debug lines.
     QCoro::Task<QStringList> onTapPlayTTS();
-
-    void classBegin() override { }
-    void componentComplete() override;
-
-private:
-    Container *m_container = nullptr;
 };
 
 } // namespace tindral::devtools

@@ -18,24 +18,12 @@ using namespace Qt::StringLiterals;
 namespace tindral::devtools {
 namespace {
 
-using Handler = QCoro::Task<QStringList> (DatabaseTestActions::*)();
-
-struct Button
-{
-    const char *label;
-    Handler handler;
-};
-
-const Button kButtons[] = {
+const TestButton<DatabaseTestActions> kButtons[] = {
     {"DB Viewer", &DatabaseTestActions::onTapDbViewer},
     {"Delete Book", &DatabaseTestActions::onTapDeleteBook},
     {"Clear All DB", &DatabaseTestActions::onTapClearAllDb},
     {"call Join", &DatabaseTestActions::onTapCallJoin},
 };
-
-QCoro::Task<void> dropLines(QCoro::Task<QStringList> handler) { co_await std::move(handler); }
-
-QCoro::Task<QStringList> nothing() { co_return QStringList(); }
 
 // Runs one synchronous database step; a failure is logged at error level and ends the handler.
 template<class F>
@@ -57,45 +45,20 @@ QStringList onDatabase(Container *container, const QString &handler, F step)
 } // namespace
 
 DatabaseTestActions::DatabaseTestActions(QObject *parent)
-    : QObject(parent)
+    : TestActions("DatabaseTestActions", parent)
 {
 }
 
 DatabaseTestActions::DatabaseTestActions(Container &container, QObject *parent)
-    : QObject(parent)
-    , m_container(&container)
+    : TestActions("DatabaseTestActions", container, parent)
 {
 }
 
-void DatabaseTestActions::componentComplete()
-{
-    if (m_container)
-        return;
-    m_container = design::containerForEngine(qmlEngine(this));
-    if (!m_container)
-        PagoraLog::error(u"DatabaseTestActions: the engine has no container; the buttons do nothing"_s);
-}
+QStringList DatabaseTestActions::buttons() { return buttonLabels(kButtons); }
 
-QStringList DatabaseTestActions::buttons()
-{
-    QStringList labels;
-    for (const Button &button : kButtons)
-        labels.append(QString::fromUtf8(button.label));
-    return labels;
-}
+void DatabaseTestActions::press(const QString &label) { runDroppingLines(run(label), label); }
 
-void DatabaseTestActions::press(const QString &label) { runDetached(dropLines(run(label)), label); }
-
-QCoro::Task<QStringList> DatabaseTestActions::run(QString label)
-{
-    Handler handler = nullptr;
-    for (const Button &button : kButtons) {
-        if (label == QString::fromUtf8(button.label))
-            handler = button.handler;
-    }
-    QCoro::Task<QStringList> running = handler ? (this->*handler)() : nothing();
-    co_return co_await std::move(running);
-}
+QCoro::Task<QStringList> DatabaseTestActions::run(QString label) { return runButton(*this, kButtons, label); }
 
 QCoro::Task<QStringList> DatabaseTestActions::onTapDbViewer()
 {

@@ -8,23 +8,19 @@
 // QML creates it as `DatabaseTestActions {}` and it takes the engine's container; C++ makes it
 // with the container.
 
-#include "service/container/container.h"
+#include "devtools/common/test_actions.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QQmlParserStatus>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 namespace tindral::devtools {
 
 // Not final: QML derives from the types it creates.
-class DatabaseTestActions
-    : public QObject
-    , public QQmlParserStatus
+class DatabaseTestActions : public TestActions
 {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QStringList buttons READ buttons CONSTANT)
 
@@ -44,12 +40,6 @@ public:
     QCoro::Task<QStringList> onTapDeleteBook();
     QCoro::Task<QStringList> onTapClearAllDb();
     QCoro::Task<QStringList> onTapCallJoin();
-
-    void classBegin() override { }
-    void componentComplete() override;
-
-private:
-    Container *m_container = nullptr;
 };
 
 } // namespace tindral::devtools

@@ -17,8 +17,6 @@ using namespace Qt::StringLiterals;
 namespace tindral::devtools {
 namespace {
 
-QCoro::Task<void> dropLines(QCoro::Task<QStringList> handler) { co_await std::move(handler); }
-
 QStringList listOf(std::span<const char *const> ids)
 {
     QStringList list;
@@ -53,13 +51,12 @@ QCoro::Task<QStringList> runFlow(std::shared_ptr<library::OpenBookFlow> flow, St
 } // namespace
 
 StoryTestActions::StoryTestActions(QObject *parent)
-    : QObject(parent)
+    : TestActions("StoryTestActions", parent)
 {
 }
 
 StoryTestActions::StoryTestActions(Container &container, Kind kind, QObject *parent)
-    : QObject(parent)
-    , m_container(&container)
+    : TestActions("StoryTestActions", container, parent)
     , m_kind(kind)
 {
 }
@@ -84,15 +81,6 @@ void StoryTestActions::setKind(Kind kind)
     Q_EMIT kindChanged();
 }
 
-void StoryTestActions::componentComplete()
-{
-    if (m_container)
-        return;
-    m_container = design::containerForEngine(qmlEngine(this));
-    if (!m_container)
-        PagoraLog::error(u"StoryTestActions: the engine has no container; the buttons do nothing"_s);
-}
-
 std::shared_ptr<library::OpenBookFlow> StoryTestActions::flow()
 {
     if (!m_flow && m_container)
@@ -100,7 +88,7 @@ std::shared_ptr<library::OpenBookFlow> StoryTestActions::flow()
     return m_flow;
 }
 
-void StoryTestActions::press(const QString &id) { runDetached(dropLines(run(id)), id); }
+void StoryTestActions::press(const QString &id) { runDroppingLines(run(id), id); }
 
 QCoro::Task<QStringList> StoryTestActions::run(QString id)
 {

@@ -8,11 +8,10 @@
 // QML creates it as `StoryTestActions { kind: StoryTestActions.Story }` and it takes the engine's
 // container; C++ makes it with the container.
 
-#include "service/container/container.h"
+#include "devtools/common/test_actions.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QQmlParserStatus>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
@@ -25,12 +24,9 @@ class OpenBookFlow;
 namespace tindral::devtools {
 
 // Not final: QML derives from the types it creates.
-class StoryTestActions
-    : public QObject
-    , public QQmlParserStatus
+class StoryTestActions : public TestActions
 {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(Kind kind READ kind WRITE setKind NOTIFY kindChanged)
     Q_PROPERTY(QStringList ids READ ids NOTIFY kindChanged)
@@ -55,16 +51,12 @@ public:
     // the failure that escaped the flow.
     QCoro::Task<QStringList> run(QString id);
 
-    void classBegin() override { }
-    void componentComplete() override;
-
 Q_SIGNALS:
     void kindChanged();
 
 private:
     std::shared_ptr<library::OpenBookFlow> flow();
 
-    Container *m_container = nullptr;
     Kind m_kind = Kind::Story;
     std::shared_ptr<library::OpenBookFlow> m_flow;
 };

@@ -30,16 +30,8 @@ using namespace Qt::StringLiterals;
 namespace tindral::devtools {
 namespace {
 
-using Handler = QCoro::Task<QStringList> (ViewerTestActions::*)();
-
-struct Button
-{
-    const char *label;
-    Handler handler;
-};
-
 // In the order of the section on screen.
-const Button kButtons[] = {
+const TestButton<ViewerTestActions> kButtons[] = {
     {"download call", &ViewerTestActions::onTapViewerDownloadApiCall},
     {"pdfSavingNote call", &ViewerTestActions::onTapViewerPdfSavingNoteApiCall},
     {"pdfLastPage call", &ViewerTestActions::onTapViewerPdfLastPageApiCall},
@@ -61,10 +53,6 @@ const Button kButtons[] = {
 
 constexpr auto kOpenMode = "open";
 constexpr auto kTransactionKind = "book";
-
-QCoro::Task<void> dropLines(QCoro::Task<QStringList> handler) { co_await std::move(handler); }
-
-QCoro::Task<QStringList> nothing() { co_return QStringList(); }
 
 QString jsonText(const QJsonValue &value)
 {
@@ -298,47 +286,22 @@ QCoro::Task<QStringList> openEpisodeWith(std::shared_ptr<library::OpenBookFlow> 
 } // namespace
 
 ViewerTestActions::ViewerTestActions(QObject *parent)
-    : QObject(parent)
+    : TestActions("ViewerTestActions", parent)
 {
 }
 
 ViewerTestActions::ViewerTestActions(Container &container, QObject *parent)
-    : QObject(parent)
-    , m_container(&container)
+    : TestActions("ViewerTestActions", container, parent)
 {
 }
 
 ViewerTestActions::~ViewerTestActions() = default;
 
-void ViewerTestActions::componentComplete()
-{
-    if (m_container)
-        return;
-    m_container = design::containerForEngine(qmlEngine(this));
-    if (!m_container)
-        PagoraLog::error(u"ViewerTestActions: the engine has no container; the buttons do nothing"_s);
-}
+QStringList ViewerTestActions::buttons() { return buttonLabels(kButtons); }
 
-QStringList ViewerTestActions::buttons()
-{
-    QStringList labels;
-    for (const Button &button : kButtons)
-        labels.append(QString::fromUtf8(button.label));
-    return labels;
-}
+void ViewerTestActions::press(const QString &label) { runDroppingLines(run(label), label); }
 
-void ViewerTestActions::press(const QString &label) { runDetached(dropLines(run(label)), label); }
-
-QCoro::Task<QStringList> ViewerTestActions::run(QString label)
-{
-    Handler handler = nullptr;
-    for (const Button &button : kButtons) {
-        if (label == QString::fromUtf8(button.label))
-            handler = button.handler;
-    }
-    QCoro::Task<QStringList> running = handler ? (this->*handler)() : nothing();
-    co_return co_await std::move(running);
-}
+QCoro::Task<QStringList> ViewerTestActions::run(QString label) { return runButton(*this, kButtons, label); }
 
 std::shared_ptr<library::OpenBookFlow> ViewerTestActions::flow()
 {

@@ -9,11 +9,10 @@
 // QML creates it as `ViewerTestActions {}` and it takes the engine's container; C++ makes it with
 // the container.
 
-#include "service/container/container.h"
+#include "devtools/common/test_actions.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QQmlParserStatus>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
@@ -26,12 +25,9 @@ class OpenBookFlow;
 namespace tindral::devtools {
 
 // Not final: QML derives from the types it creates.
-class ViewerTestActions
-    : public QObject
-    , public QQmlParserStatus
+class ViewerTestActions : public TestActions
 {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QStringList buttons READ buttons CONSTANT)
 
@@ -66,13 +62,9 @@ public:
     QCoro::Task<QStringList> openAgreeDialog();
     QCoro::Task<QStringList> openTestViewerWindow();
 
-    void classBegin() override { }
-    void componentComplete() override;
-
 private:
     std::shared_ptr<library::OpenBookFlow> flow();
 
-    Container *m_container = nullptr;
     std::shared_ptr<library::OpenBookFlow> m_flow;
 };
 
