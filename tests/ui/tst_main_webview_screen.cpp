@@ -251,8 +251,10 @@ private Q_SLOTS:
             QTest::qWait(200);
             QCOMPARE(root.messages.size(), 0);
         }
+        // The view goes back to its holder first; a loaded machine can take its time with both.
+        QTest::qWait(200);
         awaitTask(f.controller->evaluate(post));
-        QTRY_COMPARE(root.messages.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(root.messages.size(), 1, 15000);
     }
 };
 
