@@ -154,9 +154,10 @@ FakeBatch::FakeBatch(FakeService &service)
 {
     m_catalogue->install = service.baseUrl(FakeHost::install);
     const std::shared_ptr<Catalogue> catalogue = m_catalogue;
-    service.setFallback(FakeHost::apis,
+    // In front of what other fakes of the service answer, which keep the requests it declines.
+    service.addFallback(FakeHost::apis,
                         [catalogue](const RecordedRequest &request) { return answerApi(*catalogue, request); });
-    service.setFallback(FakeHost::install, answerInstall);
+    service.addFallback(FakeHost::install, answerInstall);
 }
 
 void FakeBatch::add(const FakeBatchBook &book)
