@@ -29,6 +29,7 @@
 #include "support/quick_items.h"
 #include "ui/webview/web_view_controller_state_notifier.h"
 
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -195,8 +196,17 @@ private Q_SLOTS:
         QVERIFY(controller);
         const auto pageText
             = [controller](const QString &script) { return QCoro::waitFor(controller->evaluate(script)).toString(); };
-        QTRY_COMPARE_WITH_TIMEOUT(pageText(u"document.getElementById('member').textContent"_s),
-                                  u"회원 %1"_s.arg(member.memberSeq), 15000);
+        // The screen's theme sync reloads the page meanwhile, and a script run while a load
+        // replaces the document gets nothing back: the text is read again until it shows.
+        const auto settledText = [&pageText](const QString &script, const QString &expected) {
+            QString shown;
+            const QDeadlineTimer deadline(15000);
+            while ((shown = pageText(script)) != expected && !deadline.hasExpired())
+                QTest::qWait(50);
+            return shown;
+        };
+        QCOMPARE(settledText(u"document.getElementById('member').textContent"_s, u"회원 %1"_s.arg(member.memberSeq)),
+                 u"회원 %1"_s.arg(member.memberSeq));
 
         // The rail's "내서재": the library page, the shelf tab selected.
         auto &rail = container.read<MainRailState>();

@@ -354,6 +354,8 @@ private Q_SLOTS:
         auto &member = f.r.container.read<shell::MemberInfoNotifier>();
         awaitTask(member.getMemberInfo());
         QCOMPARE(member.status(), shell::MemberInfoStatus::loaded);
+        // The notifier's own fetch at its creation may still be on its way.
+        QTRY_COMPARE_WITH_TIMEOUT(f.service.requests(FakeHost::apis, kMyInfoPath).size(), 2, 5000);
         const QStringList before = callsTo(f.service);
 
         QCOMPARE(f.run(u"logout"_s), QStringList());

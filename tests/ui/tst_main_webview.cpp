@@ -181,6 +181,33 @@ private Q_SLOTS:
         QVERIFY(f.console.lines().filter(QStringLiteral("openPage failed")).isEmpty());
     }
 
+    // A reload while a page is still loading starts that page again rather than the one shown, so
+    // a page asked for just before (the member's tab) is not dropped.
+    void reloadKeepsTheLoadUnderWay()
+    {
+        WebViewFixture f;
+        StreamOptions slow;
+        slow.delayPerChunk = 500ms;
+        FakeReply page = FakeReply::stream("<!DOCTYPE html><script src=\"/pagora.js\"></script><p>slow</p>", slow);
+        page.contentType = "text/html; charset=utf-8";
+        f.service.on(FakeHost::web, "GET", QStringLiteral("/slow"), page);
+        QVERIFY(f.start());
+
+        // Nothing under way: the page shown loads again.
+        awaitTask(f.controller->reload());
+        QTRY_COMPARE_WITH_TIMEOUT(f.loads(QStringLiteral("/")), 2, kTimeoutMs);
+        QVERIFY(f.idle());
+
+        // At once, as the theme sync's reload can come right after the member's tab.
+        auto opening = f.controller->openPage(f.web(QStringLiteral("/slow")));
+        awaitTask(f.controller->reload());
+        QTRY_COMPARE_WITH_TIMEOUT(f.loads(QStringLiteral("/slow")), 1, kTimeoutMs);
+        QVERIFY(f.idle());
+        awaitTask(std::move(opening));
+        QCOMPARE(f.controller->currentUrl(), QUrl(f.web(QStringLiteral("/slow"))));
+        QCOMPARE(f.loads(QStringLiteral("/")), 2);
+    }
+
     void loginCookieReachesTheWebHostOnly_data()
     {
         QTest::addColumn<QByteArray>("values");

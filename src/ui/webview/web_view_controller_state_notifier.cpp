@@ -372,11 +372,17 @@ QCoro::Task<void> WebViewControllerStateNotifier::openPage(QString url)
         PagoraLog::info(QStringLiteral("openPage before the web view exists: kept for its first load"));
         co_return;
     }
+    QCoro::Task<void> loading = load(*target);
+    co_await loading;
+}
+
+QCoro::Task<void> WebViewControllerStateNotifier::load(QUrl target)
+{
     const QPointer<WebViewControllerStateNotifier> self(this);
     const quint64 call = ++m_openCalls;
     QString error;
     for (int attempt = 1; attempt <= kOpenPageTries; ++attempt) {
-        QCoro::Task<LoadOutcome> loading = loadOnce(*target, &error);
+        QCoro::Task<LoadOutcome> loading = loadOnce(target, &error);
         const LoadOutcome outcome = co_await loading;
         if (!self || call != m_openCalls || outcome != LoadOutcome::failed)
             co_return;
@@ -414,9 +420,15 @@ QCoro::Task<WebViewControllerStateNotifier::LoadOutcome> WebViewControllerStateN
 
 QCoro::Task<void> WebViewControllerStateNotifier::reload()
 {
-    if (m_view)
-        QMetaObject::invokeMethod(m_view, "reload");
-    co_return;
+    if (!m_view)
+        co_return;
+    // The view's own reload restarts the page it shows and drops a load still under way; that load
+    // is what was asked for last, so it is the one started again.
+    if (m_pendingLoad && !m_pendingLoad->ended) {
+        runDetached(load(m_pendingLoad->requested), QStringLiteral("reload"));
+        co_return;
+    }
+    QMetaObject::invokeMethod(m_view, "reload");
 }
 
 QCoro::Task<void> WebViewControllerStateNotifier::runJavaScript(QString script)

@@ -116,6 +116,8 @@ private:
     void ensureProfile();
     void installScripts();
     void replacePageScript();
+    // Loads `target`, trying again after a failure, until a later load takes its place.
+    QCoro::Task<void> load(QUrl target);
     QCoro::Task<LoadOutcome> loadOnce(QUrl url, QString *error);
     QCoro::Task<QVariant> runScript(QString script);
     void setCookie(const QByteArray &name, const QByteArray &value);

@@ -259,11 +259,6 @@ void ViewerWebviewListenerUtil::setWindowOpacity(double percent)
         m_window->window()->setOpacity(percent / 100.0);
 }
 
-void ViewerWebviewListenerUtil::notHandledYet(const char *name)
-{
-    PagoraLog::debug(u"reader message not handled yet: "_s + QLatin1String(name));
-}
-
 void ViewerWebviewListenerUtil::updateLogPosition(const QJsonObject &body)
 {
     ViewerLogUtil &log = m_container.read<ViewerLogUtil>();

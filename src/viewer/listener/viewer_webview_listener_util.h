@@ -141,7 +141,6 @@ private:
     void setWindowOpacity(double percent);
     void applyFullScreen(bool on);
     void hideOverlay();
-    void notHandledYet(const char *name);
     // Both forms of "nextSeries"; they differ only when the service has no next-book information.
     void startNextSeries(const QJsonValue &body, bool openWithoutInformation);
     // The owner's download of the episode, reporting its progress to the page for image episodes.
