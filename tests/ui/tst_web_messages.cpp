@@ -571,12 +571,13 @@ private Q_SLOTS:
         f.post(u"openBook"_s, "{id: 'broken', book_seq: []}");
         QTRY_COMPARE_WITH_TIMEOUT(f.repliesTo(u"broken"_s).size(), 1, kTimeoutMs);
         QCOMPARE(f.repliesTo(u"broken"_s).first().value(u"data"_s), QJsonValue(false));
-        QVERIFY(!f.handler->isProcessing());
+        // The flag goes down once the reply's script has run: the page may report the reply first.
+        QTRY_VERIFY_WITH_TIMEOUT(!f.handler->isProcessing(), kTimeoutMs);
 
         f.post(u"openBook"_s, "{id: 'next', book_seq: ['101']}");
         QTRY_VERIFY_WITH_TIMEOUT(f.calls.contains(u"viewer.openBook 101 "_s), kTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(f.repliesTo(u"next"_s).size(), 1, kTimeoutMs);
-        QVERIFY(!f.handler->isProcessing());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.handler->isProcessing(), kTimeoutMs);
     }
 
     // What a hostile page or text achieves: nothing but one log line. No request to the service, no
