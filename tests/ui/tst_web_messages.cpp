@@ -460,6 +460,11 @@ private Q_SLOTS:
             QVERIFY(f.idle());
         } else if (what == u"shelf tab") {
             QTRY_COMPARE_WITH_TIMEOUT(rail.tab(), GnbTab::shelf, kTimeoutMs);
+            if (function == u"myshelf") {
+                // The library page replaces this one: a message posted meanwhile would be lost.
+                QTRY_COMPARE_WITH_TIMEOUT(f.loads(QStringLiteral("/v4/library/900")), 1, kTimeoutMs);
+                QVERIFY(f.idle());
+            }
         } else if (what.startsWith(u"route ")) {
             QTRY_COMPARE_WITH_TIMEOUT(f.container.read<shell::RouteNotifier>().router()->location(),
                                       what.section(u' ', 1), kTimeoutMs);
@@ -487,6 +492,10 @@ private Q_SLOTS:
                     // myshelf's callback to the library page, which is not a reply.
                     QCOMPARE(function, u"myshelf"_s);
                     QCOMPARE(reply.value(u"params"_s).toObject(), (QJsonObject{{u"library_seq"_s, u"900"_s}}));
+                    continue;
+                }
+                if (function == u"myshelf" && reply.value(u"id"_s).toString().startsWith(u'm')) {
+                    // The library page's own messages, numbered by its script.
                     continue;
                 }
                 if (kind == u"stored" && reply.value(u"name"_s) == u"webviewVisibility"_s) {

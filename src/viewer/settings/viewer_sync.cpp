@@ -64,6 +64,24 @@ QSet<QString> waitingLocations(const QList<Row> &unpushed)
     return locations;
 }
 
+// The pulled rows of episodes that may be kept: none that would replace a local row of the same
+// episode and location still waiting for its push. `unpushed` reads one episode's waiting rows.
+template<class Row, class Unpushed>
+QList<Row> keptEpisodeRows(const QList<Row> &list, qint64 syncTime, Unpushed unpushed)
+{
+    QList<Row> copies;
+    QHash<QString, QSet<QString>> waiting;
+    for (const Row &row : list) {
+        const QString uuid = row.episodeUuid.value_or(QString());
+        if (!waiting.contains(uuid))
+            waiting.insert(uuid, waitingLocations(unpushed(uuid)));
+        if (row.location && waiting.value(uuid).contains(*row.location))
+            continue;
+        copies.append(row.copyWith({.deleteYn = row.deleteYn.value_or(false), .syncTime = syncTime}));
+    }
+    return copies;
+}
+
 void showToast(Container &container, const char *text)
 {
     if (auto *overlays = container.find<Overlays>())
@@ -194,32 +212,16 @@ void ViewerWebViewPromptHandlerUtil::saveServerPdfBookmarks(const QList<PdfBookm
 
 void ViewerWebViewPromptHandlerUtil::saveServerEpisodeBookmarks(const QList<EpisodeBookmarkModel> &list)
 {
-    QList<EpisodeBookmarkModel> copies;
-    QHash<QString, QSet<QString>> waiting;
-    for (const EpisodeBookmarkModel &row : list) {
-        const QString uuid = row.episodeUuid.value_or(QString());
-        if (!waiting.contains(uuid))
-            waiting.insert(uuid, waitingLocations(db().getUnpushedEpisodeBookmarks(uuid)));
-        if (row.location && waiting.value(uuid).contains(*row.location))
-            continue;
-        copies.append(row.copyWith({.deleteYn = row.deleteYn.value_or(false), .syncTime = now()}));
-    }
+    const QList<EpisodeBookmarkModel> copies
+        = keptEpisodeRows(list, now(), [this](const QString &uuid) { return db().getUnpushedEpisodeBookmarks(uuid); });
     if (!copies.isEmpty())
         db().saveEpisodeBookmarks(copies, true);
 }
 
 void ViewerWebViewPromptHandlerUtil::saveServerEpisodeHighlights(const QList<EpisodeHighlightModel> &list)
 {
-    QList<EpisodeHighlightModel> copies;
-    QHash<QString, QSet<QString>> waiting;
-    for (const EpisodeHighlightModel &row : list) {
-        const QString uuid = row.episodeUuid.value_or(QString());
-        if (!waiting.contains(uuid))
-            waiting.insert(uuid, waitingLocations(db().getUnpushedEpisodeHighlights(uuid)));
-        if (row.location && waiting.value(uuid).contains(*row.location))
-            continue;
-        copies.append(row.copyWith({.deleteYn = row.deleteYn.value_or(false), .syncTime = now()}));
-    }
+    const QList<EpisodeHighlightModel> copies
+        = keptEpisodeRows(list, now(), [this](const QString &uuid) { return db().getUnpushedEpisodeHighlights(uuid); });
     if (!copies.isEmpty())
         db().saveEpisodeHighlights(copies, true);
 }
