@@ -3,12 +3,11 @@
 // loopback: the member opens the episode list, picks another episode (downloaded first, with its
 // progress shown), goes past the end of an episode to the next one, and leaves for the review
 // page from the review prompt at the end.
-#include "library/download/book_download_state_notifier.h"
 #include "readers/reader_books.h"
 #include "readers/reader_run.h"
+#include "recording_owner.h"
 #include "viewer/listener/viewer_webview_listener_util.h"
 
-#include <QScopeGuard>
 #include <QUrlQuery>
 #include <QtTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
@@ -31,48 +30,38 @@ constexpr auto kRecordProgress
       " seen.push(document.getElementById('status').textContent);"
       " sessionStorage.setItem('progress', JSON.stringify(seen)); return r; }; return true; })()";
 
-// An owner whose episode check passes and whose download stores the episode and its files,
-// stepping the download queue's progress on the way.
-class DownloadingHost final : public OpenBookHost
+// A run of the built readers with the listener wired as the client wires it; a failing case
+// lists the messages the page sent.
+struct NavigationRun : ReaderRun
 {
-public:
-    DownloadingHost(ReaderRun &r, std::function<void(const QString &uuid)> writeFiles)
-        : m_r(r)
-        , m_writeFiles(std::move(writeFiles))
+    NavigationRun() { installReaderPageListener(*h.viewers, h.container); }
+    ~NavigationRun()
     {
+        if (QTest::currentTestFailed())
+            qInfo() << names();
     }
-    QCoro::Task<EpisodeStatusModel> checkEpisode(bool, QString uuid) override
-    {
-        calls.append(u"check "_s + uuid);
-        co_return EpisodeStatusModel{};
-    }
-    QCoro::Task<bool> openEpisode(QString uuid, OpenEpisodeOptions options) override
-    {
-        calls.append(u"openEpisode %1 %2"_s.arg(uuid).arg(options.isDownloadOnly));
-        library::BookDownloadStateNotifier &queue = m_r.h.container.read<library::BookDownloadStateNotifier>();
-        auto item = std::make_shared<DownloadBookModel>(DownloadBookModel::request(u"B1"_s, uuid));
-        for (const double progress : {0.25, 0.5, 0.75})
-            queue.updateState(BookDownloadState::downloading, item, progress);
-        m_writeFiles(uuid);
-        m_r.h.saveEpisode(uuid, *m_r.h.db().getBook(u"B1"_s));
-        queue.updateState(BookDownloadState::done, item, 1.0);
-        co_return true;
-    }
-    QCoro::Task<bool> openBookBySeq(QString seq, OpenBookOptions) override
-    {
-        calls.append(u"openBookBySeq "_s + seq);
-        co_return false;
-    }
-    QCoro::Task<void> showReviewPopup() override { co_return; }
-    void showPayModal() override { calls.append(u"payModal"_s); }
-    QCoro::Task<void> showMessageDialog(QString) override { co_return; }
-
-    QStringList calls;
-
-private:
-    ReaderRun &m_r;
-    std::function<void(const QString &)> m_writeFiles;
 };
+
+// An owner whose download steps the queue by quarters and writes the episode's files.
+std::shared_ptr<RecordingOwner> downloadingOwner(ReaderRun &r, std::function<void(const QString &uuid)> writeFiles)
+{
+    auto owner = std::make_shared<RecordingOwner>(r.h);
+    owner->opensBooks = false;
+    owner->progress = {0.25, 0.5, 0.75};
+    owner->writeFiles = std::move(writeFiles);
+    return owner;
+}
+
+// Pages forward until the page has asked for the review state, which it does at the episode's end.
+bool pageToTheEnd(ReaderRun &r, qsizetype from)
+{
+    for (int page = 0; page < 20 && !r.waitFor(u"getReviewData"_s, from, {}, 0); ++page) {
+        const qsizetype before = r.count();
+        if (!r.click(u"next"_s) || !r.waitFor(u"relocated"_s, before))
+            return false;
+    }
+    return true;
+}
 
 QJsonObject listEntry(const QString &uuid, const QString &label, const QString &title)
 {
@@ -110,13 +99,12 @@ private Q_SLOTS:
     // The webtoon reader: the list, a pick from it with the download's progress, the switch.
     void webtoonEpisodeListSwitchesTheEpisode()
     {
-        ReaderRun r;
-        installReaderPageListener(*r.h.viewers, r.h.container);
+        NavigationRun r;
         const BookModel book = r.h.saveBook(u"B1"_s, FileTypeCode::storyWebtoon);
         r.h.saveEpisode(u"E1"_s, book);
         writeImageEpisode(r.booksFolder(u"image"_s, u"E1"_s));
-        auto owner = std::make_shared<DownloadingHost>(
-            r, [&r](const QString &uuid) { writeImageEpisode(r.booksFolder(u"image"_s, uuid)); });
+        auto owner
+            = downloadingOwner(r, [&r](const QString &uuid) { writeImageEpisode(r.booksFolder(u"image"_s, uuid)); });
         const QString listPath = u"/contents/content/B1/episodes/"_s;
         r.h.service.on(FakeHost::apis, "GET", listPath,
                        FakeReply::json(QJsonObject{{u"count"_s, 2},
@@ -124,10 +112,6 @@ private Q_SLOTS:
                                                    {u"results"_s,
                                                     QJsonArray{listEntry(u"E1"_s, u"1화"_s, u"첫 화"_s),
                                                                listEntry(u"E2"_s, u"2화"_s, u"<b>둘째</b> 화"_s)}}}));
-        const auto explain = qScopeGuard([&r] {
-            if (QTest::currentTestFailed())
-                qInfo() << r.names();
-        });
 
         awaitTask(r.h.viewers->openEpisodeViewer(u"E1"_s, QString(), owner));
         QVERIFY(r.waitFor(u"ready"_s));
@@ -170,24 +154,19 @@ private Q_SLOTS:
     // again; a stored episode opens without a download.
     void webtoonEpisodeListPagesAndOpensAStoredEpisode()
     {
-        ReaderRun r;
-        installReaderPageListener(*r.h.viewers, r.h.container);
+        NavigationRun r;
         const BookModel book = r.h.saveBook(u"B1"_s, FileTypeCode::storyWebtoon);
         for (const QString uuid : {u"E1"_s, u"E3"_s}) {
             r.h.saveEpisode(uuid, book);
             writeImageEpisode(r.booksFolder(u"image"_s, uuid));
         }
-        auto owner = std::make_shared<DownloadingHost>(r, [](const QString &) {});
+        auto owner = downloadingOwner(r, {});
         const QString listPath = u"/contents/content/B1/episodes/"_s;
         const auto page = [](const QJsonArray &results, const QJsonValue &next) {
             return FakeReply::json(QJsonObject{{u"count"_s, 3}, {u"next"_s, next}, {u"results"_s, results}});
         };
         r.h.service.on(FakeHost::apis, "GET", listPath,
                        page(QJsonArray{listEntry(u"E1"_s, u"1화"_s, QString())}, u"page=2"_s));
-        const auto explain = qScopeGuard([&r] {
-            if (QTest::currentTestFailed())
-                qInfo() << r.names();
-        });
         awaitTask(r.h.viewers->openEpisodeViewer(u"E1"_s, QString(), owner));
         QVERIFY(r.waitFor(u"ready"_s));
 
@@ -236,31 +215,21 @@ private Q_SLOTS:
     {
         QFETCH(int, reviewStatus);
         QFETCH(QString, button);
-        ReaderRun r;
-        installReaderPageListener(*r.h.viewers, r.h.container);
+        NavigationRun r;
         const BookModel book = r.h.saveBook(u"B1"_s, FileTypeCode::epub);
         r.h.saveEpisode(u"E1"_s, book);
         writeEpub(r.booksFolder(u"epub"_s, u"E1"_s));
-        auto owner = std::make_shared<DownloadingHost>(
-            r, [&r](const QString &uuid) { writeEpub(r.booksFolder(u"epub"_s, uuid)); });
+        auto owner = downloadingOwner(r, [&r](const QString &uuid) { writeEpub(r.booksFolder(u"epub"_s, uuid)); });
         r.h.service.on(FakeHost::apis, "GET", u"/contents/viewer/episode/next/E1/"_s,
                        FakeReply::json(QJsonObject{{u"next"_s, QJsonObject{{u"episode_uuid"_s, u"E2"_s}}}}));
         answerReviewPoint(r.h.service, reviewStatus);
-        const auto explain = qScopeGuard([&r] {
-            if (QTest::currentTestFailed())
-                qInfo() << r.names();
-        });
 
         awaitTask(r.h.viewers->openEpisodeViewer(u"E1"_s, QString(), owner));
         QVERIFY(r.waitFor(u"ready"_s));
 
         // Forward to the end: the review state is asked for once and shown.
         qsizetype from = r.count();
-        for (int page = 0; page < 20 && !r.waitFor(u"getReviewData"_s, from, {}, 0); ++page) {
-            const qsizetype before = r.count();
-            QVERIFY(r.click(u"next"_s));
-            QVERIFY(r.waitFor(u"relocated"_s, before));
-        }
+        QVERIFY(pageToTheEnd(r, from));
         QVERIFY(r.waitFor(u"getReviewData"_s, from));
         QVERIFY(r.waitUntil(u"document.getElementById('review-bar').hidden === false"_s));
         QCOMPARE(r.h.run(u"document.getElementById('review').textContent"_s).toString(), button);
@@ -280,11 +249,7 @@ private Q_SLOTS:
 
         // At the new episode's end, the prompt's button leaves for the review page.
         from = r.count();
-        for (int page = 0; page < 20 && !r.waitFor(u"getReviewData"_s, from, {}, 0); ++page) {
-            const qsizetype before = r.count();
-            QVERIFY(r.click(u"next"_s));
-            QVERIFY(r.waitFor(u"relocated"_s, before));
-        }
+        QVERIFY(pageToTheEnd(r, from));
         QVERIFY(r.waitUntil(u"document.getElementById('review-bar').hidden === false"_s));
         QVERIFY(r.click(u"review"_s));
         QTRY_VERIFY_WITH_TIMEOUT(!r.h.viewers->window(), kReaderTimeoutMs);

@@ -3,8 +3,8 @@
 // download: the page functions the client calls back, the switch to another episode, the next
 // volume and the detail page.
 
-#include "library/download/book_download_state_notifier.h"
 #include "listener_fixture.h"
+#include "recording_owner.h"
 #include "service/http/network_state_notifier.h"
 
 #include <QJsonArray>
@@ -25,52 +25,10 @@ constexpr auto kCapturePageCalls
 
 // An owner whose episode check answers as scripted and whose download stores the episode,
 // stepping the download queue's progress on the way.
-class ScriptedHost final : public OpenBookHost
-{
-public:
-    explicit ScriptedHost(ListenerHarness &l)
-        : m_l(l)
-    {
-    }
-    QCoro::Task<EpisodeStatusModel> checkEpisode(bool, QString uuid) override
-    {
-        calls.append(u"check "_s + uuid);
-        co_return status;
-    }
-    QCoro::Task<bool> openEpisode(QString uuid, OpenEpisodeOptions options) override
-    {
-        calls.append(u"openEpisode %1 %2"_s.arg(uuid).arg(options.isDownloadOnly));
-        if (!downloads)
-            co_return false;
-        library::BookDownloadStateNotifier &queue = m_l.h.container.read<library::BookDownloadStateNotifier>();
-        auto item = std::make_shared<DownloadBookModel>(DownloadBookModel::request(u"B1"_s, uuid));
-        for (const double progress : {0.1, 0.45, 0.999})
-            queue.updateState(BookDownloadState::downloading, item, progress);
-        queue.updateState(BookDownloadState::done, item, 1.0);
-        m_l.h.saveEpisode(uuid, *m_l.h.db().getBook(u"B1"_s));
-        co_return true;
-    }
-    QCoro::Task<bool> openBookBySeq(QString seq, OpenBookOptions) override
-    {
-        calls.append(u"openBookBySeq "_s + seq);
-        co_return true;
-    }
-    QCoro::Task<void> showReviewPopup() override { co_return; }
-    void showPayModal() override { calls.append(u"payModal"_s); }
-    QCoro::Task<void> showMessageDialog(QString) override { co_return; }
-
-    EpisodeStatusModel status;
-    bool downloads = true;
-    QStringList calls;
-
-private:
-    ListenerHarness &m_l;
-};
-
 struct NavigationRun
 {
     ListenerHarness l;
-    std::shared_ptr<ScriptedHost> owner = std::make_shared<ScriptedHost>(l);
+    std::shared_ptr<RecordingOwner> owner = std::make_shared<RecordingOwner>(l.h);
 
     bool openBook(FileTypeCode type = FileTypeCode::epub)
     {
