@@ -265,6 +265,8 @@ private Q_SLOTS:
         QCOMPARE(result->status, status);
         QCOMPARE(QByteArray::fromStdString(result->body), body);
         compareHeaders(*result, headers);
+        // Every reply, files, errors and preflights alike, stays out of the web engine's cache.
+        compareHeaders(*result, {{"Cache-Control", "no-store"}});
     }
 
     // Reports reach the main side as texts; a refused font and an empty audio file are not reported.
@@ -546,6 +548,8 @@ private Q_SLOTS:
         QCOMPARE(result->status, status);
         QCOMPARE(QByteArray::fromStdString(result->body), body);
         compareHeaders(*result, headers);
+        // Every reply, files, errors and preflights alike, stays out of the web engine's cache.
+        compareHeaders(*result, {{"Cache-Control", "no-store"}});
     }
 
     void currentItemFollowsBookOpen()

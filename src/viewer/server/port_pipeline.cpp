@@ -2,6 +2,7 @@
 #include "service/http/http_status.h"
 
 #include "viewer/server/request_guard.h"
+#include "viewer/server/response_headers.h"
 
 #include <httplib.h>
 
@@ -13,6 +14,8 @@ constexpr int kBadRequestStatus = 400;
 constexpr int kNotFoundStatus = 404;
 constexpr int kServerErrorStatus = 500;
 constexpr auto kServerError = "Internal Server Error";
+constexpr auto kCacheControl = "Cache-Control";
+constexpr auto kNoStore = "no-store";
 // The HTTP library's answer to a Range header it cannot parse, given before any handler runs.
 constexpr int kRangeNotSatisfiableStatus = 416;
 
@@ -72,6 +75,10 @@ public:
 
     void addHeaders(const httplib::Request &request, httplib::Response &response) const
     {
+        // Nothing here is worth a copy in the web engine's cache: the files are local already,
+        // and a reply taken from that cache fails the engine's private-network check on some
+        // reloads (the cached entry and the live connection disagree on the address space).
+        setHeader(response, kCacheControl, kNoStore);
         if (isAllowedHost(request, m_state->port(m_pipeline.key)))
             applyMiddleware(m_pipeline.middleware, request, response, m_state->ports());
     }
