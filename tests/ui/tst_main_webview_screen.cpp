@@ -116,19 +116,25 @@ private Q_SLOTS:
         WebViewFixture f;
         prepare(f);
         QVERIFY(f.start());
-        QVERIFY(f.open(f.web(QStringLiteral("/v3/bookDetail/5")), QStringLiteral("/v3/bookDetail/5")));
-        const int loads = f.loads(QStringLiteral("/v3/bookDetail/5"));
+        const QString path = QStringLiteral("/v3/bookDetail/5");
+        QVERIFY(f.open(f.web(path), path));
         {
             Screen screen(f);
             QCOMPARE(f.controller->view()->parentItem(), screen.area.get());
+            // The first screen brings the page to the client's theme with one reload; a screen
+            // shown again finds it there and leaves the page alone.
+            QVERIFY(QTest::qWaitFor([&] { return f.loads(path) >= 2; }, WebViewFixture::kPageTimeoutMs));
+            QVERIFY(f.idle());
+            QVERIFY(!storedTheme(f).isEmpty());
         }
+        const int loads = f.loads(path);
         QCOMPARE(f.controller->view()->parentItem(), f.window->contentItem());
         QVERIFY(!f.controller->view()->isVisible());
         Screen again(f);
         QCOMPARE(f.controller->view()->parentItem(), again.area.get());
         QTest::qWait(200);
-        QCOMPARE(f.loads(QStringLiteral("/v3/bookDetail/5")), loads);
-        QVERIFY(f.controller->currentUrl().path().endsWith(u"/v3/bookDetail/5"));
+        QCOMPARE(f.loads(path), loads);
+        QVERIFY(f.controller->currentUrl().path().endsWith(path));
     }
 
     void themeFollowsTheSetting()
