@@ -29,7 +29,6 @@
 #include "support/quick_items.h"
 #include "ui/webview/web_view_controller_state_notifier.h"
 
-#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -200,9 +199,7 @@ private Q_SLOTS:
         // replaces the document gets nothing back: the text is read again until it shows.
         const auto settledText = [&pageText](const QString &script, const QString &expected) {
             QString shown;
-            const QDeadlineTimer deadline(15000);
-            while ((shown = pageText(script)) != expected && !deadline.hasExpired())
-                QTest::qWait(50);
+            QTest::qWaitFor([&] { return (shown = pageText(script)) == expected; }, 15000);
             return shown;
         };
         QCOMPARE(settledText(u"document.getElementById('member').textContent"_s, u"회원 %1"_s.arg(member.memberSeq)),

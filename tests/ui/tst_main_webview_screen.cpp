@@ -51,12 +51,13 @@ const QString kPaused
 
 void prepare(WebViewFixture &f) { f.container.registerRef<ui::webview::WebViewControllerStateNotifier>(*f.controller); }
 
-// A new screen's first build brings the home page, which stores no theme yet, to the client's
-// theme and reloads it once: wait for that second load before acting on the page.
-bool settle(WebViewFixture &f)
+// A new screen's first build brings the page shown (the home page unless told), which stores no
+// theme yet, to the client's theme and reloads it once: wait for that second load before acting
+// on the page.
+bool settle(WebViewFixture &f, const QString &path = QStringLiteral("/"))
 {
-    return QTest::qWaitFor([&f] { return f.loads(QStringLiteral("/")) >= 2; }, WebViewFixture::kPageTimeoutMs)
-        && f.idle() && !storedTheme(f).isEmpty();
+    return QTest::qWaitFor([&] { return f.loads(path) >= 2; }, WebViewFixture::kPageTimeoutMs) && f.idle()
+        && !storedTheme(f).isEmpty();
 }
 
 } // namespace
@@ -123,9 +124,7 @@ private Q_SLOTS:
             QCOMPARE(f.controller->view()->parentItem(), screen.area.get());
             // The first screen brings the page to the client's theme with one reload; a screen
             // shown again finds it there and leaves the page alone.
-            QVERIFY(QTest::qWaitFor([&] { return f.loads(path) >= 2; }, WebViewFixture::kPageTimeoutMs));
-            QVERIFY(f.idle());
-            QVERIFY(!storedTheme(f).isEmpty());
+            QVERIFY(settle(f, path));
         }
         const int loads = f.loads(path);
         QCOMPARE(f.controller->view()->parentItem(), f.window->contentItem());

@@ -23,8 +23,7 @@ constexpr auto kCapturePageCalls
     = "['setEpisodes', 'episodeDownloaded', 'downloadPercentage', 'onGetReviewData'].forEach(function (name) {"
       " window[name] = function (value) { window.__calls.push([name, value]); }; }); true";
 
-// An owner whose episode check answers as scripted and whose download stores the episode,
-// stepping the download queue's progress on the way.
+// A listener run whose viewer flows all go to one recording owner.
 struct NavigationRun
 {
     ListenerHarness l;
