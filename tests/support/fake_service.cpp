@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QtEndian>
 
+#include "support/closing_server.h"
+
 #include <httplib.h>
 
 #include <sys/socket.h>
@@ -77,7 +79,7 @@ class FakeService::Impl
 public:
     struct Host
     {
-        httplib::Server server;
+        ClosingServer server;
         std::thread thread;
         int port = 0;
     };
@@ -96,7 +98,7 @@ public:
         }
         stallReleased.notify_all();
         for (Host &host : hosts) {
-            host.server.stop();
+            host.server.stopAndClose();
             if (host.thread.joinable())
                 host.thread.join();
         }

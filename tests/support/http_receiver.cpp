@@ -1,6 +1,6 @@
 #include "support/http_receiver.h"
 
-#include <httplib.h>
+#include "support/closing_server.h"
 
 #include <QMutexLocker>
 
@@ -14,7 +14,7 @@ QString key(const QString &method, const QString &path) { return method + QLatin
 } // namespace
 
 HttpReceiver::HttpReceiver()
-    : m_server(std::make_unique<httplib::Server>())
+    : m_server(std::make_unique<ClosingServer>())
 {
     // Never share a port with another test's server.
     m_server->set_socket_options([](socket_t sock) {
@@ -44,7 +44,7 @@ HttpReceiver::HttpReceiver()
 
 HttpReceiver::~HttpReceiver()
 {
-    m_server->stop();
+    m_server->stopAndClose();
     m_thread.join();
 }
 

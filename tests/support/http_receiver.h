@@ -12,11 +12,9 @@
 #include <memory>
 #include <thread>
 
-namespace httplib {
-class Server;
-}
-
 namespace tindral::test {
+
+class ClosingServer;
 
 struct ReceivedRequest
 {
@@ -52,7 +50,7 @@ private:
     ReceivedRequest handle(const QString &method, const QString &path, const QMap<QString, QString> &headers,
                            const QByteArray &body, ScriptedReply &reply);
 
-    std::unique_ptr<httplib::Server> m_server;
+    std::unique_ptr<ClosingServer> m_server;
     std::thread m_thread;
     int m_port = 0;
     mutable QMutex m_mutex;

@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include "support/closing_server.h"
+
 #include <httplib.h>
 
 #include <sys/socket.h>
@@ -69,7 +71,7 @@ public:
 
     ~Impl()
     {
-        server.stop();
+        server.stopAndClose();
         if (thread.joinable())
             thread.join();
     }
@@ -116,7 +118,7 @@ public:
         res.set_content(result->body, contentType);
     }
 
-    httplib::Server server;
+    ClosingServer server;
     std::thread thread;
     int port = 0;
     mutable std::mutex mutex;
