@@ -16,8 +16,8 @@
 #include "support/local_service.h"
 
 #include <QCoro/QCoroTask>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QtTest>
 
 #include <functional>
 #include <memory>

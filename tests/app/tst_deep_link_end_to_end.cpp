@@ -17,8 +17,8 @@
 
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QtTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <memory>

@@ -31,8 +31,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QtTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <memory>

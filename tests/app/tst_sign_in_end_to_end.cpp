@@ -37,8 +37,8 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QtTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <memory>
@@ -227,7 +227,10 @@ private Q_SLOTS:
         pageText(u"window.pagora.post('closeingLibrary', {})"_s);
         QTRY_COMPARE_WITH_TIMEOUT(rail.tab(), GnbTab::shelf, 2000);
         QCOMPARE(container.read<library::MyShelfTabState>().tab(), library::MyShelfTabs::all);
-        QTest::qWait(300);
+        // A second message's answer comes back after whatever the first one left queued.
+        const qsizetype replies = test::pageEvents(local.service, u"reply"_s).size();
+        pageText(u"window.pagora.post('getFirstOpenTab', {}, function () {})"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(test::pageEvents(local.service, u"reply"_s).size() > replies, 10000);
         QCOMPARE(router.location(), u"/main_webview"_s);
 
         // A book page from the home page's link shows the back button, which leads home again.

@@ -12,7 +12,7 @@
 
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -16,8 +16,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QtTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <memory>

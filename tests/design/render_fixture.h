@@ -16,7 +16,7 @@
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <memory>

@@ -16,7 +16,7 @@
 #include <QImageReader>
 #include <QRawFont>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::design;

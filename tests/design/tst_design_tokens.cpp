@@ -8,7 +8,7 @@
 #include "design/tokens/custom_colors.h"
 #include "design/tokens/text_styles.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::design;

@@ -8,7 +8,8 @@
 #include "support/test_env.h"
 
 #include <QCoroTask>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace std::chrono_literals;
 using namespace tindral;

@@ -12,7 +12,8 @@
 #include <QPalette>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::design;

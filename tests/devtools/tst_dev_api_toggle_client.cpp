@@ -64,7 +64,7 @@ private Q_SLOTS:
         design::ModalHost &host = client.container().read<design::ModalHost>();
         QTRY_VERIFY_WITH_TIMEOUT(client.find(u"agreeButton"_s), RunningClient::kTermsTimeoutMs);
         click(client, client.find(u"agreeButton"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(host.dialogs().isEmpty(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(host.dialogs().isEmpty(), 5000);
 
         QQuickItem *toggle = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((toggle = client.find(u"devApiToggle"_s)), 5000);

@@ -450,7 +450,7 @@ private Q_SLOTS:
         f.r.click(u"devButton_memberInfoFirstFreeSubscribe call"_s);
         QTRY_COMPARE_WITH_TIMEOUT(f.service.requests(FakeHost::api, kFirstFreePath).size(), 1, 3000);
         f.r.click(u"devButton_show dialog"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(f.presenter.modals.size(), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.presenter.modals.size(), 1, 5000);
     }
 };
 

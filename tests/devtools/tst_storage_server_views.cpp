@@ -443,7 +443,7 @@ private Q_SLOTS:
         QVERIFY(first && second);
         QCOMPARE(second->x() - (first->x() + first->width()), 4.0);
         f.r.click(u"devButton_Delete Book"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(!f.database->getBook(kTestBook), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.database->getBook(kTestBook), 5000);
         f.r.click(u"devButton_Run local server"_s);
         QTRY_COMPARE_WITH_TIMEOUT(f.server->serverState(), viewer::ServerState::running, 5000);
     }

@@ -8,7 +8,7 @@
 #include "open_fakes.h"
 #include "support/fake_devtools.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::test;

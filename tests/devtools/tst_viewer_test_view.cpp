@@ -27,7 +27,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::test;

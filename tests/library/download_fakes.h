@@ -35,7 +35,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QtTest>
+#include <QTest>
 
 #include <linux/capability.h>
 #include <sys/syscall.h>

@@ -9,8 +9,8 @@
 #include <QFile>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 #include <tuple>
 

@@ -8,7 +8,7 @@
 
 #include "batch_fakes.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

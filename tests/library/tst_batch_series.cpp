@@ -4,7 +4,7 @@
 
 #include "batch_fakes.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

@@ -16,7 +16,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -775,8 +775,8 @@ private Q_SLOTS:
             f.queue().downloadCoverImage(book);
             QTRY_VERIFY_WITH_TIMEOUT(!f.service.requests().isEmpty(), 5000);
         }
+        // The one fetch ends with this line or with a failure instead: nothing is left to come.
         QTRY_VERIFY_WITH_TIMEOUT(console.contains(QStringLiteral("downloadCoverImage cancelled")), 5000);
-        QTest::qWait(100);
         QVERIFY2(!console.contains(QStringLiteral("downloadCoverImage failed")),
                  qPrintable(console.lines().join(u'\n')));
     }

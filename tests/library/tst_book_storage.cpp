@@ -8,9 +8,9 @@
 #include <QFile>
 #include <QMutex>
 #include <QSemaphore>
+#include <QTest>
 #include <QThreadPool>
 #include <QTimer>
-#include <QtTest>
 
 #include <memory>
 #include <stdexcept>

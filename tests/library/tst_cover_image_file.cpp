@@ -6,7 +6,7 @@
 #include "support/test_env.h"
 
 #include <QDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::library;

@@ -9,7 +9,7 @@
 #include "open_fakes.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

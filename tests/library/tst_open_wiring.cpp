@@ -10,7 +10,8 @@
 
 #include "open_fakes.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::library;

@@ -5,7 +5,7 @@
 
 #include "open_fakes.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::library;

@@ -5,7 +5,7 @@
 
 #include "batch_fakes.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

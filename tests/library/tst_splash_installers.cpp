@@ -7,7 +7,7 @@
 #include "service/neighbours/splash_installers.h"
 #include "support/await_task.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::test;

@@ -4,8 +4,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 using namespace tindral;
 using namespace tindral::platform;

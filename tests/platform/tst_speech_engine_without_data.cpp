@@ -7,7 +7,7 @@
 #include "support/await_task.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

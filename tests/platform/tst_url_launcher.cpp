@@ -5,7 +5,7 @@
 
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral::platform;
 using namespace Qt::StringLiterals;

@@ -28,7 +28,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <exception>

@@ -2,7 +2,7 @@
 
 #include "endpoint_table.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::test;

@@ -5,7 +5,7 @@
 #include "service/models/book/series_models.h"
 #include "service/models/episode/episode_model.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <unordered_set>
 

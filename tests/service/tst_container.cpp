@@ -1,7 +1,7 @@
 #include "service/container/container.h"
 
 #include <QStringList>
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 

@@ -2,7 +2,7 @@
 
 #include "service/models/episode/episode_annotation_models.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::test;

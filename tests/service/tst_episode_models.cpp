@@ -4,7 +4,7 @@
 #include "service/models/episode/episode_model.h"
 #include "service/models/episode/episode_read_models.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::test;

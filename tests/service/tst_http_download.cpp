@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::test;

@@ -9,7 +9,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QScopeGuard>
-#include <QtTest>
+#include <QTest>
 
 #include <latch>
 

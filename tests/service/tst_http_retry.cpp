@@ -9,11 +9,14 @@
 #include "support/probe_client.h"
 #include "support/test_env.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTcpServer>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 using namespace tindral;
 using namespace tindral::test;
@@ -55,6 +58,20 @@ QCoro::Task<void> fetchDropping(std::shared_ptr<HttpClient> client, QUrl url, st
     } catch (const HttpRequestError &) {
     }
     *ended = true;
+}
+
+// Counts the attempts of a request as the client starts each one.
+class AttemptCounter final : public HttpInterceptor
+{
+public:
+    void onRequest(HttpRequest &) override { ++attempts; }
+    int attempts = 0;
+};
+
+// Managers of ended clients, parked on the application until the event loop deletes them.
+qsizetype parkedManagers()
+{
+    return QCoreApplication::instance()->findChildren<QNetworkAccessManager *>(Qt::FindDirectChildrenOnly).size();
 }
 } // namespace
 
@@ -249,24 +266,38 @@ private Q_SLOTS:
     void aCancelEndsTheRealBackOffAtOnce()
     {
         HttpHarness h;
+        RecordingCrashReporter reporter;
         const QString path = QStringLiteral("/v1/unavailable/");
         h.service.on(FakeHost::apis, "GET", path, FakeReply::json(QJsonObject{}, 503));
         const std::shared_ptr<HttpClient> client
             = buildHttpClient(h.container, std::nullopt, {HttpHarness::kConnectTimeout, HttpHarness::kTransferTimeout});
+        auto counter = std::make_unique<AttemptCounter>();
+        const AttemptCounter &counted = *counter;
+        client->addInterceptor(std::move(counter));
         HttpRequest request;
         request.url = QUrl(h.service.baseUrl(FakeHost::apis) + path);
         request.cancelToken = CancelToken::create();
         const std::shared_ptr<CancelToken> token = request.cancelToken;
 
         QCoro::Task<HttpResponse> fetching = client->fetch(std::move(request));
-        QTRY_COMPARE_WITH_TIMEOUT(h.service.requests(FakeHost::apis, path).size(), 1, 5000);
-        QTest::qWait(200); // the 503 reaches the client, which starts its 1 s back-off
+        // The failure capture reports the 503 in the same step in which the retry, next in the
+        // chain, starts its 1 s back-off.
+        QTRY_COMPARE_WITH_TIMEOUT(reporter.events.size(), 1, 5000);
+        QCOMPARE(h.service.requests(FakeHost::apis, path).size(), 1);
         QVERIFY(!fetching.isReady());
         token->cancel();
         QVERIFY(fetching.isReady());
 
         QVERIFY(httpFailureOf(std::move(fetching)));
-        QTest::qWait(1200);
+        // Started after the back-off's timer and longer than it: a retry the cancel left behind
+        // would have started before this fires.
+        QTimer after;
+        after.setSingleShot(true);
+        after.setTimerType(Qt::PreciseTimer);
+        QSignalSpy fired(&after, &QTimer::timeout);
+        after.start(RetryPolicy::kRetryDelays.front() + milliseconds(200));
+        QVERIFY(fired.wait(5000));
+        QCOMPARE(counted.attempts, 1);
         QCOMPARE(h.service.requests(FakeHost::apis, path).size(), 1);
     }
 
@@ -288,7 +319,8 @@ private Q_SLOTS:
 
         token->cancel();
         QTRY_VERIFY_WITH_TIMEOUT(*ended, 5000);
-        QTest::qWait(50); // the manager's own deletion, from the event loop
+        // The manager's own deletion, from the event loop.
+        QTRY_COMPARE_WITH_TIMEOUT(parkedManagers(), 0, 5000);
     }
 
     void aRetriedFormKeepsItsBoundaryAndFields()

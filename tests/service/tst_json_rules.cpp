@@ -3,7 +3,7 @@
 #include "service/models/base/envelopes.h"
 
 #include <QJsonDocument>
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::json;

@@ -4,7 +4,7 @@
 #include "service/models/member/library_models.h"
 #include "service/models/member/member_models.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::test;

@@ -6,7 +6,7 @@
 #include "service/util/cancel_token.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::test;

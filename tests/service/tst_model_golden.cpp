@@ -26,7 +26,7 @@
 #include "service/models/viewer/viewer_setting_model.h"
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 #include <ctime>
 

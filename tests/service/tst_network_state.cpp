@@ -4,7 +4,7 @@
 #include "support/test_env.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::test;

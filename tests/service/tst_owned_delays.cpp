@@ -3,7 +3,7 @@
 
 #include "service/util/owned_delays.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <chrono>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "service/models/server/version_file_models.h"
 #include "service/models/server/web_message_models.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::test;

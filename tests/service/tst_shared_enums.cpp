@@ -3,7 +3,7 @@
 #include "service/neighbours/neighbour_services.h"
 
 #include <QJsonValue>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <stdexcept>

@@ -7,8 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 #include <QUuid>
-#include <QtTest>
 
 using namespace tindral;
 using namespace tindral::test;

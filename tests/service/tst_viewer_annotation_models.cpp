@@ -3,7 +3,7 @@
 #include "service/models/viewer/pdf_viewer_models.h"
 #include "service/models/viewer/viewer_annotation_models.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <concepts>
 

@@ -4,7 +4,7 @@
 #include "service/models/viewer/viewer_log_models.h"
 #include "service/models/viewer/viewer_setting_model.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::test;

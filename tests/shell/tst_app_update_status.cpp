@@ -3,7 +3,7 @@
 
 #include "shell/state/app_update_status.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

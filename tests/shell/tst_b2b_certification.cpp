@@ -26,7 +26,8 @@
 #include "support/service_fakes.h"
 #include "support/test_env.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <chrono>
 #include <memory>

@@ -13,9 +13,9 @@
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrlQuery>
 #include <QUuid>
-#include <QtTest>
 
 #include <memory>
 

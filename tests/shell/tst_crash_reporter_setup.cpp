@@ -9,7 +9,7 @@
 
 #include <QNetworkReply>
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::shell;
@@ -228,12 +228,16 @@ private Q_SLOTS:
         const QString dsn = QStringLiteral("http://key@127.0.0.1:%1/9").arg(receiver.port());
         const auto setup = configureSentryOptions(envWith(dsn), QStringLiteral("stage"), {});
         QVERIFY(setup);
-        auto client = platform::ReportingClient::forDsn(setup->dsn, setup->options, QStringLiteral("tindral/test"));
-        QVERIFY(client);
-        client->captureException(error, {}, {});
-        client->captureMessage(QStringLiteral("marker")); // always sent: shows delivery has happened
-        QTRY_COMPARE_WITH_TIMEOUT(receiver.count(QStringLiteral("/api/9/envelope/")), sent ? 2 : 1, 3000);
-        QTest::qWait(50);
+        const std::optional<platform::ReportDsn> endpoint = platform::ReportDsn::parse(setup->dsn);
+        QVERIFY(endpoint);
+        // Built as the DSN's own client is, with its transport in view.
+        auto transport = std::make_unique<platform::HttpReportTransport>(*endpoint, QStringLiteral("tindral/test"));
+        const platform::HttpReportTransport &delivery = *transport;
+        platform::ReportingClient client(setup->options, std::move(transport), endpoint->text);
+        client.captureException(error, {}, {});
+        client.captureMessage(QStringLiteral("marker")); // always sent: shows delivery has happened
+        // Every report sent has its reply: the receiver has them all.
+        QTRY_COMPARE_WITH_TIMEOUT(delivery.inFlight(), 0, 5000);
         QCOMPARE(receiver.count(QStringLiteral("/api/9/envelope/")), sent ? 2 : 1);
         for (const auto &request : receiver.requests())
             QCOMPARE(test::parseEnvelope(request.body).payload.value(QStringLiteral("environment")).toString(),

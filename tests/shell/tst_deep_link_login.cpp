@@ -27,7 +27,7 @@
 #include "support/session_fakes.h"
 #include "support/test_env.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <chrono>
 #include <memory>

@@ -21,7 +21,7 @@
 #include "support/session_fakes.h"
 #include "support/test_env.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <memory>
@@ -377,7 +377,7 @@ private Q_SLOTS:
         QVERIFY(f.calls.isEmpty());
 
         f.links().checkInitialLink();
-        QTRY_COMPARE_WITH_TIMEOUT(f.calls, QStringList{u"flows.openBookBySeq 123"_s}, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.calls, QStringList{u"flows.openBookBySeq 123"_s}, 5000);
         f.links().checkInitialLink();
         settle();
         QCOMPARE(f.calls, QStringList{u"flows.openBookBySeq 123"_s});

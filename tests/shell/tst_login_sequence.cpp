@@ -44,8 +44,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTest>
 #include <QWindow>
-#include <QtTest>
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "shell/router/redirect.h"
 #include "shell/router/routes.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::shell;

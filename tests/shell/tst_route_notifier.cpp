@@ -9,7 +9,7 @@
 
 #include <QJsonArray>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::shell;

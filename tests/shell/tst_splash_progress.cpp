@@ -1,7 +1,7 @@
 #include "shell/state/splash_progress.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::shell;

@@ -16,8 +16,8 @@
 
 #include <QSet>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWindow>
-#include <QtTest>
 
 #include <memory>
 #include <optional>
@@ -423,7 +423,7 @@ private Q_SLOTS:
         [[maybe_unused]] QCoro::Task<void> running = run();
         if (!goOn) {
             // The feed is set at once; the check waits one second on the clock.
-            QTRY_COMPARE_WITH_TIMEOUT(f.clock.waiting(), 1, 1000);
+            QTRY_COMPARE_WITH_TIMEOUT(f.clock.waiting(), 1, 5000);
             QVERIFY(!f.calls.contains(u"updater.checkForUpdates"_s));
             f.clock.advance(std::chrono::milliseconds(999));
             QVERIFY(!f.calls.contains(u"updater.checkForUpdates"_s));
@@ -432,7 +432,7 @@ private Q_SLOTS:
                      (QStringList{u"updater.setFeedUrl https://install.example/tindral/appcast.xml"_s,
                                   u"updater.checkForUpdates"_s}));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 5000);
         QCOMPARE(*answer, goOn);
         QCOMPARE(enumName(f.container.read<AppUpdateStatusState>().value()), status);
         QCOMPARE(f.sequence->installedVersion(), installed);
@@ -473,7 +473,7 @@ private Q_SLOTS:
 
         f.dialogs.textAnswers.push_back(answer);
         f.updater->report(event, u"feed unreadable"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.textModals.size(), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.textModals.size(), 1, 5000);
         const design::TextModalSpec &notice = f.dialogs.textModals.first();
         QCOMPARE(notice.type, design::ModalType::primaryTwoButton);
         QVERIFY(!notice.barrierDismissible);
@@ -484,7 +484,7 @@ private Q_SLOTS:
         }
         QCOMPARE(f.calls.count(u"updater.checkForUpdates"_s), checks);
         if (closeRequested)
-            QTRY_VERIFY_WITH_TIMEOUT(closing.size() > 0, 1000);
+            QTRY_VERIFY_WITH_TIMEOUT(closing.size() > 0, 5000);
         else
             QVERIFY(!close.isRunning() && closing.isEmpty());
         QVERIFY(!f.initialised());

@@ -4,8 +4,8 @@
 #include "support/test_env.h"
 
 #include <QCoro/QCoroTimer>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 #include <stdexcept>
 

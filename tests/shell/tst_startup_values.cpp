@@ -6,7 +6,7 @@
 #include "support/test_env.h"
 
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::shell;

@@ -2,7 +2,7 @@
 #include "support/test_env.h"
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::storage;

@@ -2,7 +2,7 @@
 
 #include "holder_fixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::storage;

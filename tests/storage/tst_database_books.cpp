@@ -6,7 +6,7 @@
 #include "storage/pref_helper.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::storage;

@@ -6,7 +6,7 @@
 #include "platform/app_paths.h"
 
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 #include <cstdio>
 

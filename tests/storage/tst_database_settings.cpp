@@ -5,7 +5,7 @@
 #include "storage/schema/schema_ops.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::storage;

@@ -3,7 +3,7 @@
 #include "storage/app_database.h"
 #include "support/test_env.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::storage;

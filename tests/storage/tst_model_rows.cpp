@@ -13,7 +13,7 @@
 #include "support/test_env.h"
 
 #include <QJsonDocument>
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral;
 using namespace tindral::storage;

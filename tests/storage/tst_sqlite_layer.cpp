@@ -1,7 +1,7 @@
 #include "storage/sqlite/sqlite_db.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace tindral::sqlite;
 

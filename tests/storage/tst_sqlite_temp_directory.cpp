@@ -5,7 +5,7 @@
 #include "support/test_env.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <sqlite3.h>
 

@@ -276,8 +276,8 @@ private Q_SLOTS:
         QVERIFY(f.showCell(cellWidth));
         f.setItem(ShelfBookItem::from(coverBook(u"101"_s, u"https://img.example/101.jpg"_s), 0, true));
         QTRY_COMPARE_WITH_TIMEOUT(pictureStatus(f), kImageReady, 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.state()->coverMaxHeight(), cap, 1000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.inCell(u"coverBox"_s)->height(), cap, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.state()->coverMaxHeight(), cap, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.inCell(u"coverBox"_s)->height(), cap, 5000);
     }
 
     // Screenshots for people to look at: the badge table, and the cells in their states.

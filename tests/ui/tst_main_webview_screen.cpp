@@ -10,7 +10,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQuickItem>
-#include <QtTest>
+#include <QTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 using namespace tindral;
@@ -58,6 +58,19 @@ bool settle(WebViewFixture &f, const QString &path = QStringLiteral("/"))
 {
     return QTest::qWaitFor([&] { return f.loads(path) >= 2; }, WebViewFixture::kPageTimeoutMs) && f.idle()
         && !storedTheme(f).isEmpty();
+}
+
+// Marks the document shown, for keptPage.
+void markPage(WebViewFixture &f) { awaitTask(f.controller->evaluate(QStringLiteral("window.__kept = true"))); }
+
+// Whether the marked document is still shown once the work queued so far has run. A theme sync's
+// read, its write and the reload after them each answer before the next of these round trips,
+// and a reload started keeps the view loading until its new document is in.
+bool keptPage(WebViewFixture &f)
+{
+    for (int trip = 0; trip < 3; ++trip)
+        awaitTask(f.controller->evaluate(QStringLiteral("0")));
+    return f.idle() && awaitTask(f.controller->evaluate(QStringLiteral("window.__kept === true"))).toBool();
 }
 
 } // namespace
@@ -129,9 +142,10 @@ private Q_SLOTS:
         const int loads = f.loads(path);
         QCOMPARE(f.controller->view()->parentItem(), f.window->contentItem());
         QVERIFY(!f.controller->view()->isVisible());
+        markPage(f);
         Screen again(f);
         QCOMPARE(f.controller->view()->parentItem(), again.area.get());
-        QTest::qWait(200);
+        QVERIFY(keptPage(f));
         QCOMPARE(f.loads(path), loads);
         QVERIFY(f.controller->currentUrl().path().endsWith(path));
     }
@@ -150,9 +164,10 @@ private Q_SLOTS:
         QCOMPARE(storedTheme(f), QStringLiteral("dark"));
 
         // The same setting again: nothing to write, no reload.
+        markPage(f);
         mode.select(design::DarkModeType::dark);
         awaitTask(screen.state->syncTheme());
-        QTest::qWait(200);
+        QVERIFY(keptPage(f));
         QCOMPARE(f.loads(QStringLiteral("/")), homeLoads + 1);
 
         mode.select(design::DarkModeType::light);
@@ -252,12 +267,17 @@ private Q_SLOTS:
         {
             Screen screen(f);
             QVERIFY(screen.state->handler());
+            // A post during the first screen's theme reload would be lost with its page.
+            QVERIFY(settle(f));
+            const int homeLoads = f.loads(QStringLiteral("/"));
             awaitTask(f.controller->evaluate(post));
-            QTest::qWait(200);
+            // The screen's handler answers by opening the home page again: that load shows where
+            // the message went.
+            QTRY_VERIFY_WITH_TIMEOUT(f.loads(QStringLiteral("/")) > homeLoads, WebViewFixture::kPageTimeoutMs);
             QCOMPARE(root.messages.size(), 0);
+            QVERIFY(f.idle());
         }
-        // The view goes back to its holder first; a loaded machine can take its time with both.
-        QTest::qWait(200);
+        QCOMPARE(f.controller->view()->parentItem(), f.window->contentItem());
         awaitTask(f.controller->evaluate(post));
         QTRY_COMPARE_WITH_TIMEOUT(root.messages.size(), 1, 15000);
     }

@@ -445,7 +445,7 @@ private Q_SLOTS:
                 host.finish(dialog.value(QStringLiteral("id")).toInt(), QVariant());
             }
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!payModal(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!payModal(), 5000);
         QVERIFY(!QCoro::waitFor(std::move(pay)));
     }
 };

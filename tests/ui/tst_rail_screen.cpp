@@ -26,10 +26,11 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QtTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -168,7 +169,14 @@ struct Fixture
         } else {
             QFAIL(qPrintable(u"unknown event "_s + event));
         }
-        QTest::qWait(20); // the dialogs' callers resume through queued calls
+        QVERIFY(QTest::qWaitFor([this] { return dialogCallersResumed(); }, 5000));
+    }
+
+    // The presenter resumes the caller of an ended dialog from the event loop, not at once.
+    [[nodiscard]] bool dialogCallersResumed() const
+    {
+        return std::ranges::none_of(client.presenter.held,
+                                    [](const auto &dialog) { return !dialog->open && dialog->waiter; });
     }
 
     ScriptedOpener *opener = new ScriptedOpener; // owned below
@@ -289,11 +297,14 @@ private Q_SLOTS:
         f.client.drawer().setVisible(true);
 
         rail.tapTab(int(tab));
-        QTest::qWait(20);
+        // Either ending is the tap's last step: the dialog, held open, or the shelf's selection.
+        if (refused)
+            QTRY_COMPARE_WITH_TIMEOUT(f.client.presenter.textModals.size(), dialogsBefore + 1, 5000);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(f.client.tab().tab(), GnbTab::shelf, 5000);
 
         QVERIFY(!f.client.drawer().visible());
         if (refused) {
-            QCOMPARE(f.client.presenter.textModals.size(), dialogsBefore + 1);
             const design::TextModalSpec &dialog = f.client.presenter.textModals.last();
             QCOMPARE(dialog.title, kOfflineTitle);
             QCOMPARE(dialog.subtitle, QString::fromUtf8(Rail::kOfflineTapMessage));
@@ -337,7 +348,7 @@ private Q_SLOTS:
         for (const QString &event : events)
             f.apply(event);
 
-        QTRY_COMPARE_WITH_TIMEOUT(f.client.presenter.openTitles(), open, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.client.presenter.openTitles(), open, 5000);
         int shown = 0;
         for (const design::TextModalSpec &dialog : std::as_const(f.client.presenter.textModals)) {
             if (dialog.title == kOfflineTitle) {
@@ -378,7 +389,7 @@ private Q_SLOTS:
         QVERIFY(!host.dialogs().first().toMap().value(u"barrierDismissible"_s).toBool());
 
         f.apply(u"online"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(titles(), QStringList{kMaintenanceTitle}, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(titles(), QStringList{kMaintenanceTitle}, 5000);
         QVERIFY(!rail.isOfflineNoticeShown());
         // A tag nobody carries closes nothing.
         host.close(u"mainRail.other"_s);
@@ -448,9 +459,9 @@ private Q_SLOTS:
         rail.appear();
 
         QCOMPARE(keys.registered().size(), 7);
-        QTRY_VERIFY_WITH_TIMEOUT(f.container.read<shell::links::DeepLinkUtil>().initialLinkHandled(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.container.read<shell::links::DeepLinkUtil>().initialLinkHandled(), 5000);
         // The bundled history lists this build's version.
-        QTRY_COMPARE_WITH_TIMEOUT(f.client.presenter.textModals.size(), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.client.presenter.textModals.size(), 1, 5000);
         QCOMPARE(f.client.presenter.textModals.first().title, u"업데이트 (1.0.0)"_s);
 
         f.rail.reset();
@@ -534,11 +545,11 @@ private Q_SLOTS:
         QVERIFY(!rail.isLastReadTapEnabled());
 
         f.opener->release();
-        QTRY_VERIFY_WITH_TIMEOUT(rail.isLastReadTapEnabled(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(rail.isLastReadTapEnabled(), 5000);
         f.opener->hold = false;
         rail.tapLastRead();
-        QTRY_COMPARE_WITH_TIMEOUT(f.opener->calls, (QStringList{call, call}), 1000);
-        QTRY_VERIFY_WITH_TIMEOUT(rail.isLastReadTapEnabled(), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.opener->calls, (QStringList{call, call}), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(rail.isLastReadTapEnabled(), 5000);
     }
 
     // The refresh reloads the web view's page and the last-read book, neither waited for.

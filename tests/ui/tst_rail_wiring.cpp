@@ -14,6 +14,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
+#include <memory>
+
 Q_IMPORT_QML_PLUGIN(Tindral_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
 
@@ -43,12 +45,16 @@ private Q_SLOTS:
         // The stand-in is not used, and the hot keys are the rail screen's.
         QVERIFY(!container.read<shell::KeyUtil>().registered().isEmpty());
         // The rail reads the location as it is when it loads: the sign-in screen is not made again
-        // inside it (its terms dialog would come back over the rail).
-        QTest::qWait(200);
+        // inside it (its terms dialog would come back over the rail). A screen made there asks for
+        // the terms through a call queued as it completes; a call queued now runs after that one.
+        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"viewArea"_s), 5000);
+        const auto turned = std::make_shared<bool>(false);
+        QMetaObject::invokeMethod(
+            window, [turned] { *turned = true; }, Qt::QueuedConnection);
+        QVERIFY(QTest::qWaitFor([turned] { return *turned; }, 5000));
         QVERIFY(container.read<design::ModalHost>().dialogs().isEmpty());
         QVERIFY(!client.find(u"authScreen"_s));
         // The routed page is the main web view screen, showing the controller's one view.
-        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"viewArea"_s), 5000);
         auto *controller = container.find<ui::webview::WebViewControllerStateNotifier>();
         QVERIFY(controller);
         QQuickItem *view = controller->view();

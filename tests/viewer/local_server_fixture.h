@@ -13,7 +13,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTcpServer>
-#include <QtTest>
+#include <QTest>
 
 #include <httplib.h>
 

@@ -1,6 +1,6 @@
 #include "viewer/server/loopback_server.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <chrono>

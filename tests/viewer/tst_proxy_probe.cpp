@@ -14,7 +14,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QNetworkProxy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 #include <optional>

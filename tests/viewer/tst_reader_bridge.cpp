@@ -7,7 +7,8 @@
 #include "viewer_window_fixture.h"
 
 #include <QJsonObject>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 using namespace tindral;
@@ -128,9 +129,12 @@ private Q_SLOTS:
         QVERIFY(awaitTask(h.server->killServer()).has_value());
         QVERIFY(awaitTask(h.server->startServer()));
         QVERIFY(h.server->port(PortKey::reader) != pagePort);
-        h.run(QStringLiteral("window.webkit.messageHandlers.ready.postMessage(1)"));
-        QVERIFY(h.run(QStringLiteral("window.__ask('getPath') === null")).toBool());
-        QTest::qWait(200);
+        // The prompt after the post in the same script: the page's post goes out first, and the
+        // frame's messages to the client are taken in order, so the answer comes after the post
+        // was dealt with.
+        QVERIFY(h.run(QStringLiteral("window.webkit.messageHandlers.ready.postMessage(1);"
+                                     "window.__ask('getPath') === null"))
+                    .toBool());
         QCOMPARE(received, 1);
         awaitTask(h.viewers->closeViewer());
     }

@@ -8,7 +8,7 @@
 #include "readers/reader_run.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <httplib.h>

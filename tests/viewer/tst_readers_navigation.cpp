@@ -8,8 +8,8 @@
 #include "recording_owner.h"
 #include "viewer/listener/viewer_webview_listener_util.h"
 
+#include <QTest>
 #include <QUrlQuery>
-#include <QtTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <functional>

@@ -5,7 +5,7 @@
 #include "readers/reader_run.h"
 #include "viewer/listener/viewer_webview_listener_util.h"
 
-#include <QtTest>
+#include <QTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 using namespace tindral;

@@ -9,7 +9,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 using namespace tindral;

@@ -16,7 +16,7 @@
 #include "viewer/tts/tts_state.h"
 #include "viewer/tts/viewer_tts_handlers.h"
 
-#include <QtTest>
+#include <QTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 using namespace tindral;

@@ -10,7 +10,7 @@
 #include <QCoro/QCoroSignal>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QtTest>
+#include <QTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <limits>
@@ -45,6 +45,17 @@ Q_SIGNALS:
 QList<RecordedRequest> posted(const FakeService &service, const QString &path)
 {
     return service.requests(FakeHost::api, path) + service.requests(FakeHost::apis, path);
+}
+
+// Whether a coroutine waits for a close sequence to end: such a wait is a connection to the
+// holder's signal, which only the holder's own subclasses may ask about.
+bool waitsForACloseToEnd(const ViewerWebViewStateNotifier &viewers)
+{
+    struct Peek : QObject
+    {
+        using QObject::isSignalConnected;
+    };
+    return (viewers.*(&Peek::isSignalConnected))(QMetaMethod::fromSignal(&ViewerWebViewStateNotifier::closeFinished));
 }
 
 QJsonObject bodyOf(const RecordedRequest &request) { return QJsonDocument::fromJson(request.body).object(); }
@@ -284,7 +295,8 @@ private Q_SLOTS:
             co_await viewers->openBookViewer(QStringLiteral("P1"), QString(), host);
             done = true;
         }(h.viewers, h.host, opened);
-        QTest::qWait(100);
+        // The opening waits for the close that runs.
+        QTRY_VERIFY_WITH_TIMEOUT(waitsForACloseToEnd(*h.viewers), 5000);
         QVERIFY(!opened);
         QVERIFY(!h.viewers->window());
         const QString moveToPage = QStringLiteral("webview.runJavaScript appMoveToPage();");

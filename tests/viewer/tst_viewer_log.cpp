@@ -15,7 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 #include <optional>

@@ -69,6 +69,20 @@ struct NavigationRun
         l.h.monitor.change({platform::ConnectionKind::none});
         QTRY_COMPARE_WITH_TIMEOUT(l.h.container.read<NetworkStateNotifier>().state(), NetworkState::disconnected, 3000);
     }
+    // Online, asks for another book's episodes and waits for their list: a request an earlier
+    // post on the channel started went out first, and the service has it by then.
+    [[nodiscard]] bool otherBooksEpisodesAnswered()
+    {
+        const auto network = [this] { return l.h.container.read<NetworkStateNotifier>().state(); };
+        if (network() != NetworkState::connected) {
+            l.h.monitor.change({platform::ConnectionKind::ethernet});
+            if (!QTest::qWaitFor([&] { return network() == NetworkState::connected; }, 5000))
+                return false;
+        }
+        const qsizetype before = callsNamed(u"setEpisodes"_s).size();
+        l.postNamedText(u"getEpisodes"_s, uR"({"bookId": 13, "page": 1, "size": 1})"_s);
+        return QTest::qWaitFor([&] { return callsNamed(u"setEpisodes"_s).size() > before; }, 10000);
+    }
 };
 
 } // namespace
@@ -121,9 +135,11 @@ private Q_SLOTS:
         n.l.postNamedText(u"getEpisodes"_s, body);
         QVERIFY(n.l.handled());
         if (answer.isEmpty()) {
-            QTest::qWait(200);
+            QVERIFY(n.otherBooksEpisodesAnswered());
             QVERIFY(n.l.h.service.requests(FakeHost::apis, path).isEmpty());
-            QVERIFY(n.callsNamed(u"setEpisodes"_s).isEmpty());
+            // The other book's list alone.
+            QCOMPARE(n.callsNamed(u"setEpisodes"_s).size(), 1);
+            QCOMPARE(n.l.h.service.requests(FakeHost::apis, u"/contents/content/13/episodes/"_s).size(), 1);
             return;
         }
         QTRY_COMPARE_WITH_TIMEOUT(n.callsNamed(u"setEpisodes"_s).size(), 1, 10000);
@@ -233,9 +249,10 @@ private Q_SLOTS:
         n.l.h.service.on(FakeHost::apis, "GET", u"/v3/viewer/next/B1/"_s, FakeReply::empty(500));
         n.post(named, u"nextSeries"_s, uR"({"book_id": "B2", "book_seq": "B2"})"_s);
         QTRY_VERIFY_WITH_TIMEOUT(n.l.h.service.requests(FakeHost::apis, u"/v3/viewer/next/B1/"_s).size() >= 2, 10000);
-        QTest::qWait(300);
+        // The flag goes down as the switch ends, after anything it started.
+        QTRY_VERIFY_WITH_TIMEOUT(!n.l.h.viewers->isNextSeries(), 10000);
         QVERIFY(n.l.h.viewers->window());
-        QVERIFY(!n.l.h.viewers->isNextSeries());
+        QCOMPARE(n.l.h.viewers->runningCloses(), 0);
         n.l.h.overlays.calls.clear();
         awaitTask(n.l.h.viewers->closeViewer());
         QVERIFY(n.l.h.overlays.calls.contains(u"hide"_s));

@@ -10,7 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QtTest>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
@@ -33,6 +35,18 @@ History historyAt(double percent, const QString &location = QStringLiteral("epub
 }
 
 bool loopbackPorts(int port) { return port == 52000 || port == 53000; }
+
+// Whether the window's web view stops loading: a main-frame navigation keeps it loading from before
+// the window is asked about it until its page is in, or until it is refused.
+bool viewSettles(ViewerWindow &window)
+{
+    QQuickItem *view = nullptr;
+    for (QQuickItem *item : window.window()->contentItem()->childItems()) {
+        if (item->property("loading").isValid())
+            view = item;
+    }
+    return view && QTest::qWaitFor([view] { return !view->property("loading").toBool(); }, 5000);
+}
 
 } // namespace
 
@@ -138,7 +152,7 @@ private Q_SLOTS:
         h.run(QStringLiteral("window.open(%1); location.href = %1;")
                   .arg(QStringLiteral("'") + frame + QStringLiteral("?top'")));
         QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 2, 3000);
-        QTest::qWait(200);
+        QVERIFY(viewSettles(*window));
         QCOMPARE(window->currentUrl(), reader);
         for (const RecordedRequest &request : h.service.requests())
             QVERIFY(request.rawQuery != QStringLiteral("top"));

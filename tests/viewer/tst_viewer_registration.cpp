@@ -14,7 +14,7 @@
 #include "viewer/registration.h"
 
 #include <QJsonObject>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -16,8 +16,8 @@
 #include <QCoro/QCoroSignal>
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QTest>
 #include <QUrlQuery>
-#include <QtTest>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <QtWebEngineQuick/qquickwebengineprofile.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>

@@ -29,7 +29,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 #include <chrono>
 #include <memory>

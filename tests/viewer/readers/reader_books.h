@@ -15,7 +15,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QString>
-#include <QtTest>
+#include <QTest>
 
 namespace tindral::test {
 

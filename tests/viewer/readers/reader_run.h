@@ -18,7 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <memory>
