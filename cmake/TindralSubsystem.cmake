@@ -25,6 +25,7 @@ function(tindral_subsystem target)
   add_library(${target} STATIC ${sources})
   tindral_refresh_autogen_on_new_files(${target} "${sources}")
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+  tindral_use_precompiled_headers(src ${target})
 endfunction()
 
 # tindral_include_root(<target> <PUBLIC|PRIVATE|INTERFACE> <folder>)

@@ -4,9 +4,15 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${BUILD_DIR:-$here/build}"
+# Each phase prints its time, so that a slow step shows in every log, CI's too (scripts/ci-budget.sh reads them).
+phase_start=$SECONDS
+phase_done() {
+  echo "== time: $1 $((SECONDS - phase_start)) s"
+  phase_start=$SECONDS
+}
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config lld
   qt6-base-dev qt6-declarative-dev qt6-webengine-dev
   libquazip1-qt6-dev libcpp-httplib-dev libsqlite3-dev libssl-dev qcoro-qt6-dev
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
@@ -35,8 +41,12 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get update -q
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+phase_done packages
 
 "$here/scripts/fetch-assets.sh"
+phase_done assets
 
 cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Debug}" ${CMAKE_EXTRA_ARGS:-}
+phase_done configure
 cmake --build "$build_dir" --parallel "$(nproc)"
+phase_done build

@@ -32,7 +32,10 @@ build_dir="${BUILD_DIR:-$here/build}"
 
 export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_DISABLE_SANDBOX=1
-ctest --test-dir "$build_dir" --output-on-failure --timeout 300 -j "$(nproc)" "$@"
+tests_start=$SECONDS
+# Twice the cores: most programs wait on loopback replies (tests/CMakeLists.txt weighs the web engine's).
+ctest --test-dir "$build_dir" --output-on-failure --timeout 300 -j "$(($(nproc) * 2))" "$@"
+echo "== time: tests $((SECONDS - tests_start)) s"
 
 if ((sanitize)); then
   echo "== benchmarks, small run"
