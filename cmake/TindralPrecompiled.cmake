@@ -34,6 +34,10 @@ function(tindral_use_precompiled_headers kind target)
       target_link_libraries(${donor} PRIVATE Qt6::Core Qt6::Gui Qt6::Network Qt6::Multimedia Qt6::Test QCoro6::Core)
       target_precompile_headers(${donor} PRIVATE ${_tindral_pch_common} <QTest> <QSignalSpy> <QTemporaryDir>)
     endif()
+    # A test includes its own moc output, so the target's generated moc file is empty; with the
+    # header it would still take seconds, instantiating what the header left pending.
+    set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
+      TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
   target_precompile_headers(${target} REUSE_FROM ${donor})
 endfunction()

@@ -4,7 +4,10 @@
 #include "service/json/json_fields.h"
 #include "service/log/pagora_log.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 
 namespace tindral::storage {
@@ -12,6 +15,10 @@ namespace {
 
 constexpr auto kProduction = "production";
 constexpr auto kDateTimeFormat = "yyyy-MM-dd HH:mm:ss.zzz";
+// An unreadable document is kept beside the database under this name and the epoch-ms of the start.
+constexpr auto kSetAsidePrefix = "preferences-unreadable-";
+constexpr auto kSetAsideSuffix = ".txt";
+constexpr int kMaxSetAsideTries = 100;
 
 QString numberText(double value) { return json::formatDecimal(value); }
 
@@ -70,9 +77,62 @@ void PrefHelper::loadData()
     const QByteArray text = rows.first().value_or(QStringLiteral("{}")).toUtf8();
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        throw std::runtime_error("the preference document is not a JSON object");
-    m_lastMap = document.object();
+    if (error.error == QJsonParseError::NoError && document.isObject()) {
+        m_lastMap = document.object();
+        return;
+    }
+    // Nothing of ours writes such a document; failing here would stop every start until db.sqlite
+    // went, books and annotations with it. The member signs in again; the text stays on disk.
+    const QString reason = error.error != QJsonParseError::NoError ? error.errorString()
+                                                                   : QStringLiteral("not a JSON object");
+    const QString keptAs = keepDocumentAside();
+    PagoraLog::error(QStringLiteral("The preference document is unreadable (%1); kept aside as %2, starting with "
+                                    "an empty one")
+                         .arg(reason, QFileInfo(keptAs).fileName()));
+    m_lastMap = QJsonObject();
+    try {
+        writeDocument();
+    } catch (const std::exception &e) {
+        PagoraLog::error(QStringLiteral("Emptying the preference document failed, error: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QString PrefHelper::keepDocumentAside()
+{
+    sqlite::Connection &connection = m_database->connection();
+    // The stored bytes as they are, also when they are not UTF-8 text.
+    auto select = connection.prepare(QStringLiteral("SELECT hex(preference_json) FROM preferences_drift;"));
+    if (!select->step())
+        throw std::runtime_error("the preference row is gone");
+    const QByteArray bytes = QByteArray::fromHex(select->text(0).toLatin1());
+
+    const QString databasePath = connection.path();
+    const QString folder = databasePath == QLatin1String(":memory:") ? platform::appSupportDir()
+                                                                     : QFileInfo(databasePath).absolutePath();
+    if (folder.isEmpty())
+        throw std::runtime_error("no folder to keep the unreadable preference document in");
+    const QString stem = QLatin1String(kSetAsidePrefix) + QString::number(QDateTime::currentMSecsSinceEpoch());
+    for (int attempt = 0; attempt < kMaxSetAsideTries; ++attempt) {
+        const QString name = stem + (attempt ? QStringLiteral("-%1").arg(attempt) : QString())
+            + QLatin1String(kSetAsideSuffix);
+        QFile file(QDir(folder).filePath(name));
+        // It holds the session: owner-only, as db.sqlite is.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            if (file.exists())
+                continue;
+            break;
+        }
+        if (file.write(bytes) == bytes.size() && file.flush()) {
+            file.close();
+            return file.fileName();
+        }
+        const QString failure = file.errorString();
+        file.close();
+        file.remove(); // only our own incomplete copy: the row still holds the document
+        throw std::runtime_error(
+            QStringLiteral("the unreadable preference document could not be kept aside: %1").arg(failure).toStdString());
+    }
+    throw std::runtime_error("the unreadable preference document could not be kept aside");
 }
 
 std::optional<QString> PrefHelper::getString(const QString &key) const
@@ -81,8 +141,14 @@ std::optional<QString> PrefHelper::getString(const QString &key) const
     const QJsonValue value = m_lastMap.value(key);
     if (json::isNone(value))
         return std::nullopt;
-    if (!value.isString())
-        throw json::JsonTypeError(key, "text", value);
+    if (!value.isString()) {
+        // Written by another program: the member stays in the document, and its reader gets the default.
+        if (!m_reportedKeys.contains(key)) {
+            m_reportedKeys.insert(key);
+            PagoraLog::info(QStringLiteral("Stored preference %1 is not text; read as absent").arg(key));
+        }
+        return std::nullopt;
+    }
     return value.toString();
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -67,14 +68,15 @@ public:
     PrefHelper();
     ~PrefHelper() override;
 
-    // Opens (creating or upgrading) the database and loads the document. Throws on failure and
-    // when called twice. Without arguments it uses db.sqlite and the platform store of the
-    // application-support folder.
+    // Opens (creating or upgrading) the database and loads the document. A document that is not a
+    // JSON object is copied whole into a file beside the database and replaced by an empty one.
+    // Throws on failure and when called twice. Without arguments it uses db.sqlite and the
+    // platform store of the application-support folder.
     void init(std::unique_ptr<AppDatabase> database = {}, std::unique_ptr<platform::KeyValueStore> keyValueStore = {});
     [[nodiscard]] bool isInitialised() const { return m_initialised; }
     [[nodiscard]] AppDatabase &database();
 
-    // Raw access. Throws before init, and when a member holds something other than text.
+    // Raw access. Throws before init; a member that holds something other than text reads as absent.
     [[nodiscard]] std::optional<QString> getString(const QString &key) const;
     void saveData(const QString &key, const QString &value);
     void remove(const QString &key);
@@ -189,11 +191,14 @@ private:
     }
     void requireInitialised() const;
     void loadData();
+    // The file it wrote; throws, leaving the row alone, when the copy cannot be made.
+    [[nodiscard]] QString keepDocumentAside();
     void writeDocument();
 
     std::unique_ptr<AppDatabase> m_database;
     std::unique_ptr<platform::KeyValueStore> m_keyValueStore;
     QJsonObject m_lastMap;
+    mutable QSet<QString> m_reportedKeys; // members found not to be text, logged once each
     bool m_initialised = false;
 };
 

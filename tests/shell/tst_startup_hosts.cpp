@@ -158,6 +158,39 @@ private Q_SLOTS:
         QVERIFY(!fetch.header("Tracking-Id"));
     }
 
+    // Preferences damaged outside the client: the start goes through every step to the window,
+    // on the production hosts, with the device id kept.
+    void damagedPreferencesDoNotStopTheStart_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::newRow("document not an object") << "[\"stage\"]";
+        QTest::newRow("values not text") << "{\"env\": 5, \"session_id\": 7, \"user_act_id\": {}}";
+    }
+    void damagedPreferencesDoNotStopTheStart()
+    {
+        QFETCH(QString, document);
+        test::LocalService local;
+        {
+            storage::PrefHelper prefs;
+            prefs.init();
+            prefs.setUUID(QStringLiteral("device-1"));
+            auto update = prefs.database().connection().prepare(
+                QStringLiteral("UPDATE preferences_drift SET preference_json = ?1;"));
+            update->bind(1, document);
+            update->run();
+        }
+
+        AppStartup startup(m_argc, m_argv, EnvFile::parse(envFileFor(local.service)));
+        QVERIFY(QCoro::waitFor(startup.start()));
+        QVERIFY(startup.mainWindow());
+        auto *prefs = startup.container().find<storage::PrefHelper>();
+        QCOMPARE(prefs->getEnv(), QStringLiteral("production"));
+        QCOMPARE(prefs->getSessionId(), std::nullopt);
+        QCOMPARE(prefs->getUUID(), std::optional<QString>(QStringLiteral("device-1")));
+        QCOMPARE(startup.container().read<FlavorConfig>().variable(hostkeys::apisHost),
+                 local.service.baseUrl(test::FakeHost::apis));
+    }
+
     // The install host takes the settings request and never answers: the window is up and on the
     // splash well before the request could time out, and the reporter runs on the default rate.
     void windowDoesNotWaitForTheSettings()

@@ -1,6 +1,9 @@
 #include "storage/pref_helper.h"
 #include "support/test_env.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -184,18 +187,60 @@ private Q_SLOTS:
     void initFailures()
     {
         test::TempAppDir dir;
-        {
-            auto prefs = openStore();
-            QVERIFY_THROWS_EXCEPTION(std::logic_error, prefs->init());
-            prefs->database().connection().exec(
-                QStringLiteral("UPDATE preferences_drift SET preference_json = '[1]';"));
-        }
-        PrefHelper prefs;
-        QCOMPARE(prefs.getEnv(), QStringLiteral("production"));
-        QVERIFY_THROWS_EXCEPTION(std::logic_error, (void)prefs.getSessionId());
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, prefs.init());
+        auto prefs = openStore();
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, prefs->init());
+        PrefHelper fresh;
+        QCOMPARE(fresh.getEnv(), QStringLiteral("production"));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, (void)fresh.getSessionId());
     }
 
+    // A document another program broke: the start goes on with an empty one, the broken text is
+    // kept byte for byte beside db.sqlite, and the device id (its own file) stays.
+    void unreadableDocumentIsKeptAsideAndStartsEmpty_data()
+    {
+        QTest::addColumn<QString>("stored"); // an SQL expression
+        QTest::addColumn<QByteArray>("keptBytes");
+        QTest::newRow("JSON array") << "'[1]'" << QByteArray("[1]");
+        QTest::newRow("JSON text") << "'\"s\"'" << QByteArray("\"s\"");
+        QTest::newRow("not JSON") << "'session_id=a'" << QByteArray("session_id=a");
+        QTest::newRow("cut short") << "'{\"session_id\": \"a\"'" << QByteArray("{\"session_id\": \"a\"");
+        QTest::newRow("a number") << "7" << QByteArray("7");
+        QTest::newRow("not UTF-8") << "X'7B22FF227D'" << QByteArray::fromHex("7B22FF227D");
+    }
+    void unreadableDocumentIsKeptAsideAndStartsEmpty()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QByteArray, keptBytes);
+        test::TempAppDir dir;
+        const QStringList keptFilter{QStringLiteral("preferences-unreadable-*")};
+        {
+            auto prefs = openStore();
+            prefs->setUUID(QStringLiteral("device-1"));
+            prefs->database().connection().exec(
+                QStringLiteral("UPDATE preferences_drift SET preference_json = %1;").arg(stored));
+        }
+        test::ConsoleCapture console;
+        {
+            PrefHelper prefs;
+            prefs.init();
+            QVERIFY(console.contains(QStringLiteral("The preference document is unreadable")));
+            QCOMPARE(prefs.getSessionId(), std::nullopt);
+            QCOMPARE(storedDocument(prefs), QStringLiteral("{}"));
+            QCOMPARE(prefs.getUUID(), std::optional<QString>(QStringLiteral("device-1")));
+        }
+        const QStringList kept = QDir(dir.path()).entryList(keptFilter, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QFile file(dir.filePath(kept.first()));
+        constexpr QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(file.permissions() & others, QFile::Permissions()); // it holds the session
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), keptBytes);
+
+        // The next start finds the emptied document: nothing more is set aside.
+        auto prefs = openStore();
+        QCOMPARE(QDir(dir.path()).entryList(keptFilter, QDir::Files), kept);
+    }
     void envIsProductionUntilInitialised()
     {
         test::TempAppDir dir;
@@ -260,18 +305,37 @@ private Q_SLOTS:
         QCOMPARE(prefs.getString(prefkeys::uuid), std::nullopt);
     }
 
-    void badlyTypedValuesFailTheirGetter()
+    // Members another program wrote with other types read as absent (each key's default), are
+    // logged once, and stay in the document when other keys are written.
+    void nonTextValuesReadAsAbsent()
     {
         test::TempAppDir dir;
         {
             auto prefs = openStore();
-            prefs->database().connection().exec(
-                QStringLiteral("UPDATE preferences_drift SET preference_json = '{\"member_seq\": 5, "
-                               "\"show_review_popup_date\": \"soon\"}';"));
+            prefs->database().connection().exec(QStringLiteral(
+                "UPDATE preferences_drift SET preference_json = '{\"member_seq\": 5, \"session_id\": {\"a\": 1}, "
+                "\"adult_valid\": false, \"isDevNetwork\": true, \"env\": [\"stage\"], \"viewer_opacity\": 0.5, "
+                "\"show_review_popup_date\": \"soon\"}';"));
         }
+        test::ConsoleCapture console;
         auto prefs = openStore();
-        QVERIFY_THROWS_EXCEPTION(std::exception, (void)prefs->getMemberSeq());
+        QCOMPARE(prefs->getMemberSeq(), std::nullopt);
+        QCOMPARE(prefs->getMemberSeq(), std::nullopt);
+        QCOMPARE(prefs->getSessionId(), std::nullopt);
+        QVERIFY(prefs->getAdultValid());
+        QVERIFY(!prefs->isDevNetwork());
+        QCOMPARE(prefs->getEnv(), QStringLiteral("production"));
+        QCOMPARE(prefs->getViewerOpacity(), std::nullopt);
+        QCOMPARE(console.lines().filter(QStringLiteral("Stored preference member_seq is not text")).size(), 1);
+        QVERIFY(console.contains(QStringLiteral("Stored preference env is not text")));
+        // Text that is not a date-time still fails its own getter.
         QVERIFY_THROWS_EXCEPTION(std::exception, (void)prefs->getShowReviewPopupDate());
+
+        prefs->setThemeMode(QStringLiteral("dark"));
+        const QJsonObject map = storedMap(*prefs);
+        QCOMPARE(map.value(QStringLiteral("member_seq")), QJsonValue(5));
+        QCOMPARE(map.value(QStringLiteral("env")), QJsonValue(QJsonArray{QStringLiteral("stage")}));
+        QCOMPARE(map.value(QStringLiteral("theme_mode")), QJsonValue(QStringLiteral("dark")));
     }
 };
 
