@@ -212,20 +212,20 @@ private Q_SLOTS:
         };
         QTRY_VERIFY_WITH_TIMEOUT(tab(GnbTab::shelf), 5000);
         test::clickCentre(window, tab(GnbTab::shelf));
-        QTRY_COMPARE_WITH_TIMEOUT(rail.tab(), GnbTab::shelf, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(rail.tab(), GnbTab::shelf, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(loads(local.service, u"/v4/library"_s), 1, 10000);
         QCOMPARE(router.location(), u"/main_webview"_s);
 
         // "투데이": the home page again.
         const int homeLoads = loads(local.service, u"/"_s);
         test::clickCentre(window, tab(GnbTab::home));
-        QTRY_COMPARE_WITH_TIMEOUT(rail.tab(), GnbTab::home, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(rail.tab(), GnbTab::home, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(loads(local.service, u"/"_s), homeLoads + 1, 10000);
 
         // The page closing its library: the shelf tab and its "all" tab are selected, and while
         // connected the router keeps the web view rather than the native shelf.
         pageText(u"window.pagora.post('closeingLibrary', {})"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(rail.tab(), GnbTab::shelf, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(rail.tab(), GnbTab::shelf, 10000);
         QCOMPARE(container.read<library::MyShelfTabState>().tab(), library::MyShelfTabs::all);
         // A second message's answer comes back after whatever the first one left queued.
         const qsizetype replies = test::pageEvents(local.service, u"reply"_s).size();

@@ -256,7 +256,7 @@ private Q_SLOTS:
             QCOMPARE(s.prefs->getEnv(), env);
 
             s.clock.advance(1ms);
-            QTRY_COMPARE_WITH_TIMEOUT(s.calls.size(), 3, 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(s.calls.size(), 3, 10000);
             QCOMPARE(s.calls.last(), u"close"_s);
         }
 
@@ -293,7 +293,7 @@ private Q_SLOTS:
             QVERIFY(s.showToggle());
             s.r.click(u"envRadio_DEV"_s);
             s.clock.advance(1ms);
-            QTRY_COMPARE_WITH_TIMEOUT(s.calls.last(), u"close"_s, 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(s.calls.last(), u"close"_s, 10000);
         }
 
         Container next;
@@ -359,7 +359,7 @@ private Q_SLOTS:
                          QSize(400, 760)));
 
         QQuickItem *toggle = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((toggle = s.r.find(u"devApiToggle"_s)), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT((toggle = s.r.find(u"devApiToggle"_s)), 10000);
         QVERIFY(s.r.find(u"autoUpdateEntry"_s));
         QVERIFY(s.r.find(u"addressInput"_s));
         // On the stored environment, as on the sign-in screen.

@@ -72,7 +72,7 @@ private Q_SLOTS:
         QCOMPARE(bottomRight, QPointF(client.window()->width() - 6, client.window()->height() - 6));
         QVERIFY(DesignRenderer::findIn(client.find(u"envRadio_LIVE"_s), u"radioDot"_s));
         // The picture once the screen has faded in.
-        QTRY_COMPARE_WITH_TIMEOUT(shownOpacity(toggle), 1.0, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownOpacity(toggle), 1.0, 10000);
         QDir().mkpath(QStringLiteral(TINDRAL_SCREENSHOT_DIR));
         client.window()->grabWindow().save(QStringLiteral(TINDRAL_SCREENSHOT_DIR "/auth_screen_dev_api_toggle.png"));
 

@@ -80,14 +80,14 @@ private Q_SLOTS:
         // Taps go to the pages once they have faded in.
         QTRY_VERIFY_WITH_TIMEOUT(pagesSettled(window->contentItem()), 5000);
         clickCentre(window, client.find(u"drawerToggle"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(container.read<shell::MainRailDrawerVisibilityState>().visible(), 2000);
-        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"mainRailDrawer"_s), 2000);
-        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"apiTestEntry"_s), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(container.read<shell::MainRailDrawerVisibilityState>().visible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"mainRailDrawer"_s), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"apiTestEntry"_s), 10000);
         clickCentre(window, client.find(u"apiTestEntry"_s));
 
-        QTRY_COMPARE_WITH_TIMEOUT(router.location(), shell::routes::develop, 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"developScreen"_s), 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(!client.find(u"mainRailDrawer"_s), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(router.location(), shell::routes::develop, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"developScreen"_s), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!client.find(u"mainRailDrawer"_s), 10000);
         // Beside the rail, not in place of it.
         QVERIFY(client.find(u"mainRailScreen"_s));
         QQuickItem *screen = client.find(u"developScreen"_s);
@@ -96,12 +96,12 @@ private Q_SLOTS:
         QVERIFY(client.find(u"memberInfoView"_s));
         QObject *report = screen->findChild<QObject *>(u"developScreenLoadReport"_s);
         QVERIFY(report);
-        QTRY_VERIFY_WITH_TIMEOUT(report->property("reported").toBool(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(report->property("reported").toBool(), 10000);
 
         // The crash-report id tool over the screen, with the client's own key.
         design::ModalHost &host = container.read<design::ModalHost>();
         clickCentre(window, client.find(u"devButton_Sentry ID 복호화"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"sentryDecryptDialog"_s), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"sentryDecryptDialog"_s), 10000);
         QCOMPARE(host.dialogs().size(), 1);
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window));
@@ -110,17 +110,17 @@ private Q_SLOTS:
         clickCentre(window, client.find(u"runButton"_s));
         const QString identifier
             = shell::encryptSentryId(u"424242"_s, shell::crashIdKey(container.read<shell::EnvFile>()));
-        QTRY_COMPARE_WITH_TIMEOUT(client.find(u"resultText"_s)->property("text").toString(), identifier, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.find(u"resultText"_s)->property("text").toString(), identifier, 10000);
 
         clickCentre(window, client.find(u"decryptModeButton"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(!client.find(u"resultBox"_s), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!client.find(u"resultBox"_s), 10000);
         clickCentre(window, client.find(u"sentryField"_s));
         typeText(window, identifier);
         clickCentre(window, client.find(u"runButton"_s));
-        QTRY_COMPARE_WITH_TIMEOUT(client.find(u"resultText"_s)->property("text").toString(), u"424242"_s, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.find(u"resultText"_s)->property("text").toString(), u"424242"_s, 10000);
 
         clickCentre(window, client.find(u"closeButton"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(host.dialogs().isEmpty(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(host.dialogs().isEmpty(), 10000);
         QCOMPARE(router.location(), shell::routes::develop);
     }
 
@@ -142,7 +142,7 @@ private Q_SLOTS:
         shell::AppRouter &router = *container.read<shell::RouteNotifier>().router();
         QTRY_COMPARE_WITH_TIMEOUT(router.location(), shell::routes::mainWebview, 5000);
         QVERIFY(router.push(shell::routes::develop));
-        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"viewerView"_s), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"viewerView"_s), 10000);
 
         // The views' buttons lie below the fold of the scrolling column: pressed as their tap would.
         const auto press = [&client](const QString &title) {

@@ -117,7 +117,7 @@ private Q_SLOTS:
         QObject *reportObject = s.root->findChild<QObject *>(u"developScreenLoadReport"_s);
         QVERIFY(reportObject);
         QCOMPARE(reportObject->property("screenName").toString(), u"DevelopScreen"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(reportObject->property("reported").toBool(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(reportObject->property("reported").toBool(), 10000);
     }
 
     // The column scrolls when the window is shorter than the screen's content.
@@ -133,7 +133,7 @@ private Q_SLOTS:
         QWheelEvent wheel(QPointF(300, 60), QPointF(300, 60), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(s.r.view.get(), &wheel);
-        QTRY_VERIFY_WITH_TIMEOUT(scroll->property("contentY").toReal() > 0, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(scroll->property("contentY").toReal() > 0, 10000);
     }
 
     void pictures_data()

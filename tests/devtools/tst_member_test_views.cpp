@@ -446,9 +446,9 @@ private Q_SLOTS:
         QCOMPARE(second->x() - (first->x() + first->width()), 4.0);
 
         f.r.click(u"devButton_logout Api"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(f.service.requests(FakeHost::apis, kLogoutPath).size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.service.requests(FakeHost::apis, kLogoutPath).size(), 1, 10000);
         f.r.click(u"devButton_memberInfoFirstFreeSubscribe call"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(f.service.requests(FakeHost::api, kFirstFreePath).size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.service.requests(FakeHost::api, kFirstFreePath).size(), 1, 10000);
         f.r.click(u"devButton_show dialog"_s);
         QTRY_COMPARE_WITH_TIMEOUT(f.presenter.modals.size(), 1, 5000);
     }

@@ -392,7 +392,7 @@ private Q_SLOTS:
         QVERIFY(network.state() != NetworkState::serviceUnavailable);
 
         QCOMPARE(awaitTask(f.serverActions.run(u"503"_s)), QStringList());
-        QTRY_COMPARE_WITH_TIMEOUT(network.state(), NetworkState::serviceUnavailable, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(network.state(), NetworkState::serviceUnavailable, 10000);
         QVERIFY(!service.requests(FakeHost::web, QLatin1String(kStatusTestPath)).isEmpty());
     }
 

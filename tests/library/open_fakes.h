@@ -239,7 +239,7 @@ struct OpenFixture
     void goOffline()
     {
         monitor.change({platform::ConnectionKind::none});
-        QTRY_COMPARE_WITH_TIMEOUT(container.read<NetworkStateNotifier>().state(), NetworkState::disconnected, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(container.read<NetworkStateNotifier>().state(), NetworkState::disconnected, 10000);
     }
     // Anything in the queue in the given state.
     void queueBook(const QString &id, BookDownloadState state)

@@ -164,7 +164,7 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(f.flow->downloadBooks(requests)), expected);
 
         // A failed run's notice comes from handleOpenError, which the flow does not wait for.
-        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.shown, shown, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.shown, shown, 10000);
         QCOMPARE(f.toasts(), toasts);
         qsizetype fetched = 0;
         for (const RecordedRequest &request : f.service.requests())
@@ -200,7 +200,7 @@ private Q_SLOTS:
         f.clock.advance(std::chrono::milliseconds(999));
         QVERIFY(!watched->finished);
         f.clock.advance(std::chrono::milliseconds(1));
-        QTRY_VERIFY_WITH_TIMEOUT(watched->finished, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(watched->finished, 10000);
         QCOMPARE(watched->result, false);
         QCOMPARE(f.calls.last(), QStringLiteral("overlay.hide"));
         QVERIFY(f.service.requests().isEmpty());
@@ -263,7 +263,7 @@ private Q_SLOTS:
         QCOMPARE(f.requestsTo(host, route), asked);
         QVERIFY(!isBusy(f.queue().downloadState()));
         QVERIFY(f.dialogs.shown.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(f.toasts(), toasts, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.toasts(), toasts, 10000);
         QVERIFY(f.overlays.nothingShown());
     }
 

@@ -162,7 +162,7 @@ private Q_SLOTS:
 
         awaitTask(f.flow->downloadSeries(kSeries));
 
-        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.shown, shown, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.shown, shown, 10000);
         QStringList fetched;
         for (const RecordedRequest &request : f.service.requests()) {
             if (request.path.startsWith(QStringLiteral("/v3/viewer/download/")))

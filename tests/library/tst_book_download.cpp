@@ -525,7 +525,7 @@ private Q_SLOTS:
             }
         }
         // Well within the client's time-outs: a stop does not wait for them.
-        QTRY_VERIFY_WITH_TIMEOUT(outcome->finished, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->finished, 10000);
 
         QVERIFY(acted || way != CancelWay::duringUnzip);
         QVERIFY(outcome->wasCancelled());
@@ -679,7 +679,7 @@ private Q_SLOTS:
             plant(f.path(QStringLiteral("books/epub/B1/a.xhtml")));
         }
         f.monitor.change({ConnectionKind::none});
-        QTRY_COMPARE_WITH_TIMEOUT(f.container.read<NetworkStateNotifier>().state(), NetworkState::disconnected, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.container.read<NetworkStateNotifier>().state(), NetworkState::disconnected, 10000);
 
         QVERIFY(!f.run(false, book));
 

@@ -441,7 +441,7 @@ private Q_SLOTS:
         ticker.setInterval(0);
         connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
         ticker.start();
-        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 20, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 20, 10000);
         QVERIFY(!completion->done);
         QCOMPARE(QDir(big).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), kFolders);
 

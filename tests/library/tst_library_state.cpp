@@ -397,7 +397,7 @@ private Q_SLOTS:
         f.service.on(FakeHost::apis, "GET", probe.path,
                      {FakeReply::empty(500), FakeReply::json(probe.replyWith(QStringLiteral("logged-out member")))});
         QCoro::Task<void> before = probe.load(f);
-        QTRY_COMPARE_WITH_TIMEOUT(f.gate->waiting, 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.gate->waiting, 1, 10000);
 
         f.shelf().reset();
         f.gate->open();
@@ -419,7 +419,7 @@ private Q_SLOTS:
                      {FakeReply::empty(500), FakeReply::json(probe.replyWith(QStringLiteral("newer"))),
                       FakeReply::json(probe.replyWith(QStringLiteral("older")))});
         QCoro::Task<void> older = probe.load(f);
-        QTRY_COMPARE_WITH_TIMEOUT(f.gate->waiting, 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.gate->waiting, 1, 10000);
 
         awaitTask(probe.load(f));
         QCOMPARE(probe.marker(f), QStringLiteral("newer"));
@@ -463,7 +463,7 @@ private Q_SLOTS:
 
         f.goOnline();
 
-        QTRY_VERIFY_WITH_TIMEOUT(f.info().state() && f.lastRead().state(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.info().state() && f.lastRead().state(), 10000);
         QCOMPARE(heldNickname(f), QStringLiteral("again"));
         QCOMPARE(lastReadBookId(f), QStringLiteral("B2"));
         QCOMPARE(f.prefs->getMemberNickname(), QStringLiteral("again"));

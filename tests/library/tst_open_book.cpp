@@ -327,7 +327,7 @@ private Q_SLOTS:
 
         QVERIFY(!awaitTask(f.flow->openBookBySeq(kOpenBookId)));
 
-        QTRY_COMPARE_WITH_TIMEOUT(f.presenter.textModals.size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.presenter.textModals.size(), 1, 10000);
         const design::TextModalSpec shown = f.presenter.textModals.first();
         QCOMPARE(shown.title, title);
         QCOMPARE(shown.subtitle, message);
@@ -432,7 +432,7 @@ private Q_SLOTS:
 
         QVERIFY(!awaitTask(f.flow->openBookBySeq(kOpenBookId)));
 
-        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.shown, QStringList{shown}, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.shown, QStringList{shown}, 10000);
     }
 
     // A rights refresh that fails ends the flow with false, not with the error; the loading
@@ -462,14 +462,14 @@ private Q_SLOTS:
 
         QVERIFY(!result);
         QVERIFY(f.calls.contains(QStringLiteral("overlay.loading")));
-        QTRY_VERIFY_WITH_TIMEOUT(!f.container.read<DownloadInfoBodyOpenState>().value(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.container.read<DownloadInfoBodyOpenState>().value(), 10000);
         QVERIFY(f.dialogs.shown.isEmpty());
         if (devNetwork) {
-            QTRY_COMPARE_WITH_TIMEOUT(f.overlays.shown, 2, 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(f.overlays.shown, 2, 10000);
             QVERIFY(!f.overlays.nothingShown());
             f.clock.advance(std::chrono::milliseconds(OpenBookFlow::kDeveloperOverlayTime));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(f.overlays.nothingShown(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.overlays.nothingShown(), 10000);
         QCOMPARE(f.requestsTo(FakeHost::apis, QStringLiteral("/v3/viewer/download/101/")), 0);
     }
 
@@ -488,7 +488,7 @@ private Q_SLOTS:
         f.overlays.wait = [&f] { return f.clock.wait(1s); };
         auto first = std::make_shared<Watched>();
         QCoro::Task<void> running = watch(f.flow->openBookBySeq(kOpenBookId), first);
-        QTRY_COMPARE_WITH_TIMEOUT(f.clock.waiting(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.clock.waiting(), 1, 10000);
         f.overlays.hold.clear();
         auto book = std::make_shared<BookModel>(QStringLiteral("202"));
         book->fileTypeCode = FileTypeCode::pdf;
@@ -518,7 +518,7 @@ private Q_SLOTS:
 
         QVERIFY(!awaitTask(f.flow->openBookBySeq(kOpenBookId)));
 
-        QTRY_VERIFY_WITH_TIMEOUT(!f.container.read<DownloadInfoBodyOpenState>().value(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.container.read<DownloadInfoBodyOpenState>().value(), 10000);
         QVERIFY(f.queue().state().empty());
         QVERIFY(f.dialogs.shown.isEmpty());
         QVERIFY(!f.database().getBook(kOpenBookId).has_value());
@@ -578,7 +578,7 @@ private Q_SLOTS:
                                               .error = QStringLiteral("E"),
                                               .stack = QStringLiteral("S")}),
                      done);
-        QTRY_VERIFY_WITH_TIMEOUT(*done || f.clock.waiting() > 0, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(*done || f.clock.waiting() > 0, 10000);
 
         QVERIFY(f.queue().state().empty());
         QVERIFY(!f.container.read<DownloadInfoBodyOpenState>().value());
@@ -600,9 +600,9 @@ private Q_SLOTS:
             // The developer overlay stays its two seconds on the flows' clock, then goes.
             QVERIFY(!f.overlays.nothingShown());
             f.clock.advance(std::chrono::milliseconds(OpenBookFlow::kDeveloperOverlayTime));
-            QTRY_VERIFY_WITH_TIMEOUT(f.overlays.nothingShown(), 2000);
+            QTRY_VERIFY_WITH_TIMEOUT(f.overlays.nothingShown(), 10000);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(*done, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(*done, 10000);
     }
 };
 

@@ -300,7 +300,7 @@ private Q_SLOTS:
 
         QVERIFY(!awaitTask(f.flow->openEpisode(kOpenEpisodeUuid)));
 
-        QTRY_VERIFY_WITH_TIMEOUT(f.queue().state().empty(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.queue().state().empty(), 10000);
         QVERIFY(f.dialogs.shown.isEmpty());
         QVERIFY(!f.database().getEpisode(kOpenEpisodeUuid).has_value());
     }

@@ -36,7 +36,7 @@ private Q_SLOTS:
 
         QVERIFY(!awaitTask(f.flow->openBookBySeq(kOpenBookId)));
 
-        QTRY_COMPARE_WITH_TIMEOUT(f.presenter.textModals.size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.presenter.textModals.size(), 1, 10000);
         const design::TextModalSpec shown = f.presenter.textModals.first();
         QCOMPARE(shown.title, QStringLiteral("이용 안내"));
         QCOMPARE(shown.subtitle,

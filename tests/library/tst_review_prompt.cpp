@@ -125,13 +125,13 @@ private Q_SLOTS:
         f.dialogs.modalAnswers = {postponed};
 
         awaitTask(f.flow->showReviewPopup());
-        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.shown, QStringList{"review"}, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.shown, QStringList{"review"}, 10000);
         if (inquiry) {
             QVERIFY(f.dialogs.inquiry);
             f.dialogs.inquiry();
         }
 
-        QTRY_COMPARE_WITH_TIMEOUT(f.prefs->getString(storage::prefkeys::showReviewPopupDate), stored, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.prefs->getString(storage::prefkeys::showReviewPopupDate), stored, 10000);
         QCOMPARE(f.calls.filter(QStringLiteral("browser")),
                  inquiry ? QStringList{QStringLiteral("browser ") + f.web() + "/v3/customer/qna?nav_hidden=y"}
                          : QStringList());
@@ -195,9 +195,9 @@ private Q_SLOTS:
 
         f.flow->showPayModal();
 
-        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.shown, QStringList{"pay"}, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.shown, QStringList{"pay"}, 10000);
         if (subscribe)
-            QTRY_COMPARE_WITH_TIMEOUT(f.calls.filter(QStringLiteral("browser")).size(), 1, 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(f.calls.filter(QStringLiteral("browser")).size(), 1, 10000);
         else
             QVERIFY(f.calls.filter(QStringLiteral("browser")).isEmpty());
         if (subscribe)

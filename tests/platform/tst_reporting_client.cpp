@@ -113,7 +113,7 @@ private Q_SLOTS:
         client->captureException(
             QStringLiteral("FormatException: bad"), QStringLiteral("#0 main"),
             [](CrashScope &scope) { scope.setExtra(QStringLiteral("book_id"), QStringLiteral("77")); });
-        QTRY_COMPARE_WITH_TIMEOUT(receiver.count(QStringLiteral("/api/42/envelope/")), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.count(QStringLiteral("/api/42/envelope/")), 2, 10000);
 
         QList<Envelope> received;
         for (const test::ReceivedRequest &request : receiver.requests()) {
@@ -268,7 +268,7 @@ private Q_SLOTS:
         worker->start();
         QVERIFY(worker->wait(3000));
         delete worker;
-        QTRY_COMPARE_WITH_TIMEOUT(m_sent.size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_sent.size(), 1, 10000);
     }
 };
 

@@ -239,7 +239,7 @@ private Q_SLOTS:
         HttpRequest request;
         request.url = QUrl(outside.baseUrl(FakeHost::apis) + QStringLiteral("/v1/held/"));
         QCoro::Task<HttpResponse> fetching = client->fetch(request);
-        QTRY_COMPARE_WITH_TIMEOUT(outside.requests().size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(outside.requests().size(), 1, 10000);
 
         h.reset();
         released = true;

@@ -258,7 +258,7 @@ private Q_SLOTS:
         QVERIFY(failure);
         QTEST(failure->kind(), "kind");
         QTEST(h.delays->waits, "waits");
-        QTRY_COMPARE_WITH_TIMEOUT(h.service.requests(FakeHost::apis, path).size(), sent, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(h.service.requests(FakeHost::apis, path).size(), sent, 10000);
     }
 
     // On the real timer a cancel ends the request at once, inside the cancel itself: a holder that

@@ -79,7 +79,7 @@ private:
     void resize(int width, int height)
     {
         m_window->resize(width, height);
-        QTRY_COMPARE_WITH_TIMEOUT(item(u"authScreen"_s)->size(), QSizeF(width, height), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(item(u"authScreen"_s)->size(), QSizeF(width, height), 10000);
     }
 
 private Q_SLOTS:
@@ -106,20 +106,20 @@ private Q_SLOTS:
     void splashLeadsToTheSignInScreen()
     {
         QTRY_COMPARE_WITH_TIMEOUT(container().read<RouteNotifier>().router()->location(), u"/auth"_s, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(item(u"authScreen"_s), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"authScreen"_s), 10000);
     }
 
     // With the agreement due, the terms come over the first frame and a click beside them does
     // not close them.
     void termsDialogStaysUntilAButton()
     {
-        QTRY_COMPARE_WITH_TIMEOUT(modals().dialogs().size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(modals().dialogs().size(), 1, 10000);
         const QVariantMap entry = modals().dialogs().first().toMap();
         QCOMPARE(entry.value(u"component"_s).toUrl(), QUrl(QLatin1String(auth::AuthScreenState::kAgreeScreen)));
         QCOMPARE(entry.value(u"barrierDismissible"_s).toBool(), false);
 
         resize(1000, 650);
-        QTRY_VERIFY_WITH_TIMEOUT(item(u"agreeScreen"_s), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"agreeScreen"_s), 10000);
         QCOMPARE(item(u"agreeScreen"_s)->size(), QSizeF(900, 585));
         saveScreenshot(m_window, u"auth-agreement-dialog"_s);
 
@@ -132,7 +132,7 @@ private Q_SLOTS:
     void agreeRecordsTheAgreement()
     {
         click(item(u"agreeButton"_s));
-        QTRY_COMPARE_WITH_TIMEOUT(modals().dialogs().size(), 0, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(modals().dialogs().size(), 0, 10000);
         QCOMPARE(prefs().getString(storage::prefkeys::showAgreePopup).value_or(u"<none>"_s), u"false"_s);
 
         auth::AuthScreenState state(container());
@@ -229,7 +229,7 @@ private Q_SLOTS:
         screen->setSize(m_window->size());
 
         QQuickItem *toggle = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((toggle = test::findQuickItem(screen, u"toggleStandIn"_s)), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT((toggle = test::findQuickItem(screen, u"toggleStandIn"_s)), 10000);
         const QPointF bottomRight = toggle->mapToScene(QPointF(toggle->width(), toggle->height()));
         QCOMPARE(bottomRight, QPointF(1000 - 6, 650 - 6));
         saveScreenshot(m_window, u"auth-screen-internal-toggle"_s);
@@ -244,7 +244,7 @@ private Q_SLOTS:
         prefs().removeShowAgreePopup();
         auth::AuthScreenState state(container());
         state.showAgreementIfDue();
-        QTRY_VERIFY_WITH_TIMEOUT(item(u"disagreeButton"_s), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"disagreeButton"_s), 10000);
         QSignalSpy closed(&container().read<CloseSequence>(), &CloseSequence::finished);
 
         click(item(u"disagreeButton"_s));

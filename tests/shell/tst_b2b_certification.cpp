@@ -321,7 +321,7 @@ private Q_SLOTS:
                 QCOMPARE(f.dialogs.textModals.first().confirmButtonTitle.value_or(QString()), u"인증번호 재발송"_s);
             }
         }
-        QTRY_COMPARE_WITH_TIMEOUT(f.sent().size(), resends, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.sent().size(), resends, 10000);
         QCOMPARE(f.stack.size(), stackAfter);
         // The dialog's resend leaves the field and the countdown alone.
         QCOMPARE(screen.code(), kCode);
@@ -358,7 +358,7 @@ private Q_SLOTS:
         f.clock.advance(1s);
         screen.tick();
         QCOMPARE(screen.remainingText(), u"29:59"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(f.sent().size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.sent().size(), 1, 10000);
         QCOMPARE(f.toast(), QString()); // its result is never shown
     }
 

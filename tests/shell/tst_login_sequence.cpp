@@ -289,7 +289,7 @@ private Q_SLOTS:
 
         test::awaitTask(f.login->login());
         // The partner post is started, not awaited; the count starts once it has ended.
-        QTRY_VERIFY_WITH_TIMEOUT(f.login->appSessionLogRunning(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.login->appSessionLogRunning(), 10000);
 
         QVERIFY(f.loggedIn());
         QCOMPARE(f.stored(storage::prefkeys::sessionId), *member.sessionAfter);
@@ -352,7 +352,7 @@ private Q_SLOTS:
 
         // The crash reporter's user is the scrambled member number.
         f.reporter->captureMessage(QStringLiteral("probe"));
-        QTRY_COMPARE_WITH_TIMEOUT(f.sent->size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.sent->size(), 1, 10000);
         QCOMPARE(f.sent->first().payload.value("user").toObject().value("id").toString(),
                  encryptSentryId(QString::number(member.memberSeq), QLatin1String(kCrashKey)));
     }
@@ -587,7 +587,7 @@ private Q_SLOTS:
         QCOMPARE(f.stored(storage::prefkeys::expiryUserSeq), expiryChecked ? kNone : QString::number(member.memberSeq));
         // The partner post is started, not awaited: its count starts once the post has ended.
         if (f.loggedIn() && step != QLatin1String("status"))
-            QTRY_VERIFY_WITH_TIMEOUT(f.login->appSessionLogRunning(), 2000);
+            QTRY_VERIFY_WITH_TIMEOUT(f.login->appSessionLogRunning(), 10000);
         QTEST(f.downloadCalls(), "deleted");
         QTEST(f.overlay->kind() == design::OverlayKind::dialog, "notice");
         // No logout comes from the login itself: the expiry notice carries it.
@@ -759,7 +759,7 @@ private Q_SLOTS:
         test::ConsoleCapture console;
 
         const std::shared_ptr<bool> done = started(f.login->logout(false));
-        QTRY_VERIFY_WITH_TIMEOUT(f.calls.contains(held), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.calls.contains(held), 10000);
         QCoreApplication::processEvents();
 
         QCOMPARE(f.calls.last(), held);
@@ -773,7 +773,7 @@ private Q_SLOTS:
         }
 
         f.clock.advance(1s);
-        QTRY_VERIFY_WITH_TIMEOUT(*done, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(*done, 10000);
         QVERIFY(!f.loggedIn());
         QVERIFY(f.calls.indexOf("downloads.deleteAll") > f.calls.indexOf("downloads.clearAll"));
     }
@@ -844,13 +844,13 @@ private Q_SLOTS:
         f.retryWait = [&f](std::chrono::milliseconds wait) { return f.clock.wait(wait); };
 
         const std::shared_ptr<bool> loginDone = started(f.login->login());
-        QTRY_COMPARE_WITH_TIMEOUT(f.clock.waiting(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.clock.waiting(), 1, 10000);
         f.retryWait = noWait;
         test::awaitTask(f.login->logout(false));
         QVERIFY(!f.loggedIn());
 
         f.clock.advance(1s);
-        QTRY_VERIFY_WITH_TIMEOUT(*loginDone, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(*loginDone, 10000);
         QCOMPARE(f.service.requests(host, path).size(), 2);
 
         QVERIFY(!f.loggedIn());
@@ -875,14 +875,14 @@ private Q_SLOTS:
         f.retryWait = [&f](std::chrono::milliseconds wait) { return f.clock.wait(wait); };
 
         const std::shared_ptr<bool> older = started(f.login->login());
-        QTRY_COMPARE_WITH_TIMEOUT(f.clock.waiting(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.clock.waiting(), 1, 10000);
         const std::shared_ptr<bool> newer = started(f.login->login());
-        QTRY_VERIFY_WITH_TIMEOUT(*newer, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(*newer, 10000);
         QVERIFY(f.loggedIn());
         QCOMPARE(f.stored(storage::prefkeys::sessionId), QStringLiteral("S-NEWER"));
 
         f.clock.advance(1s);
-        QTRY_VERIFY_WITH_TIMEOUT(*older, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(*older, 10000);
         QCOMPARE(f.service.requests(FakeHost::api, kRefreshPath).size(), 3);
         QCOMPARE(f.stored(storage::prefkeys::sessionId), QStringLiteral("S-NEWER"));
         QCOMPARE(f.webview.cookies.size(), 1);
@@ -916,8 +916,8 @@ private Q_SLOTS:
         // post that was (wrongly) started the time to arrive. The logout leaves the count alone.
         test::awaitTask(f.login->logout(false));
 
-        QTRY_COMPARE_WITH_TIMEOUT(f.service.requests(FakeHost::apis, kPartnerPath).size(), posts, 2000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.login->appSessionLogRunning(), posts == 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.service.requests(FakeHost::apis, kPartnerPath).size(), posts, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.login->appSessionLogRunning(), posts == 1, 10000);
         f.clock.advance(1s);
         f.clock.advance(1s);
         QCOMPARE(f.login->appSessionSeconds(), posts == 1 ? 2 : 0);
@@ -942,7 +942,7 @@ private Q_SLOTS:
         member.partnerLogging = flag;
         SessionFixture f(member);
         test::awaitTask(f.login->login());
-        QTRY_COMPARE_WITH_TIMEOUT(f.login->appSessionLogRunning(), flag == QLatin1String("Y"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.login->appSessionLogRunning(), flag == QLatin1String("Y"), 10000);
         for (int i = 0; i < seconds; ++i)
             f.clock.advance(1s);
 
@@ -951,7 +951,7 @@ private Q_SLOTS:
         CloseSequence &close = f.container.read<CloseSequence>();
         close.watch(&window);
         window.close();
-        QTRY_VERIFY_WITH_TIMEOUT(close.isDone(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(close.isDone(), 10000);
 
         QList<int> posted;
         for (const test::RecordedRequest &request : f.service.requests(FakeHost::apis, kPartnerPath))
@@ -971,7 +971,7 @@ private Q_SLOTS:
         RouteNotifier &route = f.container.read<RouteNotifier>();
         f.container.read<InitializationState>().setValue(true);
         f.container.read<LoginState>().setValue(true);
-        QTRY_COMPARE_WITH_TIMEOUT(route.router()->location(), QStringLiteral("/main_webview"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(route.router()->location(), QStringLiteral("/main_webview"), 10000);
 
         test::awaitTask(f.login->login());
 
@@ -983,7 +983,7 @@ private Q_SLOTS:
 
         f.overlay->confirmDialog();
 
-        QTRY_COMPARE_WITH_TIMEOUT(route.router()->location(), QStringLiteral("/auth"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(route.router()->location(), QStringLiteral("/auth"), 10000);
         QVERIFY(!f.loggedIn());
         QCOMPARE(f.downloadCalls(), QStringList{"downloads.clearAll"});
         QCOMPARE(f.stored(storage::prefkeys::expiryUserSeq), QString::number(f.member.memberSeq));

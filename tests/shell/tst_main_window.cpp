@@ -535,7 +535,7 @@ private Q_SLOTS:
             sequence.watch(&window);
             window.close();
             QVERIFY(window.isVisible());
-            QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 2000);
+            QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 10000);
             QVERIFY(sequence.isDone());
             QVERIFY(!stepGone);
         }

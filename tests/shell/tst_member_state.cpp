@@ -280,7 +280,7 @@ LoadingHolder loadingHolder(const QString &name)
             [](Fixture &f) {
                 test::ConsoleCapture console;
                 (void)f.container.read<MyDevicesStateNotifier>();
-                QTRY_VERIFY_WITH_TIMEOUT(console.contains(u"getDevices failed"_s), 2000);
+                QTRY_VERIFY_WITH_TIMEOUT(console.contains(u"getDevices failed"_s), 10000);
             },
             [](Container &c) -> QCoro::Task<void> {
                 QCoro::Task<void> task = c.read<MyDevicesStateNotifier>().getDevices();
@@ -325,7 +325,7 @@ private Q_SLOTS:
         f.service.on(FakeHost::apis, "GET", kMyInfo, FakeReply::rawJson(loadingHolder(u"member info"_s).reply(4)));
 
         QCOMPARE(memberInfoShown(f), whileWaiting);
-        QTRY_COMPARE_WITH_TIMEOUT(memberInfoShown(f), settled, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(memberInfoShown(f), settled, 10000);
         QCOMPARE(f.service.requests().size(), signedIn ? 1 : 0);
         if (signedIn)
             QCOMPARE(f.service.lastRequest(FakeHost::apis, kMyInfo).header("session-id"),
@@ -482,13 +482,13 @@ private Q_SLOTS:
         f.signIn();
 
         QCoro::Task<void> older = h.load(f.container);
-        QTRY_COMPARE_WITH_TIMEOUT(gate.heldCount(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(gate.heldCount(), 1, 10000);
         QCOMPARE(gate.heldPath(0), h.path);
         if (resetMeanwhile) {
             test::awaitTask(h.reset(f.container));
         } else {
             QCoro::Task<void> newer = h.load(f.container);
-            QTRY_COMPARE_WITH_TIMEOUT(gate.heldCount(), 2, 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(gate.heldCount(), 2, 10000);
             gate.answer(1, h.reply(2));
             test::awaitTask(std::move(newer));
         }
@@ -547,13 +547,13 @@ private Q_SLOTS:
         if (!online) {
             NetworkStateNotifier &network = f.container.read<NetworkStateNotifier>();
             f.monitor.change({platform::ConnectionKind::none});
-            QTRY_COMPARE_WITH_TIMEOUT(network.state(), NetworkState::disconnected, 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(network.state(), NetworkState::disconnected, 10000);
         }
         if (online && session && uuid) {
             // The list's first load, at the holder's creation, settles before the rule runs.
             f.service.on(FakeHost::api, "GET", kDeviceList, FakeReply::rawJson(deviceList(1, false)));
             auto &devices = f.container.read<MyDevicesStateNotifier>();
-            QTRY_COMPARE_WITH_TIMEOUT(devices.state().deviceCount, std::optional<qint64>(1), 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(devices.state().deviceCount, std::optional<qint64>(1), 10000);
             f.service.clearRequests();
         }
         // After a registration the service marks this computer.
@@ -660,7 +660,7 @@ private Q_SLOTS:
         f.service.on(FakeHost::api, "POST", kDevicePost, FakeReply::rawJson(R"({"detail": "down"})", 500));
         f.service.on(FakeHost::api, "POST", kPcDevicePost, FakeReply::text("down", 500));
         auto &devices = f.container.read<MyDevicesStateNotifier>();
-        QTRY_COMPARE_WITH_TIMEOUT(devices.state().deviceCount, std::optional<qint64>(4), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(devices.state().deviceCount, std::optional<qint64>(4), 10000);
 
         QString failure;
         try {

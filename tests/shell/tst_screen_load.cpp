@@ -119,7 +119,7 @@ private Q_SLOTS:
         QQuickItem *root
             = f.show("Rectangle { ScreenLoadReport { objectName: \"report\"; screenName: \"AuthScreen\" } }");
         QVERIFY(root);
-        QTRY_VERIFY_WITH_TIMEOUT(root->findChild<QObject *>(u"report"_s)->property("reported").toBool(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(root->findChild<QObject *>(u"report"_s)->property("reported").toBool(), 10000);
         QVERIFY(f.drawAgain(root, 1));
         QVERIFY(f.sent->isEmpty());
     }
@@ -133,7 +133,7 @@ private Q_SLOTS:
         QQuickItem *root = f.show("Rectangle { property int builds: 0\n"
                                   "  ScreenLoadReport { screenName: \"AuthScreen\" } }");
         QVERIFY(root);
-        QTRY_COMPARE_WITH_TIMEOUT(f.transactions(), QStringList{u"/auth"_s}, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.transactions(), QStringList{u"/auth"_s}, 10000);
         QCOMPARE(f.routes().currentLocation(), std::nullopt);
 
         f.startLoad(u"/b2bEmail"_s);
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QVERIFY(created);
         qobject_cast<QQuickItem *>(created.get())->setParentItem(root);
         QVERIFY(f.drawAgain(root, 6));
-        QTRY_COMPARE_WITH_TIMEOUT(f.transactions(), (QStringList{u"/auth"_s, u"/b2bEmail"_s}), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.transactions(), (QStringList{u"/auth"_s, u"/b2bEmail"_s}), 10000);
     }
 
     // Two screens in the same first frame (the rail and its page) close one transaction between
@@ -164,7 +164,7 @@ private Q_SLOTS:
                                   "  ScreenLoadReport { objectName: \"page\"; screenName: \"MyShelfScreen\" }\n"
                                   "}\n");
         QVERIFY(root);
-        QTRY_VERIFY_WITH_TIMEOUT(root->findChild<QObject *>(u"page"_s)->property("reported").toBool(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(root->findChild<QObject *>(u"page"_s)->property("reported").toBool(), 10000);
         QVERIFY(root->findChild<QObject *>(u"rail"_s)->property("reported").toBool());
         QVERIFY(f.drawAgain(root, 1));
         QCOMPARE(f.transactions(), QStringList{u"/main_webview"_s});

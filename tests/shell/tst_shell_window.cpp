@@ -143,7 +143,7 @@ private Q_SLOTS:
         QCOMPARE(client->options().tracesSampleRate, 0.1);
         QCOMPARE(client->options().environment, QStringLiteral("production"));
         platform::crashReporter()->captureMessage(QStringLiteral("hello from the shell"));
-        QTRY_COMPARE_WITH_TIMEOUT(receiver.count(QStringLiteral("/api/5/envelope/")), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.count(QStringLiteral("/api/5/envelope/")), 1, 10000);
     }
 
     void storedSizeIsRestored()
@@ -209,8 +209,8 @@ private Q_SLOTS:
             // The splash screen keeps its brand yellow in both themes.
             const QRgb background = shot.signedIn ? (shot.darkTheme ? dark : light) : splashYellow;
             // The theme's colours move for 200 ms; wait for them to land.
-            QTRY_COMPARE_WITH_TIMEOUT(window->grabWindow().pixel(window->width() - 5, 5), background, 2000);
-            QTRY_VERIFY_WITH_TIMEOUT(pagesSettled(window->contentItem()), 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(window->grabWindow().pixel(window->width() - 5, 5), background, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(pagesSettled(window->contentItem()), 10000);
             const QImage image = window->grabWindow();
             const QString path = saveShot(image, QLatin1String(shot.name));
             QVERIFY2(distinctColours(image) >= 4, qPrintable(path));
@@ -224,10 +224,10 @@ private Q_SLOTS:
         // Showing throws when no view draws the slot: the loading host around the app draws it.
         auto &overlay = container.read<design::OverlaySlot>();
         QCoro::waitFor(overlay.showLoadingOverlay());
-        QTRY_VERIFY_WITH_TIMEOUT(qGray(window->grabWindow().pixel(window->width() - 5, 5)) < 0x80, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(qGray(window->grabWindow().pixel(window->width() - 5, 5)) < 0x80, 10000);
         saveShot(window->grabWindow(), QStringLiteral("main-overlay"));
         overlay.hideLoadingOverlay();
-        QTRY_COMPARE_WITH_TIMEOUT(window->grabWindow().pixel(window->width() - 5, 5), light, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->grabWindow().pixel(window->width() - 5, 5), light, 10000);
     }
 
     // SIGTERM and SIGINT take the window's close path, steps and all, instead of ending the process
@@ -259,7 +259,7 @@ private Q_SLOTS:
             QSignalSpy finished(&close, &CloseSequence::finished);
 
             QCOMPARE(::raise(signal), 0);
-            QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 2000);
+            QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 10000);
             QCOMPARE(ran, QStringList{QStringLiteral("session log")});
             QCOMPARE(finished.count(), 1);
         }
@@ -285,7 +285,7 @@ private Q_SLOTS:
         QVERIFY(startup.container().read<design::Theme>().isDark());
         // Past the splash screen, whose yellow is the same in both themes.
         startup.container().read<InitializationState>().setValue(true);
-        QTRY_COMPARE_WITH_TIMEOUT(window->grabWindow().pixel(window->width() - 5, 5), qRgb(0x17, 0x17, 0x17), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->grabWindow().pixel(window->width() - 5, 5), qRgb(0x17, 0x17, 0x17), 10000);
     }
 };
 

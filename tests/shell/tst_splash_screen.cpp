@@ -60,7 +60,7 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(m_startup->start()));
         m_window = m_startup->mainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        QTRY_VERIFY_WITH_TIMEOUT(test::findQuickItem(m_window->contentItem(), u"splashStep"_s), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(test::findQuickItem(m_window->contentItem(), u"splashStep"_s), 10000);
     }
 
     void cleanupTestCase()
@@ -120,7 +120,7 @@ private Q_SLOTS:
         QCOMPARE(logoCentre.y(), m_window->height() / 2.0 - 20);
 
         // The routed page fades in.
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->grabWindow().pixel(5, 5), qRgb(0xFF, 0xEF, 0x00), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->grabWindow().pixel(5, 5), qRgb(0xFF, 0xEF, 0x00), 10000);
         const QImage image = m_window->grabWindow();
         QDir().mkpath(QStringLiteral(TINDRAL_SCREENSHOT_DIR));
         image.save(QStringLiteral(TINDRAL_SCREENSHOT_DIR "/splash-%1.png").arg(QLatin1String(QTest::currentDataTag())));

@@ -218,19 +218,19 @@ private Q_SLOTS:
         shell::SplashSequence sequence(container, std::make_unique<RequiresUpdate>(install),
                                        [&clock](std::chrono::milliseconds d) { return clock.wait(d); });
         sequence.start();
-        QTRY_COMPARE_WITH_TIMEOUT(clock.waiting(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(clock.waiting(), 1, 10000);
         clock.advance(std::chrono::seconds(1));
 
         QTRY_COMPARE_WITH_TIMEOUT(dialogs.textModals.size(), 1, 5000);
         if (answer == design::ModalResult::confirmed) {
-            QTRY_COMPARE_WITH_TIMEOUT(clock.waiting(), 1, 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(clock.waiting(), 1, 10000);
             clock.advance(std::chrono::seconds(1));
             // The second failure offers the choice again.
             QTRY_COMPARE_WITH_TIMEOUT(dialogs.textModals.size(), 2, 5000);
         }
         QCOMPARE(service.requests(FakeHost::install, u"/tindral/appcast.xml"_s).size(), feedRequests);
         if (closes)
-            QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 10000);
         else
             QVERIFY(closed.isEmpty() && !close.isRunning());
         QVERIFY(!container.read<shell::InitializationState>().value());

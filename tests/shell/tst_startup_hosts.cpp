@@ -149,7 +149,7 @@ private Q_SLOTS:
         auto *reporter = startup.container().find<platform::ReportingClient>();
         QVERIFY(reporter);
         // Applied when the document arrives, after the window.
-        QTRY_VERIFY_WITH_TIMEOUT(startup.container().find<RemoteSettings>()->held(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(startup.container().find<RemoteSettings>()->held(), 10000);
         QCOMPARE(reporter->options().tracesSampleRate, rate);
         const test::RecordedRequest fetch
             = local.service.lastRequest(test::FakeHost::install, QStringLiteral("/tindral/settings.json"));

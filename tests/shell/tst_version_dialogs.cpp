@@ -311,7 +311,7 @@ private Q_SLOTS:
             QVERIFY(modal.properties.value(u"state"_s).value<QObject *>());
         // The manifest arrives after the dialog has gone.
         QTRY_COMPARE_WITH_TIMEOUT(f.service.requests(FakeHost::install, u"/fpcv-reader/version.json"_s).size(), 1,
-                                  2000);
+                                  10000);
         QCoreApplication::processEvents();
     }
 

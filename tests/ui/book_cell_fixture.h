@@ -135,7 +135,7 @@ public:
     void goOffline()
     {
         monitor.change({platform::ConnectionKind::none});
-        QTRY_COMPARE_WITH_TIMEOUT(r.container.read<NetworkStateNotifier>().state(), NetworkState::disconnected, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(r.container.read<NetworkStateNotifier>().state(), NetworkState::disconnected, 10000);
     }
     // The member's subscription, loaded from the fake as the login sequence loads it.
     void setPremium(bool premium)

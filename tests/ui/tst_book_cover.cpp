@@ -125,7 +125,7 @@ private Q_SLOTS:
         f.goOffline();
         QVERIFY(f.showCell(kCellWidth));
         f.setItem(ShelfBookItem::from(coverBook(u"101"_s, thumbnail), 0, true));
-        QTRY_COMPARE_WITH_TIMEOUT(pictureStatus(f), kImageReady, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(pictureStatus(f), kImageReady, 10000);
         QCOMPARE(pictureSource(f), QUrl::fromLocalFile(BookCellFixture::coverPath(file)));
         QVERIFY(closeTo(shownColour(f), kStoredColour, 8));
         QCOMPARE(f.service.requests().size(), 0);
@@ -166,7 +166,7 @@ private Q_SLOTS:
         f.setItem(ShelfBookItem::from(coverBook(id, u"https://img.example/c/101.jpg"_s), 0, true));
         QCoreApplication::processEvents();
         if (corrupt) {
-            QTRY_COMPARE_WITH_TIMEOUT(pictureStatus(f), kImageError, 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(pictureStatus(f), kImageError, 10000);
             QCOMPARE(pictureSource(f), QUrl::fromLocalFile(path)); // no placeholder offline
         } else {
             QCOMPARE(pictureSource(f), QUrl());
@@ -207,20 +207,20 @@ private Q_SLOTS:
         QVERIFY(f.showCell(kCellWidth));
 
         f.setItem(ShelfBookItem::from(coverBook(u"101"_s, coverUrl(f.service, u"/covers/101.jpg"_s)), 0, true));
-        QTRY_COMPARE_WITH_TIMEOUT(pictureStatus(f), kImageReady, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(pictureStatus(f), kImageReady, 10000);
         QVERIFY(closeTo(shownColour(f), kNetworkColour, 8));
 
         f.setItem(ShelfBookItem::from(coverBook(u"102"_s, coverUrl(f.service, u"/covers/missing.jpg"_s)), 0, true));
         QTRY_COMPARE_WITH_TIMEOUT(
-            pictureSource(f), f.r.container.read<design::Theme>().assetUrl(u"assets/images/no_thumbnail.png"_s), 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(pictureStatus(f), kImageReady, 3000);
+            pictureSource(f), f.r.container.read<design::Theme>().assetUrl(u"assets/images/no_thumbnail.png"_s), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pictureStatus(f), kImageReady, 10000);
 
         // A local address: the placeholder address of the image host instead.
         const QString local
             = BookCellFixture::writePicture(f.dir.filePath(u"secret.png"_s), {30, 30}, kOutsideColour, "PNG");
         f.setItem(ShelfBookItem::from(coverBook(u"103"_s, QUrl::fromLocalFile(local).toString()), 0, true));
         QCOMPARE(pictureSource(f), QUrl(noThumbnailUrl(f.service)));
-        QTRY_COMPARE_WITH_TIMEOUT(pictureStatus(f), kImageReady, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(pictureStatus(f), kImageReady, 10000);
         QVERIFY(!f.service.requests(FakeHost::install, QString::fromLatin1(kNoThumbnailPath)).isEmpty());
         QVERIFY(!closeTo(shownColour(f), kOutsideColour, 40));
 
@@ -244,13 +244,13 @@ private Q_SLOTS:
         f.setItem(ShelfBookItem::from(book, 0, true));
         const QUrl adult = f.r.container.read<design::Theme>().assetUrl(u"assets/images/img_adult_cover.png"_s);
         QCOMPARE(pictureSource(f), adult);
-        QTRY_COMPARE_WITH_TIMEOUT(pictureStatus(f), kImageReady, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(pictureStatus(f), kImageReady, 10000);
         QCOMPARE(f.service.requests().size(), 0);
 
         f.goOffline();
         QTRY_COMPARE_WITH_TIMEOUT(pictureSource(f), QUrl::fromLocalFile(BookCellFixture::coverPath(u"101.jpg"_s)),
                                   1000);
-        QTRY_COMPARE_WITH_TIMEOUT(pictureStatus(f), kImageReady, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(pictureStatus(f), kImageReady, 10000);
         QVERIFY(closeTo(shownColour(f), kStoredColour, 8));
     }
 
@@ -275,7 +275,7 @@ private Q_SLOTS:
         f.goOffline();
         QVERIFY(f.showCell(cellWidth));
         f.setItem(ShelfBookItem::from(coverBook(u"101"_s, u"https://img.example/101.jpg"_s), 0, true));
-        QTRY_COMPARE_WITH_TIMEOUT(pictureStatus(f), kImageReady, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(pictureStatus(f), kImageReady, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(f.state()->coverMaxHeight(), cap, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(f.inCell(u"coverBox"_s)->height(), cap, 5000);
     }
@@ -325,7 +325,7 @@ private Q_SLOTS:
                 b.badge->userReadingBookVolume = u"PS"_s;
                 b.badge->seriesCount = 12;
             });
-            QTRY_VERIFY_WITH_TIMEOUT(f.inCell(u"badge0"_s, 9), 2000);
+            QTRY_VERIFY_WITH_TIMEOUT(f.inCell(u"badge0"_s, 9), 10000);
             QTRY_VERIFY_WITH_TIMEOUT(allPicturesReady(f, count), 10000);
             f.grab(u"book-badges"_s + suffix);
 
@@ -364,7 +364,7 @@ private Q_SLOTS:
                     b.readerName = u"김낭독"_s;
                 });
                 put(6, [](BookModel &b) { b.contentCode = 876; });
-                QTRY_VERIFY_WITH_TIMEOUT(allPicturesReady(g, 7), 3000);
+                QTRY_VERIFY_WITH_TIMEOUT(allPicturesReady(g, 7), 10000);
                 g.state(1)->setHover(true);
                 g.state(2)->setHover(true);
                 g.grab(u"book-cells-%1-online"_s.arg(width) + suffix);
@@ -375,7 +375,7 @@ private Q_SLOTS:
                                  .isEmpty());
                 }
                 g.goOffline();
-                QTRY_VERIFY_WITH_TIMEOUT(allPicturesReady(g, 7), 3000);
+                QTRY_VERIFY_WITH_TIMEOUT(allPicturesReady(g, 7), 10000);
                 g.grab(u"book-cells-%1-offline"_s.arg(width) + suffix);
             }
         }

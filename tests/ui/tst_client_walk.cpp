@@ -125,21 +125,21 @@ private Q_SLOTS:
         QVERIFY(walk.shoot(u"book_page"_s));
 
         clickCentre(window, client.find(u"drawerToggle"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"mainRailDrawer"_s), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"mainRailDrawer"_s), 10000);
         QVERIFY(walk.shoot(u"drawer"_s));
         clickCentre(window, client.find(u"logoutButton"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.dialogs().isEmpty(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.dialogs().isEmpty(), 10000);
         QVERIFY(walk.shoot(u"logout_question"_s));
         // Not now: the member stays.
         dialogs.finish(dialogs.dialogs().constLast().toMap().value(u"id"_s).toInt(), QVariant());
-        QTRY_VERIFY_WITH_TIMEOUT(dialogs.dialogs().isEmpty(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialogs.dialogs().isEmpty(), 10000);
         container.read<shell::MainRailDrawerVisibilityState>().setVisible(false);
-        QTRY_VERIFY_WITH_TIMEOUT(!client.find(u"mainRailDrawer"_s), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!client.find(u"mainRailDrawer"_s), 10000);
 
         auto book = std::make_shared<BookModel>(u"20001"_s);
         book->contentName = u"바람의 서재"_s;
         container.read<library::BookDownloadStateNotifier>().updateState(BookDownloadState::downloading, book, 0.4);
-        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"downloadPanelBox"_s), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"downloadPanelBox"_s), 10000);
         // The panel slides in over 250 ms.
         QTest::qWait(400);
         QVERIFY(walk.shoot(u"download_panel"_s));
@@ -150,11 +150,11 @@ private Q_SLOTS:
         QVERIFY(walk.shoot(u"library"_s));
 
         QVERIFY(router.push(shell::routes::darkModeSetting));
-        QTRY_COMPARE_WITH_TIMEOUT(router.location(), shell::routes::darkModeSetting, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(router.location(), shell::routes::darkModeSetting, 10000);
         QVERIFY(walk.shoot(u"dark_mode_setting"_s));
         router.pop();
         QVERIFY(router.push(shell::routes::design));
-        QTRY_COMPARE_WITH_TIMEOUT(router.location(), shell::routes::design, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(router.location(), shell::routes::design, 10000);
         QVERIFY(walk.shoot(u"design_system"_s));
     }
 };

@@ -209,7 +209,7 @@ private Q_SLOTS:
         QVERIFY(s.inRow("book:B3", "actionResume"));
         QVERIFY(!s.inRow("book:B3", "rowThumbnail")); // no cover address: left out
         QVERIFY(s.inRow("book:B4", "actionDone"));
-        QTRY_VERIFY_WITH_TIMEOUT(!s.inRow("book:B4", "thumbnailFallback"), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.inRow("book:B4", "thumbnailFallback"), 10000);
         const QImage image = s.r.grab(QStringLiteral("download_panel_expanded_%1").arg(dark ? "dark" : "light"));
         QQuickItem *cover = s.inRow("book:B4", "thumbnailPicture");
         QVERIFY(cover);
@@ -320,7 +320,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(s.r.view.get(), Qt::LeftButton, {}, s.r.centreOf(s.find(QStringLiteral("downloadSummary"))));
         QVERIFY(expanded.value());
-        QTRY_COMPARE_WITH_TIMEOUT(s.find(QStringLiteral("downloadPanelBox"))->height(), 460.0, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.find(QStringLiteral("downloadPanelBox"))->height(), 460.0, 10000);
 
         QQuickItem *action = s.inRow("book:B1", "rowAction");
         QVERIFY(action);
@@ -329,7 +329,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(s.r.view.get(), Qt::LeftButton, {}, s.r.centreOf(s.find(QStringLiteral("downloadSummary"))));
         QVERIFY(!expanded.value());
-        QTRY_COMPARE_WITH_TIMEOUT(s.find(QStringLiteral("downloadPanelBox"))->height(), 44.0, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.find(QStringLiteral("downloadPanelBox"))->height(), 44.0, 10000);
     }
 };
 

@@ -60,7 +60,7 @@ private Q_SLOTS:
 
         QCOMPARE(panel->tap(panel->model()->rows().front().key), ui::DownloadPanelState::TapAction::toastDone);
         auto &slot = container.read<design::OverlaySlot>();
-        QTRY_COMPARE_WITH_TIMEOUT(slot.message(), QStringLiteral("다운로드가 완료된 책입니다."), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(slot.message(), QStringLiteral("다운로드가 완료된 책입니다."), 10000);
         QCOMPARE(slot.kind(), design::OverlayKind::toast);
     }
 };

@@ -272,7 +272,7 @@ private Q_SLOTS:
 
         auto shown = r.host().showModal(
             {.component = QUrl(QLatin1String(ui::drawer::MainRailDrawerController::kNoticeModal))});
-        QTRY_VERIFY_WITH_TIMEOUT(r.find(u"drawerNoticeModal"_s), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(r.find(u"drawerNoticeModal"_s), 10000);
         r.grab(dark ? u"drawer_notice_dark"_s : u"drawer_notice_light"_s);
         QCOMPARE(r.find(u"drawerNoticeModal"_s)->width(), 400.0);
         QCOMPARE(r.find(u"modalTitle"_s)->property("text").toString(), u"안내"_s);

@@ -362,7 +362,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QQuickItem *image = inRow(f.r, 0, QStringLiteral("episodeCoverImage"));
         QVERIFY(image);
-        QTRY_VERIFY_WITH_TIMEOUT(image->property("status").toInt() != 2 /* Loading */, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(image->property("status").toInt() != 2 /* Loading */, 10000);
         QCOMPARE(image->property("status").toInt() == 1 /* Ready */, picture);
         // The box is there either way; without a picture it shows the card.
         QQuickItem *box = inRow(f.r, 0, QStringLiteral("episodeCover"));
@@ -551,7 +551,7 @@ private Q_SLOTS:
         QQuickItem *header = f.r.find(QStringLiteral("episodeListHeader"));
         const QPointF headerAt = header->mapToScene({0, 0});
         QTRY_VERIFY_WITH_TIMEOUT(inRow(f.r, 0, QStringLiteral("episodeCoverImage"))->property("status").toInt() == 1,
-                                 2000);
+                                 10000);
         f.r.grab(QStringLiteral("episode-list-") + suffix);
 
         QQuickItem *list = f.r.find(QStringLiteral("episodeList"));

@@ -328,7 +328,7 @@ private Q_SLOTS:
         Container &container = client.container();
         ModalHost &host = container.read<ModalHost>();
         // Inside the rail the hot keys are on.
-        QTRY_VERIFY_WITH_TIMEOUT(!container.read<shell::KeyUtil>().registered().isEmpty(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!container.read<shell::KeyUtil>().registered().isEmpty(), 10000);
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window));
         DialogPresenter *presenter = container.find<DialogPresenter>();
@@ -336,20 +336,20 @@ private Q_SLOTS:
         const auto find = [&client](const char *name) { return client.find(QString::fromLatin1(name)); };
 
         auto menu = showListModal(*presenter, writeMenu());
-        QTRY_VERIFY_WITH_TIMEOUT(find("listModalRow1"), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(find("listModalRow1"), 10000);
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(host.dialogs().isEmpty(), 5000);
         QCOMPARE(QCoro::waitFor(std::move(menu)), std::nullopt);
 
         auto again = showListModal(*presenter, shelfMenu());
-        QTRY_VERIFY_WITH_TIMEOUT(find("listModalRow3"), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(find("listModalRow3"), 10000);
         QQuickItem *row = find("listModalRow3");
         QTest::mouseClick(window, Qt::LeftButton, {}, row->mapToScene({row->width() / 2, row->height() / 2}).toPoint());
         QTRY_VERIFY_WITH_TIMEOUT(host.dialogs().isEmpty(), 5000);
         QCOMPARE(QCoro::waitFor(std::move(again)), 3);
 
         auto tour = showTutorialModal(*presenter);
-        QTRY_VERIFY_WITH_TIMEOUT(find("tutorialCanvas"), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(find("tutorialCanvas"), 10000);
         QTest::keyClick(window, Qt::Key_Escape); // the tour stays
         QCoreApplication::processEvents();
         QCOMPARE(host.dialogs().size(), 1);

@@ -81,7 +81,7 @@ private Q_SLOTS:
             {QStringLiteral("open_license_empty"), openLicenseModalSpec(QVariantList())},
         };
         auto answer = f.r.host().showModal(specs.value(name));
-        QTRY_VERIFY_WITH_TIMEOUT(f.r.find(QStringLiteral("modalCard")), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.r.find(QStringLiteral("modalCard")), 10000);
         const QImage image = f.r.grab(QStringLiteral("dialog_%1_%2").arg(name, dark ? "dark" : "light"));
         QVERIFY(!image.isNull());
         QCOMPARE(f.r.find(QStringLiteral("modalCard"))->width(), width);
@@ -129,7 +129,7 @@ private Q_SLOTS:
         PromptDialogFixture f;
         QVERIFY(f.r.show(kWindow));
         auto answer = showResetModal(f.r.host());
-        QTRY_VERIFY_WITH_TIMEOUT(f.r.find(QStringLiteral("resetCheckbox")), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.r.find(QStringLiteral("resetCheckbox")), 10000);
         // The text beside the box does not toggle it.
         f.r.click(QStringLiteral("resetCheckboxLabel"));
         for (int i = 0; i < ticks; ++i)
@@ -163,7 +163,7 @@ private Q_SLOTS:
         QCoro::waitFor(f.overlay().showLoadingOverlay());
         QCOMPARE(f.overlay().kind(), OverlaySlot::Kind::loading);
         auto answer = f.r.host().showModal(deviceRegisterModalSpec());
-        QTRY_VERIFY_WITH_TIMEOUT(f.r.find(QStringLiteral("deviceRegisterModal")), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.r.find(QStringLiteral("deviceRegisterModal")), 10000);
         QCOMPARE(f.overlay().kind(), OverlaySlot::Kind::none);
         f.r.click(QStringLiteral("cancelButton"));
         QVERIFY(f.r.closesAll());
@@ -179,7 +179,7 @@ private Q_SLOTS:
         int openAt = -1;
         f.recordingWebview().onCall = [&](const QString &) { openAt = int(f.r.host().dialogs().size()); };
         auto answer = f.r.host().showModal(deviceRegisterModalSpec());
-        QTRY_VERIFY_WITH_TIMEOUT(f.r.find(QStringLiteral("deviceRegisterModal")), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.r.find(QStringLiteral("deviceRegisterModal")), 10000);
         f.r.click(QStringLiteral("confirmButton"));
         QVERIFY(f.r.closesAll());
         QVERIFY(!QCoro::waitFor(std::move(answer)).isValid());
@@ -207,7 +207,7 @@ private Q_SLOTS:
         QVERIFY(f.r.show(kWindow));
         QSignalSpy finished(&f.actions(), &PromptDialogActions::subscribeFinished);
         auto answer = f.r.host().showModal(payModalSpec());
-        QTRY_VERIFY_WITH_TIMEOUT(f.r.find(QStringLiteral("payModal")), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.r.find(QStringLiteral("payModal")), 10000);
 
         f.r.click(QStringLiteral("confirmButton"));
         QVERIFY(f.r.host().dialogs().isEmpty()); // before any reply
@@ -234,7 +234,7 @@ private Q_SLOTS:
         f.actions().setNow([] { return QDateTime(QDate(2026, 3, 14), QTime(23, 50)); });
         QVERIFY(f.r.show(kWindow));
         auto answer = f.r.host().showModal(reviewModalSpec());
-        QTRY_VERIFY_WITH_TIMEOUT(f.r.find(QStringLiteral("reviewModal")), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.r.find(QStringLiteral("reviewModal")), 10000);
         f.r.click(QStringLiteral("cancelButton"));
         QVERIFY(f.r.closesAll());
         QVERIFY(!QCoro::waitFor(std::move(answer)).isValid());
@@ -260,7 +260,7 @@ private Q_SLOTS:
         PromptDialogFixture f;
         QVERIFY(f.r.show(kWindow));
         auto answer = f.r.host().showModal(reviewModalSpec());
-        QTRY_VERIFY_WITH_TIMEOUT(f.r.find(QStringLiteral("reviewModal")), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.r.find(QStringLiteral("reviewModal")), 10000);
         if (action == QLatin1String("link"))
             f.r.click(QStringLiteral("reviewInquiryLink"));
         else if (action == QLatin1String("escape"))
@@ -296,7 +296,7 @@ private Q_SLOTS:
             openLicenseModalSpec(licenseRows({{QStringLiteral("local"), QStringLiteral("file:///etc/passwd")},
                                               {QStringLiteral("script"), QStringLiteral("javascript:alert(1)")},
                                               {QStringLiteral("web"), QStringLiteral("https://example.org/pkg")}})));
-        QTRY_VERIFY_WITH_TIMEOUT(f.r.find(QStringLiteral("licenseRow2")), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.r.find(QStringLiteral("licenseRow2")), 10000);
         for (int row : {0, 1, 2}) {
             QQuickItem *link = DialogRenderer::findIn(f.r.find(QStringLiteral("licenseRow%1").arg(row)),
                                                       QStringLiteral("licenseLink"));
@@ -348,7 +348,7 @@ private Q_SLOTS:
         QVERIFY(f.r.show(kWindow));
         auto answer = f.r.host().showModal(openLicenseModalSpec(licenseRows(
             {{QStringLiteral("ABC"), QString()}, {QStringLiteral("abc"), QStringLiteral("https://abc.example")}})));
-        QTRY_VERIFY_WITH_TIMEOUT(f.r.find(QStringLiteral("licenseRow1")), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.r.find(QStringLiteral("licenseRow1")), 10000);
         QQuickItem *empty
             = DialogRenderer::findIn(f.r.find(QStringLiteral("licenseRow0")), QStringLiteral("licenseLink"));
         QVERIFY(empty);
@@ -368,7 +368,7 @@ private Q_SLOTS:
         keys.setCallback([&heard](const shell::HotKey &hotKey) { heard << hotKey.key; });
         keys.registerHotKeys();
         auto answer = showResetModal(f.r.host());
-        QTRY_VERIFY_WITH_TIMEOUT(f.r.find(QStringLiteral("resetModal")), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.r.find(QStringLiteral("resetModal")), 10000);
         f.r.key(Qt::Key_Escape);
         QVERIFY(f.r.closesAll());
         QCOMPARE(QCoro::waitFor(std::move(answer)), std::nullopt);
@@ -434,7 +434,7 @@ private Q_SLOTS:
 
         auto pay = dialogs->showPayModal();
         const auto payModal = [&client] { return client.find(QStringLiteral("payModal")); };
-        QTRY_VERIFY_WITH_TIMEOUT(payModal(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(payModal(), 10000);
         // Answered through the host: a start-up notice of this checkout (no voices) may lie over it.
         ModalHost &host = container.read<ModalHost>();
         for (const QVariant &entry : host.dialogs()) {

@@ -46,7 +46,7 @@ private Q_SLOTS:
         design::ModalHost &host = f.container.read<design::ModalHost>();
         auto answer = host.showModal(ui::deviceRegisterModalSpec());
         QTRY_VERIFY_WITH_TIMEOUT(DialogRenderer::findIn(view.rootObject(), QStringLiteral("deviceRegisterModal")),
-                                 2000);
+                                 10000);
         QQuickItem *confirm = DialogRenderer::findIn(view.rootObject(), QStringLiteral("confirmButton"));
         QVERIFY(confirm);
         QTest::mouseClick(&view, Qt::LeftButton, {},

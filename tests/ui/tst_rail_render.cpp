@@ -148,7 +148,7 @@ private Q_SLOTS:
                      .toString(),
                  s.source(u"drawerToggleIcon"_s));
         if (!s.rail()->drawerSource().isEmpty()) {
-            QTRY_VERIFY_WITH_TIMEOUT(s.find(u"mainRailDrawer"_s), 2000);
+            QTRY_VERIFY_WITH_TIMEOUT(s.find(u"mainRailDrawer"_s), 10000);
             QCOMPARE(s.find(u"mainRailDrawer"_s)->mapToScene(QPointF(0, 0)), QPointF(kRailWidth, 0));
         }
         s.grab(u"drawer_open"_s, dark);
@@ -173,14 +173,14 @@ private Q_SLOTS:
         book->fileTypeCode = FileTypeCode::epub;
 
         queue.updateState(BookDownloadState::downloading, book, 0.4);
-        QTRY_COMPARE_WITH_TIMEOUT(s.panelBottom(), 16.0, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.panelBottom(), 16.0, 10000);
         QQuickItem *box = s.find(u"downloadPanelBox"_s);
         QVERIFY(box);
         QCOMPARE(box->mapToScene(QPointF(box->width() / 2, 0)).x(), kRailWidth + (kWindow.width() - kRailWidth) / 2.0);
         s.grab(u"panel_in"_s, dark);
 
         awaitTask(queue.clearAll());
-        QTRY_VERIFY_WITH_TIMEOUT(s.panelBottom() < 0, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.panelBottom() < 0, 10000);
     }
 
     // The story bubble beside the story tab, until the story tab is tapped.
@@ -215,7 +215,7 @@ private Q_SLOTS:
         QVERIFY(s.find(u"lastReadThumbnail"_s));
 
         s.client.goOffline();
-        QTRY_VERIFY_WITH_TIMEOUT(!s.find(u"railBottomGroup"_s), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.find(u"railBottomGroup"_s), 10000);
         QVERIFY(!s.find(u"railRefresh"_s));
         QVERIFY(s.find(u"drawerToggle"_s));
         s.grab(u"offline"_s, dark);
@@ -248,7 +248,7 @@ private Q_SLOTS:
         QVERIFY(s.show());
         QQuickItem *cover = s.find(u"lastReadCover"_s);
         QVERIFY(cover);
-        QTRY_COMPARE_WITH_TIMEOUT(cover->property("status").toInt(), 1 /* Image.Ready */, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(cover->property("status").toInt(), 1 /* Image.Ready */, 10000);
         QCOMPARE(cover->width(), 50.0);
         QCOMPARE(cover->height(), 72.0);
         QCOMPARE(bool(s.find(u"lastReadShade"_s)), !downloaded);

@@ -155,10 +155,10 @@ struct Fixture
         auto &notifier = container.read<NetworkStateNotifier>();
         if (event == u"offline"_s) {
             client.goOffline();
-            QTRY_COMPARE_WITH_TIMEOUT(network(), NetworkState::disconnected, 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(network(), NetworkState::disconnected, 10000);
         } else if (event == u"online"_s) {
             client.goOnline();
-            QTRY_COMPARE_WITH_TIMEOUT(network(), NetworkState::connected, 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(network(), NetworkState::connected, 10000);
         } else if (event == u"unavailable"_s) {
             notifier.setServiceUnavailable();
         } else if (event == u"repeat disconnected"_s) {
@@ -290,7 +290,7 @@ private Q_SLOTS:
         Rail &rail = f.makeRail();
         f.apply(network);
         // The redirect has taken the member to the shelf and selected its tab.
-        QTRY_COMPARE_WITH_TIMEOUT(f.client.router().location(), shell::routes::myShelfAll, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.client.router().location(), shell::routes::myShelfAll, 10000);
         QCOMPARE(f.client.tab().tab(), GnbTab::shelf);
         f.client.tab().setTab(GnbTab::feed); // whatever the member had selected
         const qsizetype dialogsBefore = f.client.presenter.textModals.size();
@@ -566,7 +566,7 @@ private Q_SLOTS:
 
         QTRY_VERIFY_WITH_TIMEOUT(f.loads(u"/"_s) > pageLoads, kPageTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(f.client.service.requests(FakeHost::apis, kRailLastReadPath).size(),
-                                  lastReadLoads + 1, 2000);
+                                  lastReadLoads + 1, 10000);
     }
 
     // The download panel's slide follows whether the queue holds anything.

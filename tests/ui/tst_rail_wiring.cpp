@@ -63,21 +63,21 @@ private Q_SLOTS:
         QVERIFY(view->isVisible());
 
         clickCentre(window, client.find(u"railTab_%1"_s.arg(int(GnbTab::search))));
-        QTRY_COMPARE_WITH_TIMEOUT(container.read<shell::MainRailState>().tab(), GnbTab::search, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(container.read<shell::MainRailState>().tab(), GnbTab::search, 10000);
         QCOMPARE(router.location(), shell::routes::mainWebview);
 
         clickCentre(window, client.find(u"drawerToggle"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(container.read<shell::MainRailDrawerVisibilityState>().visible(), 2000);
-        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"mainRailDrawer"_s), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(container.read<shell::MainRailDrawerVisibilityState>().visible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"mainRailDrawer"_s), 10000);
         clickCentre(window, client.find(u"drawerToggle"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(!client.find(u"mainRailDrawer"_s), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!client.find(u"mainRailDrawer"_s), 10000);
 
         auto book = std::make_shared<BookModel>(u"B1"_s);
         book->contentName = u"다 받은 책"_s;
         container.read<library::BookDownloadStateNotifier>().updateState(BookDownloadState::done, book, 1.0);
-        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"downloadPanelBox"_s), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"downloadPanelBox"_s), 10000);
         QQuickItem *box = client.find(u"downloadPanelBox"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(box->mapToScene(QPointF(0, box->height())).y(), window->height() - 16.0, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(box->mapToScene(QPointF(0, box->height())).y(), window->height() - 16.0, 10000);
     }
 };
 

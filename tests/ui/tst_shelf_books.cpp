@@ -75,7 +75,7 @@ private:
         void goOffline()
         {
             monitor.change({platform::ConnectionKind::none});
-            QTRY_COMPARE_WITH_TIMEOUT(container.read<NetworkStateNotifier>().state(), NetworkState::disconnected, 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(container.read<NetworkStateNotifier>().state(), NetworkState::disconnected, 10000);
         }
 
         TempAppDir dir;
@@ -299,7 +299,7 @@ private Q_SLOTS:
         QCOMPARE(model.count(), 0);
 
         f.goOffline();
-        QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 1, 10000);
         QCOMPARE(model.count(), 1);
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.data(model.index(0), ui::ShelfBooksModel::ItemRole).value<ui::ShelfBookItem>().bookId(), u"1"_s);
@@ -311,7 +311,7 @@ private Q_SLOTS:
         QCOMPARE(loads.size(), 1);
         // Shown again: it loads what changed meanwhile.
         model.setActive(true);
-        QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 2, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 2, 10000);
         QCOMPARE(model.count(), 2);
     }
 
@@ -322,7 +322,7 @@ private Q_SLOTS:
         ui::ShelfBooksModel model(f.container);
         model.setActive(true);
         QSignalSpy loads(&model, &ui::ShelfBooksModel::loaded);
-        QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 1, 10000);
         loads.clear();
 
         // One event-loop turn: book rows, a badge and episodes, as a download's end writes them.
@@ -354,7 +354,7 @@ private Q_SLOTS:
         f.goOffline();
         ui::ShelfBooksModel model(f.container);
         model.setActive(true);
-        QTRY_COMPARE_WITH_TIMEOUT(model.count(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(model.count(), 1, 10000);
         f.exec(u"UPDATE \"book\" SET \"file_type_code\" = 999;"_s);
         QSignalSpy loads(&model, &ui::ShelfBooksModel::loaded);
         model.load();

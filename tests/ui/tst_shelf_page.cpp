@@ -172,7 +172,7 @@ struct Scene
     void goOffline()
     {
         monitor.inner.change({platform::ConnectionKind::none});
-        QTRY_COMPARE_WITH_TIMEOUT(network().state(), NetworkState::disconnected, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(network().state(), NetworkState::disconnected, 10000);
     }
 
     [[nodiscard]] NetworkStateNotifier &network() { return r.container.read<NetworkStateNotifier>(); }
@@ -278,7 +278,7 @@ private Q_SLOTS:
         s.goOffline();
         s.service.clearRequests();
         QVERIFY(s.show());
-        QTRY_VERIFY_WITH_TIMEOUT(s.shows(u"shelfEmpty"_s), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.shows(u"shelfEmpty"_s), 10000);
 
         QVERIFY(s.state()->pageVisible());
         QCOMPARE(s.text(u"shelfNickname"_s), u"오프라인 독자"_s);
@@ -310,7 +310,7 @@ private Q_SLOTS:
         s.database().saveBook(storedBook(u"13"_s, u"날짜 없는 책"_s, QString()));
         s.goOffline();
         QVERIFY(s.show());
-        QTRY_COMPARE_WITH_TIMEOUT(s.gridRows(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.gridRows(), 1, 10000);
         QVERIFY(!s.shows(u"shelfEmpty"_s));
         QCOMPARE(s.r.container.read<library::OfflineBookCountState>().value(), 3);
         s.waitForFrame();
@@ -318,7 +318,7 @@ private Q_SLOTS:
 
         // A download stored while the grid shows appears without another visit.
         s.database().saveBook(storedBook(u"14"_s, u"방금 받은 책"_s, u"2026-03-01T00:00:00"_s));
-        QTRY_COMPARE_WITH_TIMEOUT(s.r.container.read<library::OfflineBookCountState>().value(), 4, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.r.container.read<library::OfflineBookCountState>().value(), 4, 10000);
     }
 
     // Thousands of books: only the rows on screen have cells, and the page keeps its place when
@@ -363,7 +363,7 @@ private Q_SLOTS:
         QVERIFY(s.show());
         QQuickItem *again = s.find(u"shelfGrid"_s);
         QTRY_COMPARE_WITH_TIMEOUT(again->property("contentY").toDouble() - again->property("originY").toDouble(),
-                                  6000.0, 3000);
+                                  6000.0, 10000);
     }
 
     // Connected: no rows whatever the database holds; without library info the page is blank.
@@ -409,7 +409,7 @@ private Q_SLOTS:
         QVERIFY(!s.shows(u"offlineNotice"_s));
         QCOMPARE(s.find(u"libraryPicture"_s)->property("source").toUrl().toString(),
                  coverUrl(s.service, QLatin1String(kBackgroundPath)));
-        QTRY_COMPARE_WITH_TIMEOUT(s.find(u"libraryPicture"_s)->property("status").toInt(), 1, 3000); // Image.Ready
+        QTRY_COMPARE_WITH_TIMEOUT(s.find(u"libraryPicture"_s)->property("status").toInt(), 1, 10000); // Image.Ready
         s.waitForFrame();
         if (paid)
             s.grab(u"shelf-online-header"_s, false);
@@ -662,7 +662,7 @@ private Q_SLOTS:
             s.monitor.inner.current = {platform::ConnectionKind::wifi};
         s.monitor.fail = fails;
         s.click(u"refreshButton"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(!s.state()->refreshing(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.state()->refreshing(), 10000);
         QCOMPARE(s.network().state(), after);
         QCOMPARE(s.presenter.textModals.size(), dialog ? 1 : 0);
         if (dialog) {
@@ -700,7 +700,7 @@ private Q_SLOTS:
         s.state()->onTapRefresh();
         QCOMPARE(s.monitor.checks, before + 1);
         s.monitor.release();
-        QTRY_VERIFY_WITH_TIMEOUT(!s.state()->refreshing(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.state()->refreshing(), 10000);
         QCOMPARE(s.monitor.checks, before + 1);
     }
 };

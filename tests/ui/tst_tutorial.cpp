@@ -129,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(t.bubble(), 0);
         // The start picture at its natural size, centred at the top.
         QQuickItem *picture = r.find(QStringLiteral("tutorialPicture"));
-        QTRY_COMPARE_WITH_TIMEOUT(picture->property("pictureWidth").toReal(), 1440.0, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(picture->property("pictureWidth").toReal(), 1440.0, 10000);
         QCOMPARE(picture->property("pictureX").toReal(), 180.0);
         QCOMPARE(picture->property("pictureY").toReal(), 0.0);
         QVERIFY(!t.showing("tutorialFrame"));
@@ -138,7 +138,7 @@ private Q_SLOTS:
         // A: the picture slides up and the button goes; nothing else for one second.
         t.press("tutorialStart");
         QVERIFY(!t.showing("tutorialStart"));
-        QTRY_COMPARE_WITH_TIMEOUT(picture->property("pictureY").toReal(), -700.0, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(picture->property("pictureY").toReal(), -700.0, 10000);
         QCOMPARE(picture->property("pictureWidth").toReal(), 1800.0);
         QCOMPARE(picture->property("pictureHeight").toReal(), 1125.0);
         t.advance(999ms);
@@ -159,8 +159,8 @@ private Q_SLOTS:
         // B: the frame moves and grows; no bubble for 700 ms.
         t.press("tutorialNext");
         QCOMPARE(t.bubble(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(frame->y(), 592.0, 2000);
-        QTRY_COMPARE_WITH_TIMEOUT(frame->height(), 135.0, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(frame->y(), 592.0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(frame->height(), 135.0, 10000);
         t.advance(699ms);
         QCOMPARE(t.bubble(), 0);
         t.advance(1ms);

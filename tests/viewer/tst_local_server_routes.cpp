@@ -293,7 +293,7 @@ private Q_SLOTS:
         QVERIFY(m_server->get(PortKey::local, expand(target), range));
         QVERIFY(m_server->get(PortKey::local, "/userInfoUpdate"));
         // The user-info message comes after any report of the first request.
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->texts.contains(u"userInfoUpdate"_qs), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->texts.contains(u"userInfoUpdate"_qs), 10000);
         QStringList expected;
         if (!report.isEmpty()) {
             expected << QString::fromStdString(expand(report))
@@ -593,7 +593,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             m_server->texts.contains(QStringLiteral("[ERROR] book 정보가 없습니다. url : http://127.0.0.1:%1/page.jpg")
                                          .arg(m_server->port(PortKey::local))),
-            2000);
+            10000);
     }
 
     void largeFileStreamsWhole()

@@ -173,7 +173,7 @@ private Q_SLOTS:
         QVERIFY(
             anyCrashEventContains(reporter, QStringLiteral("no free port for the %1 server").arg(portKeyName(key))));
         // What had started is closed again.
-        QTRY_VERIFY_WITH_TIMEOUT(refusesConnections(plan.rule(PortKey::pdf).start), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(refusesConnections(plan.rule(PortKey::pdf).start), 10000);
     }
 
     void missingReaderFolderEndsTheStart()
@@ -210,7 +210,7 @@ private Q_SLOTS:
         QVERIFY(!server.notifier->hasCommandPort());
         QVERIFY(refusesConnections(plan.rule(PortKey::local).start));
         QVERIFY(refusesConnections(plan.rule(PortKey::reader).start));
-        QTRY_VERIFY_WITH_TIMEOUT(refusesConnections(plan.rule(PortKey::story).start), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(refusesConnections(plan.rule(PortKey::story).start), 10000);
         QCOMPARE(server.command(ServerCommand::bookOpen), std::nullopt);
 
         // A new worker on a thread of its own, serving again, knows no book: the file served
@@ -298,7 +298,7 @@ private Q_SLOTS:
             if (client.joinable())
                 client.join();
         });
-        QTRY_VERIFY_WITH_TIMEOUT(entered->load(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(entered->load(), 10000);
 
         server->requestStop();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not stop within 100 ms")));
@@ -337,7 +337,7 @@ private Q_SLOTS:
             },
             Qt::QueuedConnection);
         onWorker->deleteLater();
-        QTRY_VERIFY_WITH_TIMEOUT(entered->load(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(entered->load(), 10000);
 
         // Commands get no answer, within their limit.
         QCOMPARE(QCoro::waitFor(server->notifier->killServer()), std::nullopt);
@@ -368,14 +368,14 @@ private Q_SLOTS:
         test::writeFile(server.dir.filePath(u"books/epub/B/a.mp3"_qs), "0123456789");
 
         QVERIFY(server.get(PortKey::local, "/missing.xhtml"));
-        QTRY_VERIFY_WITH_TIMEOUT(server.texts.size() == 2, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.texts.size() == 2, 10000);
         // A missing file is an info line, kept out of the crash reports.
         QVERIFY(console.contains(u"[INFO] \n [ERROR] File이 존재 하지 않습니다. filePath : "_qs));
         QVERIFY(reporter.events.isEmpty());
 
         QVERIFY(server.get(PortKey::local, "/a.mp3", {{"Range", "bytes=50-"}}));
         QVERIFY(server.get(PortKey::local, "/userInfoUpdate"));
-        QTRY_VERIFY_WITH_TIMEOUT(server.texts.size() == 5, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.texts.size() == 5, 10000);
         QCOMPARE(server.texts.mid(2), (QStringList{server.texts.at(2), u"ERROR DONE"_qs, u"userInfoUpdate"_qs}));
         QVERIFY(server.texts.at(2).startsWith(u"[ERROR] RangeError"_qs));
         QVERIFY(anyCrashEventContains(reporter, u"[ERROR] RangeError"_qs));

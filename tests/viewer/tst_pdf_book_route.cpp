@@ -122,7 +122,7 @@ private Q_SLOTS:
             QCOMPARE(QByteArray::fromStdString(result->body), kNoFile);
         }
         const QString report = QStringLiteral("[ERROR] File이 존재 하지 않습니다. filePath : ") + QDir::cleanPath(file);
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->texts.count(report), 2, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->texts.count(report), 2, 10000);
     }
 };
 

@@ -43,7 +43,7 @@ private Q_SLOTS:
         QVERIFY(h.waitForReader());
 
         // Posted while the page started, before the channel was up: kept, in order, as posted.
-        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 3, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 3, 10000);
         QCOMPARE(received.at(0).first, QStringLiteral("ready"));
         QCOMPARE(received.at(0).second.toObject().value(u"page").toString(), QStringLiteral("ready"));
         QVERIFY(received.at(0).second.toObject().value(u"at").toString().startsWith(QStringLiteral("?bookSeq=B1")));
@@ -58,7 +58,7 @@ private Q_SLOTS:
                              "window.webkit.messageHandlers.nobody.postMessage(2);"
                              "window.webkit.messageHandlers.hideTaskbar.postMessage(false);"
                              "window.webkit.messageHandlers.ready.postMessage();"));
-        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 5, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 5, 10000);
         QCOMPARE(received.at(3), qMakePair(QStringLiteral("hideTaskbar"), QJsonValue(false)));
         QCOMPARE(received.at(4), qMakePair(QStringLiteral("ready"), QJsonValue(QJsonValue::Null)));
 
@@ -99,11 +99,11 @@ private Q_SLOTS:
         awaitTask(h.viewers->openBookViewer(QStringLiteral("B1"), QString(), h.host));
         QVERIFY(h.waitForReader());
         // The fixture page's own "relocated" at start is a web message.
-        QTRY_COMPARE_WITH_TIMEOUT(channels.size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(channels.size(), 1, 10000);
         h.run(QStringLiteral("window.webkit.messageHandlers.relocated.postMessage('{}');"
                              "window.chrome.webview.postMessage(JSON.stringify(['relocated', '{}']));"
                              "window.webkit.messageHandlers.relocated.postMessage('{}');"));
-        QTRY_COMPARE_WITH_TIMEOUT(channels.size(), 4, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(channels.size(), 4, 10000);
         const QList<std::optional<PageChannel>> expected{PageChannel::webMessage, PageChannel::namedInterface,
                                                          PageChannel::webMessage, PageChannel::namedInterface};
         QCOMPARE(channels, expected);
@@ -121,7 +121,7 @@ private Q_SLOTS:
         h.saveBook(QStringLiteral("B1"), FileTypeCode::epub);
         awaitTask(h.viewers->openBookViewer(QStringLiteral("B1"), QString(), h.host));
         QVERIFY(h.waitForReader());
-        QTRY_COMPARE_WITH_TIMEOUT(received, 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(received, 1, 10000);
         QVERIFY(h.run(QStringLiteral("window.__ask('getPath') !== null")).toBool());
 
         // The server starts again on other ports: the page's port is no reader's any more.

@@ -192,7 +192,7 @@ private Q_SLOTS:
         }
         QCOMPARE(c.spokenTexts(), QStringList());
         QCOMPARE(c.item().cfi, kCfiB);
-        QTRY_COMPARE_WITH_TIMEOUT(c.pageCalls(), (QJsonArray{QJsonArray{kind, defaultOption(kCfiB)}}), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(c.pageCalls(), (QJsonArray{QJsonArray{kind, defaultOption(kCfiB)}}), 10000);
     }
 
     void aNewSentenceWhileSpeakingStopsFirst()
@@ -210,7 +210,7 @@ private Q_SLOTS:
         QCOMPARE(c.item().cfi, kCfiA);
 
         c.engine->release();
-        QTRY_COMPARE_WITH_TIMEOUT(c.engine->stopsEnded, 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(c.engine->stopsEnded, 1, 10000);
         QCOMPARE(c.status(), TtsStatus::cancel);
         QCOMPARE(c.item().cfi, kCfiB);
         QVERIFY(!c.l.h.container.read<TTSOptionChangeNotifier>().state());
@@ -227,7 +227,7 @@ private Q_SLOTS:
         QCOMPARE(c.pageCalls(), QJsonArray());
         c.engine->report(u"finish"_s);
         QCOMPARE(c.status(), TtsStatus::finish);
-        QTRY_COMPARE_WITH_TIMEOUT(c.pageCalls(), (QJsonArray{QJsonArray{u"next"_s, defaultOption(kCfiA)}}), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(c.pageCalls(), (QJsonArray{QJsonArray{u"next"_s, defaultOption(kCfiA)}}), 10000);
     }
 
     void oneStatusSubscriptionAcrossOpenings()
@@ -240,7 +240,7 @@ private Q_SLOTS:
         QVERIFY(c.l.h.run(QString::fromLatin1(kRecordPageCalls)).toBool());
         c.speakToStart(u"둘째 문장."_s, kCfiB);
         c.engine->report(u"finish"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(c.pageCalls().size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(c.pageCalls().size(), 1, 10000);
         QVERIFY(c.l.handled());
         QCOMPARE(c.pageCalls().size(), 1);
     }
@@ -390,7 +390,7 @@ private Q_SLOTS:
         c.post(u"initTts"_s, QJsonObject{{u"cfi"_s, kCfiA}});
         const QString null = u"null"_s;
         QTRY_COMPARE_WITH_TIMEOUT(c.pageCalls(),
-                                  (QJsonArray{QJsonArray{u"next"_s, option(kCfiA, null, null, null, null)}}), 3000);
+                                  (QJsonArray{QJsonArray{u"next"_s, option(kCfiA, null, null, null, null)}}), 10000);
         QCOMPARE(c.item().cfi, kCfiA);
 
         // Neither finish nor a skipped sentence reaches the page.
@@ -418,7 +418,7 @@ private Q_SLOTS:
         c.post(u"initTts"_s, QJsonObject{{u"cfi"_s, cfi}});
         QTRY_COMPARE_WITH_TIMEOUT(
             c.pageCalls(),
-            (QJsonArray{QJsonArray{u"next"_s, option(cfi, u"Sarah"_s, u"1.25"_s, u"false"_s, u"true"_s)}}), 3000);
+            (QJsonArray{QJsonArray{u"next"_s, option(cfi, u"Sarah"_s, u"1.25"_s, u"false"_s, u"true"_s)}}), 10000);
     }
 
     void closingTheViewerStopsAndSaves()

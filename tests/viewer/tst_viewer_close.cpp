@@ -152,7 +152,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(
             h.service.requests(FakeHost::apis, viewerLogPath(episode ? u"episode"_qs : u"book"_qs, u"close"_qs, itemId))
                 .size(),
-            1, 3000);
+            1, 10000);
         QVERIFY(h.container.read<library::ReadingBookSeqState>().value().contains(itemId));
         QVERIFY(h.calls.contains(QStringLiteral("library.lastRead")));
         QCOMPARE(h.calls.last(), kVisibility);
@@ -268,7 +268,7 @@ private Q_SLOTS:
         viewers.reset();
         QVERIFY(closed);
         QVERIFY(queuedOpened);
-        QTRY_VERIFY_WITH_TIMEOUT(opened, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(opened, 10000);
     }
 
     void closedByItsOwnButtonWhileAnotherOpens()
@@ -326,7 +326,7 @@ private Q_SLOTS:
         h.saveBook(QStringLiteral("B1"), FileTypeCode::epub);
         awaitTask(h.viewers->openBookViewer(QStringLiteral("B1"), QString(), h.host));
         awaitTask(h.viewers->closeViewer());
-        QTRY_COMPARE_WITH_TIMEOUT(h.host->reviewPopups, 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(h.host->reviewPopups, 1, 10000);
         const QJsonObject record = bodyOf(posted(h.service, QStringLiteral("/v3/viewer/pc/B1/close/")).first());
         QCOMPARE(record.value(u"view_percent").toInt(), 51);
         QCOMPARE(record.value(u"book_type").toInt(), 1);

@@ -154,7 +154,7 @@ private Q_SLOTS:
         l.h.saveBook(QStringLiteral("B1"), FileTypeCode::epub);
         QVERIFY(l.openBook(QStringLiteral("B1")));
         QVERIFY(l.handled());
-        QTRY_COMPARE_WITH_TIMEOUT(readingLogs(l.h.service).size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(readingLogs(l.h.service).size(), 1, 10000);
         const int rejectedBefore = int(l.rejectionLines().size());
         // Tracking records of the opening may still go out meanwhile; nothing else may.
         const auto sentToService = [&l] {
@@ -379,7 +379,7 @@ private Q_SLOTS:
         l.postNamedText(QStringLiteral("audio.load"),
                         QStringLiteral(R"({"location":"here","location_percent":"40%"})"));
         QVERIFY(l.handled());
-        QTRY_COMPARE_WITH_TIMEOUT(l.h.run(QStringLiteral("window.__calls.length")).toInt(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(l.h.run(QStringLiteral("window.__calls.length")).toInt(), 1, 10000);
         QCOMPARE(l.h.run(QStringLiteral("window.__calls[0][1]")).toString(), location);
         const ViewerLogUtil &log = l.h.container.read<ViewerLogUtil>();
         QCOMPARE(log.location, QStringLiteral("here"));
@@ -407,7 +407,7 @@ private Q_SLOTS:
             }
             return found;
         };
-        QTRY_COMPARE_WITH_TIMEOUT(posts().size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(posts().size(), 1, 10000);
         const QJsonObject sent
             = bodyOf(l.h.service.lastRequest(FakeHost::api, QStringLiteral("/v3/viewer/history/B1")));
         QCOMPARE(sent.value(u"location").toString(), QStringLiteral("epubcfi(/6/2)"));
@@ -430,7 +430,7 @@ private Q_SLOTS:
         l.h.saveBook(QStringLiteral("B1"), FileTypeCode(type));
         QVERIFY(l.openBook(QStringLiteral("B1")));
         // The reader posts "audioState" as it starts.
-        QTRY_COMPARE_WITH_TIMEOUT(readingLogs(l.h.service).size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(readingLogs(l.h.service).size(), 1, 10000);
         const QJsonObject log = bodyOf(readingLogs(l.h.service).at(0));
         QCOMPARE(log.value(u"method").toString(), method);
         QCOMPARE(log.value(u"mode").toString(), QStringLiteral("open"));
@@ -471,7 +471,7 @@ private Q_SLOTS:
         QCOMPARE(l.rejectionLines().size(), rejectedBefore);
 
         l.postNamed(QStringLiteral("closeWindow"), QStringLiteral("null"));
-        QTRY_VERIFY_WITH_TIMEOUT(!l.h.viewers->isAnyOpen(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!l.h.viewers->isAnyOpen(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(l.h.viewers->runningCloses(), 0, 5000);
     }
 

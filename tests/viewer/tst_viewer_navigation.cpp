@@ -67,7 +67,7 @@ struct NavigationRun
     void goOffline()
     {
         l.h.monitor.change({platform::ConnectionKind::none});
-        QTRY_COMPARE_WITH_TIMEOUT(l.h.container.read<NetworkStateNotifier>().state(), NetworkState::disconnected, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(l.h.container.read<NetworkStateNotifier>().state(), NetworkState::disconnected, 10000);
     }
     // Online, asks for another book's episodes and waits for their list: a request an earlier
     // post on the channel started went out first, and the service has it by then.

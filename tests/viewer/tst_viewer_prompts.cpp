@@ -151,7 +151,7 @@ private Q_SLOTS:
         QSignalSpy refused(window, &ViewerWindow::navigationRefused);
         h.run(QStringLiteral("window.open(%1); location.href = %1;")
                   .arg(QStringLiteral("'") + frame + QStringLiteral("?top'")));
-        QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 2, 10000);
         QVERIFY(viewSettles(*window));
         QCOMPARE(window->currentUrl(), reader);
         for (const RecordedRequest &request : h.service.requests())

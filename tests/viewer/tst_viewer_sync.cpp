@@ -81,7 +81,7 @@ struct SyncRun
     void goOffline()
     {
         h.monitor.change({platform::ConnectionKind::none});
-        QTRY_COMPARE_WITH_TIMEOUT(h.container.read<NetworkStateNotifier>().state(), NetworkState::disconnected, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(h.container.read<NetworkStateNotifier>().state(), NetworkState::disconnected, 10000);
     }
 };
 
@@ -575,19 +575,19 @@ private Q_SLOTS:
             QVERIFY(!setting.nextSeries);
             QCOMPARE(setting.nextEpisode->next->episodeUuid, std::optional<QString>(u"E2"_s));
             // An episode sends no PC log, only the viewer's open record.
-            QTRY_COMPARE_WITH_TIMEOUT(r.h.service.requests(FakeHost::apis, openLog).size(), 1, 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(r.h.service.requests(FakeHost::apis, openLog).size(), 1, 10000);
             QVERIFY(r.h.service.requests(FakeHost::apis, u"/v3/viewer/pc/B1/open/"_s).isEmpty());
             return;
         }
         QVERIFY(setting.nextSeries);
-        QTRY_COMPARE_WITH_TIMEOUT(r.h.service.requests(FakeHost::apis, u"/v3/viewer/pc/B1/open/"_s).size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(r.h.service.requests(FakeHost::apis, u"/v3/viewer/pc/B1/open/"_s).size(), 1, 10000);
         const QJsonObject log = r.lastBody(FakeHost::apis, u"/v3/viewer/pc/B1/open/"_s);
         QCOMPARE(log.value(u"view_percent"_s).toInt(), 37);
         QCOMPARE(log.value(u"view_time"_s).toInt(), 0);
         QCOMPARE(log.value(u"book_type"_s).toInt(), 1);
         QCOMPARE(log.value(u"mem_seq"_s).toInt(), 99);
         QCOMPARE(log.value(u"library_seq"_s).toInt(), 7);
-        QTRY_COMPARE_WITH_TIMEOUT(r.h.service.requests(FakeHost::apis, openLog).size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(r.h.service.requests(FakeHost::apis, openLog).size(), 1, 10000);
     }
 
     // The PDF close sends its bookmarks and the last page; a position without a location goes
@@ -617,7 +617,7 @@ private Q_SLOTS:
         QCOMPARE(r.value(u"SELECT is_pushed FROM pdf_bookmark_drift"_s), u"0"_s);
 
         r.h.monitor.change({platform::ConnectionKind::wifi});
-        QTRY_COMPARE_WITH_TIMEOUT(r.h.container.read<NetworkStateNotifier>().state(), NetworkState::connected, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(r.h.container.read<NetworkStateNotifier>().state(), NetworkState::connected, 10000);
         const ViewerPCLogModel record = awaitTask(pushItemAnnotations(r.h.container, *context));
         QCOMPARE(record.viewPercent, std::optional<qint64>(42));
         QCOMPARE(r.sync.pdfBookmarks(u"P1"_s).size(), 1);

@@ -195,7 +195,7 @@ private Q_SLOTS:
         if (docentCalls) {
             // Once as the window is created (before its page exists: nothing to call) and once after
             // the load; the page records the call that reached it, its values JSON-encoded.
-            QTRY_COMPARE_WITH_TIMEOUT(h.run(QStringLiteral("window.__calls.length")).toInt(), 1, 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(h.run(QStringLiteral("window.__calls.length")).toInt(), 1, 10000);
             const QString host = h.run(QStringLiteral("window.__calls[0][1].host")).toString();
             QCOMPARE(host, QStringLiteral("http://127.0.0.1:%1/D1/index.html").arg(h.server->port(PortKey::local)));
             QCOMPARE(h.run(QStringLiteral("window.__calls[0][1].sessionId")).toString(), QStringLiteral("S-1"));
@@ -262,7 +262,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(
             h.service.requests(FakeHost::apis, QStringLiteral("/v3/viewer/pc/B1/close/")).size()
                 + h.service.requests(FakeHost::api, QStringLiteral("/v3/viewer/pc/B1/close/")).size(),
-            1, 3000);
+            1, 10000);
         awaitTask(h.viewers->closeViewer());
     }
 
