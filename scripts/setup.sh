@@ -48,5 +48,6 @@ phase_done assets
 
 cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Debug}" ${CMAKE_EXTRA_ARGS:-}
 phase_done configure
-cmake --build "$build_dir" --parallel "$(nproc)"
+# One job more than cores: a compile waiting on the disk or a link leaves its core to another.
+cmake --build "$build_dir" --parallel "$(($(nproc) + 1))"
 phase_done build
