@@ -67,9 +67,14 @@ for file in "${files[@]}"; do
   [[ "$file" == *.cpp ]] && sources+=("$file")
 done
 if ((${#sources[@]})); then
+  # The build's precompiled headers are GCC's, which clang cannot load: it reads the headers themselves.
+  tidy_dir="$(mktemp -d)"
+  trap 'rm -rf "$tidy_dir"' EXIT
+  sed -E 's/ -include [^ ]*cmake_pch\.hxx//g; s/ -Winvalid-pch//g' "$build_dir/compile_commands.json" \
+    >"$tidy_dir/compile_commands.json"
   # Quiet on success; each finding is printed with its check's name. Qt's generated files are not ours.
   if ! printf '%s\n' "${sources[@]}" |
-       xargs -P "$(nproc)" -n 4 clang-tidy -p "$build_dir" --quiet --warnings-as-errors='*' 2>/dev/null; then
+       xargs -P "$(nproc)" -n 4 clang-tidy -p "$tidy_dir" --quiet --warnings-as-errors='*' 2>/dev/null; then
     status=1
   fi
 fi
