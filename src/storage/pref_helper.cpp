@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
+#include <unistd.h>
+
 namespace tindral::storage {
 namespace {
 
@@ -83,8 +85,8 @@ void PrefHelper::loadData()
     }
     // Nothing of ours writes such a document; failing here would stop every start until db.sqlite
     // went, books and annotations with it. The member signs in again; the text stays on disk.
-    const QString reason = error.error != QJsonParseError::NoError ? error.errorString()
-                                                                   : QStringLiteral("not a JSON object");
+    const QString reason
+        = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not a JSON object");
     const QString keptAs = keepDocumentAside();
     PagoraLog::error(QStringLiteral("The preference document is unreadable (%1); kept aside as %2, starting with "
                                     "an empty one")
@@ -93,7 +95,8 @@ void PrefHelper::loadData()
     try {
         writeDocument();
     } catch (const std::exception &e) {
-        PagoraLog::error(QStringLiteral("Emptying the preference document failed, error: ") + QString::fromUtf8(e.what()));
+        PagoraLog::error(QStringLiteral("Emptying the preference document failed, error: ")
+                         + QString::fromUtf8(e.what()));
     }
 }
 
@@ -113,8 +116,8 @@ QString PrefHelper::keepDocumentAside()
         throw std::runtime_error("no folder to keep the unreadable preference document in");
     const QString stem = QLatin1String(kSetAsidePrefix) + QString::number(QDateTime::currentMSecsSinceEpoch());
     for (int attempt = 0; attempt < kMaxSetAsideTries; ++attempt) {
-        const QString name = stem + (attempt ? QStringLiteral("-%1").arg(attempt) : QString())
-            + QLatin1String(kSetAsideSuffix);
+        const QString name
+            = stem + (attempt ? QStringLiteral("-%1").arg(attempt) : QString()) + QLatin1String(kSetAsideSuffix);
         QFile file(QDir(folder).filePath(name));
         // It holds the session: owner-only, as db.sqlite is.
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
@@ -122,15 +125,17 @@ QString PrefHelper::keepDocumentAside()
                 continue;
             break;
         }
-        if (file.write(bytes) == bytes.size() && file.flush()) {
+        // On the disk before the row is emptied.
+        if (file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0) {
             file.close();
             return file.fileName();
         }
         const QString failure = file.errorString();
         file.close();
         file.remove(); // only our own incomplete copy: the row still holds the document
-        throw std::runtime_error(
-            QStringLiteral("the unreadable preference document could not be kept aside: %1").arg(failure).toStdString());
+        throw std::runtime_error(QStringLiteral("the unreadable preference document could not be kept aside: %1")
+                                     .arg(failure)
+                                     .toStdString());
     }
     throw std::runtime_error("the unreadable preference document could not be kept aside");
 }

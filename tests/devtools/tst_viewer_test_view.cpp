@@ -415,6 +415,29 @@ private Q_SLOTS:
                          uR"x(test state location "epubcfi(/6/4!/4/2)")x"_s, u"test state location_percent 42.5"_s}));
     }
 
+    // The holder hands back a text result as the page gave it and any other value as its JSON text.
+    void scriptResultsOfAnOpenWindow()
+    {
+        WindowFixture f;
+        f.saveBook(u"B1"_s, FileTypeCode::epub);
+        awaitTask(f.viewers->openBookViewer(u"B1"_s, QString(), f.host));
+        QVERIFY(f.waitForState());
+        const QList<std::pair<QString, QString>> rows{
+            {u"'epubcfi(/6/4!/4/2)'"_s, u"epubcfi(/6/4!/4/2)"_s},
+            {u"'{\"a\":1}'"_s, u"{\"a\":1}"_s},
+            {u"window.__STATE__.locations"_s, uR"x({"location":"epubcfi(/6/4!/4/2)","location_percent":42.5})x"_s},
+            {u"[1, 'two', null]"_s, uR"x([1,"two",null])x"_s},
+            {u"42.5"_s, u"42.5"_s},
+            {u"true"_s, u"true"_s},
+            {u"null"_s, u"null"_s},
+        };
+        for (const auto &[script, expected] : rows) {
+            const std::optional<QString> result = awaitTask(f.viewers->evaluateJavascript(script));
+            QVERIFY2(result.has_value(), qPrintable(script));
+            QCOMPARE(*result, expected);
+        }
+    }
+
     // Every call row of the section against the fakes of the local run: none fails, so the fake
     // answers the section's own test ids.
     void localRunAnswersEveryCallRow()

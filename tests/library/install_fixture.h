@@ -51,8 +51,8 @@ struct InstallFixture
         settings.retryDelay = recordingDelay(delays);
         container.put(std::make_unique<HttpClientSettings>(settings));
         if (withInstallHost)
-            container.put(std::make_unique<library::InstallHost>(
-                library::InstallHost{service.baseUrl(FakeHost::install), /*plainHttpAllowed=*/true}));
+            container.put(std::make_unique<InstallHost>(
+                InstallHost{service.baseUrl(FakeHost::install), /*plainHttpAllowed=*/true}));
 
         auto &status = container.read<shell::AppUpdateStatusState>();
         auto &percent = container.read<shell::FileDownloadPercentState>();

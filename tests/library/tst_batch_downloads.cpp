@@ -353,10 +353,8 @@ private Q_SLOTS:
             << openBookNotice(OpenBookNotice::minorSeriesRestriction) << "도서 이용 제한."
             << "회원님은 만 19세 미만 계정으로,\n해당 시리즈의 성인 도서 열람이\n불가능합니다." << false << false;
         QTest::newRow("over limit")
-            << overLimitNotice(7) << download
-            << "최대 30개까지 한 번에 다운로드 가능합니다.\n초과 수량을 제외하고 다운로드 합니다.\n"
-               "제외되는 항목: 7개"
-            << true << true;
+            << overLimitNotice() << download
+            << "최대 30개까지 한 번에 다운로드 가능합니다.\n초과 수량을 제외하고 다운로드 합니다." << true << true;
         QTest::newRow("partly stored") << openBookNotice(OpenBookNotice::partlyDownloaded) << download
                                        << "이미 다운로드된 회차를 제외하고\n나머지 회차를 이어서 다운로드합니다.\n"
                                        << true << false;
@@ -401,7 +399,7 @@ private Q_SLOTS:
     }
 
     // As the running client reaches it: the library's registration and its dialogs on the modal
-    // host, the member told how many items the limit leaves out.
+    // host, the member told that the items past the limit are left out.
     void overLimitReachesTheModalHost()
     {
         BatchFixture f({}, false);
@@ -415,7 +413,8 @@ private Q_SLOTS:
         QCOMPARE(f.presenter.textModals.size(), 1);
         const design::TextModalSpec shown = f.presenter.textModals.first();
         QCOMPARE(shown.title, QStringLiteral("다운로드 안내"));
-        QVERIFY2(shown.subtitle.endsWith(QStringLiteral("\n제외되는 항목: 3개")), qPrintable(shown.subtitle));
+        QCOMPARE(shown.subtitle,
+                 QStringLiteral("최대 30개까지 한 번에 다운로드 가능합니다.\n초과 수량을 제외하고 다운로드 합니다."));
         QCOMPARE(shown.type, design::ModalType::primaryTwoButton);
         QVERIFY(f.queue().state().empty());
     }

@@ -1,6 +1,7 @@
 #include "library/files/book_storage.h"
 #include "service/exceptions/book_download_exceptions.h"
 #include "service/http/network_state_notifier.h"
+#include "service/http/network_util.h"
 #include "service/http/retry_policy.h"
 #include "storage/pref_helper.h"
 #include "storage/state/database_state_notifier.h"
@@ -319,7 +320,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("fewestPackageRequests");
         QTest::addColumn<int>("mostPackageRequests");
 
-        const QString fallback = QString::fromUtf8(BookDownloadFailException::kDefaultMessage);
+        const QString fallback = u"책 다운로드가 취소되었습니다."_s;
         const auto package = [](QList<FakeReply> replies) {
             return Script([replies](Fixture &f, ZipFixtures &) { f.scriptPackage(kBookId, replies); });
         };
@@ -529,7 +530,7 @@ private Q_SLOTS:
 
         QVERIFY(acted || way != CancelWay::duringUnzip);
         QVERIFY(outcome->wasCancelled());
-        QCOMPARE(f.overlays.toasts, QStringList{QString::fromUtf8(BookDownloadStateNotifier::kCancelToast)});
+        QCOMPARE(f.overlays.toasts, QStringList{u"사용자가 다운로드를 취소하였습니다."_s});
         f.expectNothingStored();
         QVERIFY(f.viewer.opened.isEmpty());
         QVERIFY(f.crashLog.reports.isEmpty());
@@ -709,7 +710,8 @@ private Q_SLOTS:
         ::chmod(QFile::encodeName(folder).constData(), 0755);
 
         QVERIFY(!result);
-        QCOMPARE(f.host->messages, QStringList{QString::fromUtf8(BookDownloadStateNotifier::kPermissionDeniedMessage)});
+        QCOMPARE(f.host->messages,
+                 QStringList{QStringLiteral("권한이 없습니다. 관리자 권한으로 실행하거나 폴더 권한을 확인해주세요.")});
         QCOMPARE(f.service.requests().size(), 1); // the library only
         QVERIFY(f.viewer.opened.isEmpty());
         QCOMPARE(f.queue().downloadState(), BookDownloadState::done);
@@ -760,6 +762,49 @@ private Q_SLOTS:
             = f.path(QStringLiteral("cover_images/B1.") + BookStorage::getImageExtension(book.contentThumbUrl));
         QTRY_COMPARE_WITH_TIMEOUT(readFile(file), kNoThumbnail, 5000);
         QCOMPARE(f.partFiles(), QStringList());
+    }
+
+    // Every episode of one book fetches the book's cover into one file, without waiting for the
+    // others. Here the two transfers overlap and the first ends last: each keeps to its own part
+    // file, so the file ends as the last whole body to arrive, never a mixture, and no fetch
+    // fails into the no-thumbnail fallback.
+    void coverFetchesOfOneBookKeepApart()
+    {
+        Fixture f;
+        const QByteArray slowBody(8 * 1024, 's');
+        const QByteArray quickBody(32 * 1024, 'q');
+        f.service.on(FakeHost::install, "GET", QStringLiteral("/covers/B1.jpg"),
+                     QList<FakeReply>{FakeReply::stream(slowBody, {true, 512, 20ms}),
+                                      FakeReply::stream(quickBody, {true, 1024, 5ms})});
+        for (const QString &uuid : {QStringLiteral("E1"), QStringLiteral("E2")})
+            f.service.on(FakeHost::install, "GET", QStringLiteral("/covers/%1.png").arg(uuid), image(uuid.toUtf8()));
+
+        f.queue().downloadCoverImage(*makeEpisode(f.install(), FileTypeCode::epub, true, QStringLiteral("E1")));
+        f.queue().downloadCoverImage(*makeEpisode(f.install(), FileTypeCode::epub, true, QStringLiteral("E2")));
+
+        const QString cover = f.path(QStringLiteral("cover_images/B1.jpg"));
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(cover) == slowBody && f.partFiles().isEmpty(), 5000);
+        QCOMPARE(f.service.requests(FakeHost::install, QStringLiteral("/covers/B1.jpg")).size(), 2);
+        QCOMPARE(readFile(f.path(QStringLiteral("cover_images/E2.png"))), QByteArray("E2"));
+        QCOMPARE(f.service.requests(FakeHost::install, kNoThumbnailPath).size(), 0);
+    }
+
+    // The start-up's own configuration from the hosts file: the no-thumbnail picture is the fake
+    // image host's, not the public address.
+    void coverFallbackFollowsTheHostsFile()
+    {
+        Fixture f;
+        const HostsFileOverride hosts(f.service);
+        const QString picturePath = QStringLiteral("/images/common/no_thumbnail.png");
+        f.service.on(FakeHost::install, "GET", picturePath, image("the image host's picture"));
+        MemorySessionPreferences prefs;
+        flavorInitialize(f.container.read<FlavorConfig>(), f.container.read<InternalNetwork>(), &prefs);
+
+        f.queue().downloadCoverImage(BookModel(kBookId));
+
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(f.path(QStringLiteral("cover_images/B1.jpg"))),
+                                  QByteArray("the image host's picture"), 5000);
+        QCOMPARE(f.service.requests(FakeHost::install, picturePath).size(), 1);
     }
 
     // A cover host that never answers does not keep its fetch past the client: the fetch is

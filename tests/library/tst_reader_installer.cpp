@@ -100,8 +100,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("replaced");
         QTest::newRow("complete epub kept") << "epub" << QStringList{"index.html", "lib/ePub.js"} << false;
         QTest::newRow("epub without its script") << "epub" << QStringList{"index.html"} << true;
-        QTest::newRow("webtoon without its script") << "webtoon" << QStringList{"index.html"} << true;
-        QTest::newRow("pdf without its script") << "pspdf" << QStringList{"index.html"} << true;
+        // Only the EPUB reader needs a script beside its index.
+        QTest::newRow("webtoon with only its index kept") << "webtoon" << QStringList{"index.html"} << false;
+        QTest::newRow("pdf with only its index kept") << "pspdf" << QStringList{"index.html"} << false;
         QTest::newRow("story without index") << "story" << QStringList{"app.js"} << true;
         QTest::newRow("complete story kept") << "story" << QStringList{"index.html"} << false;
     }
@@ -203,6 +204,42 @@ private Q_SLOTS:
         QVERIFY(f.readers().isReaderInstalled("epub"));
         QCOMPARE(f.prefs->getEpubZip(), std::optional<QString>(kNewVersion));
         QCOMPARE(f.statuses().isEmpty(), packageRequests == 0);
+    }
+
+    // A listed update stays what the install host gave, whatever files it brings beside its index,
+    // until a later version is listed; only an EPUB reader without lib/ePub.js is incomplete.
+    void listedUpdateWithOnlyAnIndexStays_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("pdf") << "pspdf" << true;
+        QTest::newRow("webtoon") << "webtoon" << true;
+        QTest::newRow("story") << "story" << true;
+        QTest::newRow("epub") << "epub" << false;
+    }
+    void listedUpdateWithOnlyAnIndexStays()
+    {
+        QFETCH(QString, reader);
+        QFETCH(bool, kept);
+        InstallFixture f;
+        QTemporaryDir archives;
+        awaitTask(f.readers().installReaders());
+        const QString package = reader + QStringLiteral(".zip");
+        const QString archive = QDir(archives.path()).filePath(package);
+        writeZip(archive, {{QStringLiteral("index.html"), "update"}});
+        FakeInstallHost host(f.service);
+        host.listReaders(envnames::production, {{reader, package, kNewVersion}});
+        host.servePackage(package, {fixtureZip(archive)});
+
+        awaitTask(f.readers().downloadViewerZip());
+        awaitTask(f.readers().installReaders());
+        awaitTask(f.readers().downloadViewerZip());
+
+        const QString index = f.path(reader + QStringLiteral("_reader/index.html"));
+        QCOMPARE(InstallFixture::readFile(index) == "update", kept);
+        QVERIFY(f.readers().isReaderInstalled(reader));
+        // The version check sees the index and the stored version: the update is fetched once.
+        QCOMPARE(f.requestsTo(FakeInstallHost::packagePath(package)), 1);
     }
 
     void environmentChoosesTheEntry_data()

@@ -1,5 +1,6 @@
 #include "service/http/dio_provider.h"
 #include "service/http/http_client.h"
+#include "service/http/http_download.h"
 #include "support/await_task.h"
 #include "support/http_harness.h"
 
@@ -9,6 +10,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <map>
 
 using namespace tindral;
 using namespace tindral::test;
@@ -44,6 +47,16 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// Every part file of a destination, whichever transfer made it.
+QStringList partFilesOf(const QString &destination)
+{
+    const QFileInfo info(destination);
+    QStringList parts;
+    for (const QString &name : info.dir().entryList({info.fileName() + QStringLiteral(".*part")}, QDir::Files))
+        parts.append(info.dir().filePath(name));
+    return parts;
+}
+
 FakeReply withContentType(FakeReply reply, const QByteArray &type)
 {
     reply.contentType = type;
@@ -68,10 +81,16 @@ public:
         h.prefs.sessionId = QStringLiteral("S-1");
     }
 
-    [[nodiscard]] QString part() const { return destination + QStringLiteral(".part"); }
+    // This download's part file (the one beside the destination), or an empty path when none is there.
+    [[nodiscard]] QString part() const
+    {
+        const QStringList all = parts();
+        return all.isEmpty() ? QString() : all.first();
+    }
+    [[nodiscard]] QStringList parts() const { return partFilesOf(destination); }
     [[nodiscard]] QUrl url() const { return QUrl(h.service.baseUrl(FakeHost::install) + kPath); }
     [[nodiscard]] int sent() const { return int(h.service.requests(FakeHost::install, kPath).size()); }
-    [[nodiscard]] bool leftNothing() const { return !QFile::exists(destination) && !QFile::exists(part()); }
+    [[nodiscard]] bool leftNothing() const { return !QFile::exists(destination) && parts().isEmpty(); }
 
     void serve(const Replies &replies) { h.service.on(FakeHost::install, "GET", kPath, replies); }
 
@@ -311,7 +330,8 @@ private Q_SLOTS:
         QTEST(d.h.delays->waits, "waits");
     }
 
-    // A part file left by an earlier run, longer than the new body, is there in every row.
+    // Part files left by an earlier run (one under the name older versions used), longer than the
+    // new body, are there in every row: never mistaken for this transfer's, and gone once it ends.
     void anExistingFileIsReplacedOnlyOnSuccess_data()
     {
         const QByteArray body = bodyOf(64 * kKiB);
@@ -333,12 +353,68 @@ private Q_SLOTS:
         Download d;
         d.serve(replies);
         writeFile(d.destination, kOldFile);
-        writeFile(d.part(), QByteArray(body.size() * 2, 'j'));
+        writeFile(d.destination + QStringLiteral(".0123456789abcdef0123456789abcdef.part"),
+                  QByteArray(body.size() * 2, 'j'));
+        writeFile(d.destination + QStringLiteral(".part"), QByteArray(body.size() * 2, 'j'));
+        const QString unrelated = d.destination + QStringLiteral(".notes.part");
+        writeFile(unrelated, "not a download's");
 
         const auto failure = d.run();
         QCOMPARE(!failure, succeeds);
         QCOMPARE(readFile(d.destination), succeeds ? body : kOldFile);
-        QVERIFY(!QFile::exists(d.part()));
+        QCOMPARE(d.parts(), QStringList{unrelated});
+    }
+
+    // Two transfers to one destination, steps interleaved as two fetches of one book's cover
+    // can be: each writes, moves and removes only its own part file, so the destination only
+    // ever holds one transfer's whole body. Steps: "<transfer> start", "<transfer> write <text>",
+    // "<transfer> commit <what the destination then holds>", "<transfer> discard", "<transfer> end".
+    void transfersToOneDestinationKeepApart_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("a second starts while the first writes") << QStringList{
+            "A start", "A write first", "B start", "A commit first", "B write second", "B commit second"};
+        QTest::newRow("both write, then commit in turn") << QStringList{
+            "A start", "B start", "A write aaaa", "B write bb", "A commit aaaa", "B write cc", "B commit bbcc"};
+        QTest::newRow("a second gives up while the first writes")
+            << QStringList{"A start", "A write first", "B start", "B discard", "B end", "A write !", "A commit first!"};
+        QTest::newRow("the first gives up after the second committed")
+            << QStringList{"A start", "B start", "B write second", "B commit second", "A write x", "A discard"};
+        QTest::newRow("a retry restarts only its own file")
+            << QStringList{"A start", "B start",       "B write second",  "A write x",
+                           "A start", "A write first", "B commit second", "A commit first"};
+    }
+    void transfersToOneDestinationKeepApart()
+    {
+        QFETCH(QStringList, steps);
+        QTemporaryDir dir;
+        const QString destination = dir.filePath(QStringLiteral("B1.jpg"));
+        QByteArray expected = "<missing>";
+        {
+            std::map<QString, std::unique_ptr<DownloadTarget>> transfers;
+            for (const QString &name : {QStringLiteral("A"), QStringLiteral("B")})
+                transfers[name] = std::make_unique<DownloadTarget>(destination, DownloadProgress());
+            for (const QString &step : std::as_const(steps)) {
+                const QStringList words = step.split(QLatin1Char(' '));
+                DownloadTarget &target = *transfers[words.at(0)];
+                const QString &action = words.at(1);
+                if (action == QLatin1String("start")) {
+                    QVERIFY2(target.restart(-1), qPrintable(target.errorString()));
+                } else if (action == QLatin1String("write")) {
+                    QVERIFY2(target.append(words.at(2).toUtf8()), qPrintable(target.errorString()));
+                } else if (action == QLatin1String("commit")) {
+                    QVERIFY2(target.commit(), qPrintable(step + QStringLiteral(": ") + target.errorString()));
+                    expected = words.at(2).toUtf8();
+                } else if (action == QLatin1String("discard")) {
+                    target.discard();
+                } else {
+                    transfers.erase(words.at(0));
+                }
+                QCOMPARE(readFile(destination), expected);
+            }
+        }
+        QCOMPARE(readFile(destination), expected);
+        QCOMPARE(partFilesOf(destination), QStringList());
     }
 
     // Addresses come from the service; Qt would read local files and resources for them.

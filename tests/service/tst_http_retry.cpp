@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -74,6 +75,8 @@ qsizetype parkedManagers()
     return QCoreApplication::instance()->findChildren<QNetworkAccessManager *>(Qt::FindDirectChildrenOnly).size();
 }
 } // namespace
+
+Q_DECLARE_METATYPE(tindral::test::FakeReply)
 
 class TestHttpRetry : public QObject
 {
@@ -198,6 +201,65 @@ private Q_SLOTS:
         QVERIFY(failure);
         QCOMPARE(failure->causeKind(), HttpErrorCause::format);
         QVERIFY(h.delays->waits.isEmpty());
+    }
+
+    // A reply that is not a download is held in memory: past the body limit it fails as
+    // unreadable, once, without being fetched again. A download's body goes to its file and
+    // knows no such limit. "limit" 0 is the built-in one.
+    void aReplyPastTheBodyLimitFailsAndIsNotRetried_data()
+    {
+        constexpr qint64 kLimit = 256 * 1024;
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<bool>("succeeds");
+        const auto body = [](qint64 size, bool withLength) {
+            return FakeReply::generated(size, 3, {.withLength = withLength, .chunkBytes = 16 * 1024});
+        };
+        QTest::newRow("declared past the limit") << kLimit << body(kLimit + 1, true) << false << false;
+        QTest::newRow("no length, past the limit") << kLimit << body(kLimit + 1, false) << false << false;
+        QTest::newRow("an error reply past the limit")
+            << kLimit << FakeReply::text(QByteArray(kLimit * 2, 'e'), 500) << false << false;
+        QTest::newRow("at the limit") << kLimit << body(kLimit, true) << false << true;
+        QTest::newRow("without end, built-in limit")
+            << qint64(0) << FakeReply::generated(qint64{1} << 40, 3, {.withLength = false, .chunkBytes = 256 * 1024})
+            << false << false;
+        QTest::newRow("a download past the limit") << kLimit << body(kLimit * 4, true) << true << true;
+    }
+    void aReplyPastTheBodyLimitFailsAndIsNotRetried()
+    {
+        QFETCH(qint64, limit);
+        QFETCH(FakeReply, reply);
+        QFETCH(bool, download);
+        QFETCH(bool, succeeds);
+        HttpClientSettings settings{.connectTimeout = HttpHarness::kConnectTimeout,
+                                    .transferTimeout = HttpHarness::kTransferTimeout};
+        if (limit > 0)
+            settings.maxReplyBytes = limit;
+        HttpHarness h(settings);
+        const QString path = QStringLiteral("/v1/large/");
+        h.service.on(FakeHost::apis, "GET", path, reply);
+        HttpRequest request;
+        request.url = QUrl(h.service.baseUrl(FakeHost::apis) + path);
+        QTemporaryDir folder;
+
+        std::optional<HttpRequestError> failure;
+        try {
+            if (download)
+                awaitTask(dioProvider(h.container)->download(request, folder.filePath(QStringLiteral("large")), {}));
+            else
+                awaitTask(dioProvider(h.container)->fetch(request));
+        } catch (const HttpRequestError &error) {
+            failure = error;
+        }
+
+        QCOMPARE(!failure.has_value(), succeeds);
+        if (failure) {
+            QVERIFY2(failure->kind() == HttpErrorKind::unknown, failure->what());
+            QCOMPARE(failure->causeKind(), HttpErrorCause::format);
+        }
+        QVERIFY(h.delays->waits.isEmpty());
+        QCOMPARE(h.service.requests(FakeHost::apis, path).size(), 1);
     }
 
     // A redirect the request's rule refuses is refused again on every try.

@@ -147,6 +147,44 @@ private Q_SLOTS:
         QCOMPARE(config.variable(hostkeys::userActApiHost), hosts.userActApiHost);
     }
 
+    // The picture for a book without a cover comes from the hosts file's image host like every
+    // other host, in every environment, through the one "noThumbnailUrl" setting.
+    void theNoThumbnailPictureFollowsTheImageHost_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: no hosts file
+        QTest::addColumn<QString>("expected");
+        const QString builtIn = QStringLiteral("https://image.pagora.example/images/common/no_thumbnail.png");
+        QTest::newRow("image host in the file")
+            << QJsonDocument(QJsonObject{{QStringLiteral("imageHost"), QStringLiteral("http://127.0.0.1:24007/img/")}})
+                   .toJson()
+            << "http://127.0.0.1:24007/img/images/common/no_thumbnail.png";
+        QTest::newRow("file without it")
+            << QJsonDocument(QJsonObject{{QStringLiteral("apiHost"), QStringLiteral("http://127.0.0.1:1")}}).toJson()
+            << builtIn;
+        QTest::newRow("no file") << QByteArray() << builtIn;
+    }
+    void theNoThumbnailPictureFollowsTheImageHost()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+        std::optional<HostsFileOverride> hosts;
+        if (!content.isEmpty())
+            hosts.emplace(content);
+        QCOMPARE(ServiceHosts::noThumbnailUrl(), expected);
+        QCOMPARE(FlavorConfig().noThumbnailUrl(), expected); // read before start-up writes it
+        for (const char *env : {"production", "stage", "development"}) {
+            MemorySessionPreferences prefs;
+            prefs.env = QLatin1String(env);
+            Container container;
+            FlavorConfig &config = container.read<FlavorConfig>();
+            container.read<InternalNetwork>().setDevCheck(true);
+            flavorInitialize(config, container.read<InternalNetwork>(), &prefs);
+            QCOMPARE(config.name(), QLatin1String(env));
+            QCOMPARE(config.variable(QStringLiteral("noThumbnailUrl")), std::optional<QString>(expected));
+            QCOMPARE(config.noThumbnailUrl(), expected);
+        }
+    }
+
     void aNewContainerHasNoHostsAndNoInternalNetwork()
     {
         Container container;

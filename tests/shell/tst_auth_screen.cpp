@@ -195,7 +195,7 @@ private Q_SLOTS:
                                     + u"/v3/logout/?callback=login&from=tindralpcviewer&uid="_s),
                  qPrintable(address));
         QCOMPARE(overlay.kind(), design::OverlaySlot::Kind::toast);
-        QCOMPARE(overlay.message(), QString::fromUtf8(auth::AuthScreenState::kBrowserToast));
+        QCOMPARE(overlay.message(), u"웹브라우저를 통해\n로그인/회원가입 페이지로 이동합니다"_s);
     }
 
     // Outside the internal network the strip stays empty, even with a toggle registered.

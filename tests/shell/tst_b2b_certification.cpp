@@ -30,7 +30,9 @@
 #include <QTest>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 using namespace std::chrono_literals;
 using namespace tindral;
@@ -110,6 +112,43 @@ struct B2BFixture
     Container container;
     storage::PrefHelper *prefs = nullptr;
     design::OverlaySlot *overlay = nullptr;
+};
+
+// Holds the answers of the second API host until the test gives one, as a slow service would.
+// Whatever is still held when it goes is answered 503, so that the service can stop.
+class HeldReplies
+{
+public:
+    explicit HeldReplies(test::FakeService &service)
+    {
+        service.setFallback(FakeHost::apis, [state = m_state](const test::RecordedRequest &) {
+            std::unique_lock lock(state->mutex);
+            state->given.wait(lock, [&] { return state->reply.has_value(); });
+            return state->reply;
+        });
+    }
+    ~HeldReplies() { answer(FakeReply::empty(503)); }
+    HeldReplies(const HeldReplies &) = delete;
+    HeldReplies &operator=(const HeldReplies &) = delete;
+
+    void answer(const FakeReply &reply)
+    {
+        {
+            const std::lock_guard lock(m_state->mutex);
+            if (!m_state->reply)
+                m_state->reply = reply;
+        }
+        m_state->given.notify_all();
+    }
+
+private:
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable given;
+        std::optional<FakeReply> reply;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 } // namespace
@@ -261,6 +300,68 @@ private Q_SLOTS:
         code.onConfirm();
         QTRY_COMPARE_WITH_TIMEOUT(f.stack, QStringList{u"/main_webview"_s}, 5000);
         QCOMPARE(f.checked().size(), 1);
+    }
+
+    // The member leaves a screen while its request runs (a rail tab, a redirect): the screen's
+    // state goes with it. Whatever the service answers then changes nothing: no push, no pop, no
+    // toast, no dialog, and a failure is still logged without what was typed.
+    void leavingAScreenWhileItsRequestRuns_data()
+    {
+        QTest::addColumn<bool>("codeScreen");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("e-mail screen, S000") << false << 200 << QByteArray(R"({"result_code":"S000"})");
+        QTest::newRow("e-mail screen, E003") << false << 200 << QByteArray(R"({"result_code":"E003"})");
+        QTest::newRow("e-mail screen, failure") << false << 400 << QByteArray("[1]");
+        QTest::newRow("code screen, S000") << true << 200 << QByteArray(R"({"result_code":"S000"})");
+        QTest::newRow("code screen, E007") << true << 200 << QByteArray(R"({"result_code":"E007"})");
+        QTest::newRow("code screen, E008") << true << 200 << QByteArray(R"({"result_code":"E008"})");
+        QTest::newRow("code screen, failure") << true << 400 << QByteArray("[2]");
+    }
+
+    void leavingAScreenWhileItsRequestRuns()
+    {
+        QFETCH(bool, codeScreen);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        B2BFixture f;
+        if (codeScreen)
+            f.stack.append(routes::b2bCertification);
+        // The stack the member moved to: the success must not pop it.
+        f.stack.append(u"/my_shelf/all"_s);
+        const QStringList stackBefore = f.stack;
+        f.dialogs.textAnswers.push_back(design::ModalResult::confirmed);
+        HeldReplies held(f.service);
+        test::ConsoleCapture console;
+
+        std::unique_ptr<QObject> screen;
+        QCoro::Task<void> confirming = [&] {
+            if (!codeScreen) {
+                std::unique_ptr<B2BEmailScreenState> email = f.filledEmailScreen();
+                QCoro::Task<void> task = email->confirm();
+                screen = std::move(email);
+                return task;
+            }
+            auto code = std::make_unique<B2BCertificationScreenState>(f.container);
+            code->setCode(kCode);
+            QCoro::Task<void> task = code->confirm();
+            screen = std::move(code);
+            return task;
+        }();
+        QTRY_COMPARE_WITH_TIMEOUT((codeScreen ? f.checked() : f.sent()).size(), 1, 5000);
+        screen.reset();
+        held.answer(FakeReply::rawJson(body, status));
+        test::awaitTask(std::move(confirming));
+
+        QCOMPARE(f.stack, stackBefore);
+        QCOMPARE(f.dialogs.textModals.size(), 0);
+        QCOMPARE(f.toast(), QString());
+        // Only the request of the screen: no resend either.
+        QCOMPARE(f.sent().size(), codeScreen ? 0 : 1);
+        const QString everything = console.lines().join(u'\n');
+        QCOMPARE(everything.contains(u"error: "_s), status != 200);
+        QVERIFY2(!everything.contains(kId), qPrintable(everything));
+        QVERIFY2(!everything.contains(kCode), qPrintable(everything));
     }
 
     void termsPage()

@@ -27,12 +27,16 @@
 #include "support/session_fakes.h"
 #include "support/test_env.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <variant>
+
+Q_DECLARE_METATYPE(tindral::test::FakeReply)
 
 using namespace std::chrono_literals;
 using namespace tindral;
@@ -136,7 +140,17 @@ struct LinkFixture
     [[nodiscard]] bool toastShown() const
     {
         return overlay->kind() == design::OverlaySlot::Kind::toast
-            && overlay->message() == QString::fromUtf8(links::DeepLinkUtil::kInvalidLoginMessage);
+            && overlay->message() == u"로그인 정보가 올바르지 않습니다. 다시 로그인해주세요."_s;
+    }
+    [[nodiscard]] QList<qsizetype> requestIndices(const QString &path) const
+    {
+        QList<qsizetype> found;
+        const QList<test::RecordedRequest> all = service.requests();
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (all.at(i).path == path)
+                found.append(i);
+        }
+        return found;
     }
     [[nodiscard]] qsizetype requestIndex(const QString &path) const
     {
@@ -328,11 +342,98 @@ private Q_SLOTS:
             const qsizetype refresh = f.requestIndex(QLatin1String(kRefreshPath));
             QVERIFY(refresh >= 0);
             QCOMPARE(f.service.requests().at(refresh).header("session-id").value_or("<none>"), "S-BEFORE-7f3a");
-            if (logout)
-                QVERIFY(f.requestIndex(QLatin1String(kLogoutPath)) < refresh);
+            if (logout) {
+                // The link's session was asked about before the previous member left; the login
+                // then renewed what that check handed out.
+                const QList<qsizetype> refreshes = f.requestIndices(QLatin1String(kRefreshPath));
+                QCOMPARE(refreshes.size(), 2);
+                const qsizetype loggedOut = f.requestIndex(QLatin1String(kLogoutPath));
+                QVERIFY(refreshes.first() < loggedOut);
+                QVERIFY(loggedOut < refreshes.last());
+                QCOMPARE(f.service.requests().at(refreshes.last()).header("session-id").value_or("<none>"),
+                         f.member.sessionAfter->toLatin1());
+            }
         } else {
             QCOMPARE(f.requestIndex(QLatin1String(kRefreshPath)), -1);
         }
+    }
+
+    // Another member's link, as any page can hand one over: the signed-in member leaves only once
+    // the service took the link's session, asked with that session's own id; a refusal, an expiry
+    // answer or no usable answer changes nothing and shows the invalid-login toast.
+    void anotherMembersLinkWaitsForTheService_data()
+    {
+        QTest::addColumn<QList<test::FakeReply>>("check"); // the service's answers to the link's session
+        QTest::addColumn<bool>("taken");
+
+        const auto refresh = [](const QJsonObject &data) {
+            return test::FakeReply::json(QJsonObject{{u"data"_s, data}, {u"host"_s, u"fake"_s}});
+        };
+        const QJsonObject expired{{u"errors"_s, QJsonObject{{u"code"_s, 700}}}};
+        test::FakeReply cut = test::FakeReply::stream("{\"data\": {\"session_id\": \"S-LINK-NEW\"}}", {});
+        cut.streamed->cutAfterBytes = 4;
+
+        QTest::newRow("taken") << QList{refresh({{u"session_id"_s, u"S-LINK-NEW"_s}})} << true;
+        QTest::newRow("no session id") << QList{refresh({})} << false;
+        QTest::newRow("empty session id") << QList{refresh({{u"session_id"_s, u""_s}})} << false;
+        QTest::newRow("session id with a line break")
+            << QList{refresh({{u"session_id"_s, u"S\r\nX-Injected: 1"_s}})} << false;
+        QTest::newRow("expired") << QList{test::FakeReply::json(expired, 401)} << false;
+        QTest::newRow("server error") << QList{test::FakeReply::json(QJsonObject{}, 500)} << false;
+        QTest::newRow("not JSON") << QList{test::FakeReply::text("<html>portal</html>")} << false;
+        QTest::newRow("cut off") << QList{cut} << false;
+    }
+
+    void anotherMembersLinkWaitsForTheService()
+    {
+        QFETCH(QList<test::FakeReply>, check);
+        QFETCH(bool, taken);
+        LinkFixture f;
+        f.signIn(kSignedInMember);
+        // The link's session is answered as scripted; the session the check hands out, as the
+        // member's usual refresh.
+        f.service.setOverride(FakeHost::api, [check](const test::RecordedRequest &request) {
+            if (request.path != QLatin1String(kRefreshPath) || request.header("session-id") != "S-LINK")
+                return std::optional<test::FakeReply>();
+            return std::optional(check.first());
+        });
+        test::ConsoleCapture console;
+
+        test::awaitTask(f.container.read<links::DeepLinkUtil>().handleLink(
+            loginLink(u"tindralpcviewer"_s, encodePayload("x.S-LINK.55555.6.uuid-link"))));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!f.service.requests(FakeHost::api, QLatin1String(kRefreshPath)).isEmpty(), 5000);
+        const QList<test::RecordedRequest> checks = f.service.requests(FakeHost::api, QLatin1String(kRefreshPath));
+        // Sent with the link's session and device, not the member's.
+        QCOMPARE(checks.first().header("session-id").value_or("<none>"), "S-LINK");
+        QCOMPARE(QJsonDocument::fromJson(checks.first().body).object().value(u"uuid"_s).toString(), u"uuid-link"_s);
+        if (taken) {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                f.container.read<LoginState>().value() && f.stored(storage::prefkeys::memberSeq) == kOtherMember, 5000);
+            QVERIFY(f.calls.contains(u"downloads.deleteAll"_s));
+            QVERIFY(f.requestIndex(QLatin1String(kLogoutPath)) >= 0);
+            // The id the check handed out is the one stored, and the login renewed it.
+            const QList<qsizetype> refreshes = f.requestIndices(QLatin1String(kRefreshPath));
+            QCOMPARE(refreshes.size(), 2);
+            QCOMPARE(f.service.requests().at(refreshes.last()).header("session-id").value_or("<none>"), "S-LINK-NEW");
+            QTRY_COMPARE_WITH_TIMEOUT(f.stored(storage::prefkeys::sessionId), *f.member.sessionAfter, 5000);
+            QCOMPARE(f.storedUuid(), u"uuid-link"_s);
+            QVERIFY(!f.toastShown());
+            return;
+        }
+        QCOMPARE(f.calls, QStringList());
+        QCOMPARE(f.requestIndex(QLatin1String(kLogoutPath)), -1);
+        QVERIFY(f.container.read<LoginState>().value());
+        QCOMPARE(f.stored(storage::prefkeys::sessionId), u"S-SIGNED-IN"_s);
+        QCOMPARE(f.stored(storage::prefkeys::memberSeq), kSignedInMember);
+        QCOMPARE(f.stored(storage::prefkeys::librarySeq), u"777"_s);
+        QCOMPARE(f.storedUuid(), u"uuid-signed-in"_s);
+        QVERIFY(f.toastShown());
+        QCOMPARE(f.overlay->kind(), design::OverlaySlot::Kind::toast); // no expiry notice either
+        for (const test::RecordedRequest &request : f.service.requests(FakeHost::api, QLatin1String(kRefreshPath)))
+            QCOMPARE(request.header("session-id").value_or("<none>"), "S-LINK");
+        QVERIFY(!console.contains(u"\n8. login"_s));
+        QVERIFY(!console.contains(u"S-LINK"_s));
     }
 
     // A write that fails part-way leaves the previous login whole: no mix of two members.

@@ -630,7 +630,7 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(f.overlay->kind(), design::OverlayKind::text);
-        QCOMPARE(f.overlay->message(), QString::fromUtf8(LoginStateNotifier::kSessionUpdateFailedMessage));
+        QCOMPARE(f.overlay->message(), QStringLiteral("로그인 세션 업데이트에 실패했습니다."));
         f.clock.advance(1999ms);
         QVERIFY(f.overlay->isShowing());
         f.clock.advance(1ms);

@@ -231,8 +231,8 @@ private Q_SLOTS:
         const QStringList kept = QDir(dir.path()).entryList(keptFilter, QDir::Files);
         QCOMPARE(kept.size(), 1);
         QFile file(dir.filePath(kept.first()));
-        constexpr QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
-            | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        constexpr QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::WriteOther | QFile::ExeOther;
         QCOMPARE(file.permissions() & others, QFile::Permissions()); // it holds the session
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), keptBytes);

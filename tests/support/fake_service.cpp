@@ -1,5 +1,7 @@
 #include "support/fake_service.h"
 
+#include "support/fake_covers.h"
+
 #include "service/http/flavor_config.h"
 #include "service/http/service_hosts.h"
 
@@ -409,6 +411,7 @@ void FakeService::configureFlavor(FlavorConfig &config) const
                          {hostkeys::apisHost, baseUrl(FakeHost::apis)},
                          {hostkeys::webHost, baseUrl(FakeHost::web)},
                          {hostkeys::userActApiHost, baseUrl(FakeHost::userAct)},
+                         {hostkeys::noThumbnailUrl, baseUrl(FakeHost::install) + QLatin1String(kNoThumbnailPath)},
                      });
 }
 
@@ -420,8 +423,9 @@ QByteArray FakeService::hostsJson() const
         {hostkeys::webHost, baseUrl(FakeHost::web)},
         {hostkeys::userActApiHost, baseUrl(FakeHost::userAct)},
         {hostkeys::installHost, baseUrl(FakeHost::install)},
-        // The web pages take their fonts from the web host.
+        // The web pages take their fonts from the web host, the pictures from the install host.
         {hostkeys::fontHost, baseUrl(FakeHost::web)},
+        {hostkeys::imageHost, baseUrl(FakeHost::install)},
     };
     return QJsonDocument(hosts).toJson();
 }

@@ -308,6 +308,64 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(p.f.path(QStringLiteral("books/epub/B1/a.xhtml"))));
     }
 
+    // An episode cancelled once and started again is held twice, a paused copy beside the running
+    // item. A tap on the running row stops that one, whichever the queue holds first. The cancel
+    // rebuilds the rows, the tapped one included, before the queue is done with the id: the id
+    // stays the tapped row's, and the book of the row that moves into its place stays stored.
+    void tapStopsTheRunningCopyOfAnEpisode_data()
+    {
+        QTest::addColumn<QStringList>("queued"); // in the order the items entered the queue
+        QTest::newRow("paused copy first") << QStringList{"paused", "running", "book"};
+        QTest::newRow("paused copy last") << QStringList{"running", "book", "paused"};
+        QTest::newRow("book last") << QStringList{"running", "paused", "book"};
+    }
+    void tapStopsTheRunningCopyOfAnEpisode()
+    {
+        QFETCH(QStringList, queued);
+        Panel p;
+        const auto other = makeBook(p.f.install(), FileTypeCode::epub, QStringLiteral("B3"));
+        p.f.database().saveBook(*other);
+        plant(p.f.path(QStringLiteral("books/epub/B3/a.xhtml")));
+        const auto paused = makeEpisode(p.f.install(), FileTypeCode::epub);
+        const auto running = makeEpisode(p.f.install(), FileTypeCode::epub);
+        running->cancelToken = std::make_shared<CancelToken>();
+        const std::shared_ptr<CancelToken> token = running->cancelToken;
+        for (const QString &item : queued) {
+            if (item == QLatin1String("paused"))
+                p.f.queue().updateState(BookDownloadState::pause, paused, 0.0);
+            else if (item == QLatin1String("running"))
+                p.f.queue().updateState(BookDownloadState::downloading, running, 0.5);
+            else
+                p.f.queue().updateState(BookDownloadState::done, other, 1.0);
+        }
+        QCOMPARE(p.state->model()->rowCount(), 3);
+        // Two rows of one episode: the running one is told apart by its own key.
+        QString runningKey;
+        for (const DownloadPanelModel::Row &row : p.state->model()->rows()) {
+            if (row.item == running)
+                runningKey = row.key;
+        }
+        QVERIFY(!runningKey.isEmpty());
+
+        QCOMPARE(p.state->tap(runningKey), TapAction::cancel);
+
+        QVERIFY(token->isCancelled());
+        QCOMPARE(p.f.queue().downloadState(), BookDownloadState::done);
+        qsizetype pausedCopies = 0;
+        for (const DownloadItem &held : p.f.queue().state()) {
+            if (held->episodeUuid == kEpisodeUuid) {
+                QCOMPARE(held->state, std::optional<BookDownloadState>(BookDownloadState::pause));
+                ++pausedCopies;
+            }
+        }
+        QCOMPARE(pausedCopies, 2);
+        QCOMPARE(p.queued(other), other);
+        awaitTask(p.f.queue().stopDownloads(QString()));
+        QCoreApplication::processEvents();
+        QVERIFY(p.f.database().getBook(QStringLiteral("B3")).has_value());
+        QVERIFY(QFileInfo::exists(p.f.path(QStringLiteral("books/epub/B3/a.xhtml"))));
+    }
+
     // A paused item with nothing else running resumes as a download only: stored, no viewer.
     void tapOnPausedResumesDownloadOnly()
     {

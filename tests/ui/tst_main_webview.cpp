@@ -367,6 +367,29 @@ private Q_SLOTS:
         QCOMPARE(handler.messages.size(), 1);
     }
 
+    // Asked to load the web host, the view names its address at once, while the page it is
+    // leaving still runs until the new one arrives: what that page posts meanwhile is refused.
+    void postsOfThePageBeingLeftForTheWebHostAreRefused()
+    {
+        WebViewFixture f;
+        QVERIFY(f.start());
+        RecordingMessageHandler handler;
+        f.controller->attachHandler(&handler);
+        QVERIFY(f.open(f.otherOrigin(QStringLiteral("/other")), QStringLiteral("/other")));
+        // The web host's page does not come until the test ends.
+        f.service.on(FakeHost::web, "GET", QStringLiteral("/v3/feed"), FakeReply::stalled());
+        const QUrl feed(f.web(QStringLiteral("/v3/feed")));
+        f.controller->view()->setProperty("url", feed);
+        QTRY_COMPARE_WITH_TIMEOUT(f.controller->currentUrl(), feed, kTimeoutMs);
+
+        runInPage(f, QStringLiteral("pagora.post('logout', {id: 'foreign'})"));
+        const auto refusals = [&f] { return f.console.lines().filter(QStringLiteral("message refused")).size(); };
+        QTRY_VERIFY_WITH_TIMEOUT(!handler.messages.isEmpty() || refusals() > 0, kTimeoutMs);
+        QCOMPARE(functionsOf(handler), QStringList());
+        QCOMPARE(refusals(), 1);
+        QVERIFY(!f.console.contains(QStringLiteral("foreign")));
+    }
+
     void pageCallsAreDroppedOnceThePageLeftTheWebHost()
     {
         WebViewFixture f;

@@ -155,7 +155,8 @@ private Q_SLOTS:
             QCOMPARE(*result, expected.toBool());
     }
 
-    // The spinner of the flow that opened the device prompt goes as the dialog is built.
+    // The spinner of the flow that opened the device prompt goes as the dialog is built, and
+    // again at each theme change while it is open, which rebuilds it.
     void deviceRegisterRemovesTheSpinner()
     {
         PromptDialogFixture f;
@@ -165,6 +166,12 @@ private Q_SLOTS:
         auto answer = f.r.host().showModal(deviceRegisterModalSpec());
         QTRY_VERIFY_WITH_TIMEOUT(f.r.find(QStringLiteral("deviceRegisterModal")), 10000);
         QCOMPARE(f.overlay().kind(), OverlaySlot::Kind::none);
+        for (const bool dark : {true, false}) {
+            awaitTask(f.overlay().showLoadingOverlay());
+            QCOMPARE(f.overlay().kind(), OverlaySlot::Kind::loading);
+            f.r.setDark(dark);
+            QTRY_COMPARE_WITH_TIMEOUT(f.overlay().kind(), OverlaySlot::Kind::none, 5000);
+        }
         f.r.click(QStringLiteral("cancelButton"));
         QVERIFY(f.r.closesAll());
         QVERIFY(!QCoro::waitFor(std::move(answer)).isValid());

@@ -46,8 +46,8 @@ Q_DECLARE_METATYPE(tindral::GnbTab)
 namespace {
 
 constexpr int kPageTimeoutMs = 10000;
-const QString kOfflineTitle = QString::fromUtf8(Rail::kOfflineTitle);
-const QString kMaintenanceTitle = QString::fromUtf8(Rail::kMaintenanceTitle);
+const QString kOfflineTitle = u"오프라인 모드"_s;
+const QString kMaintenanceTitle = u"서비스 점검 중입니다."_s;
 
 // The last-read book's opener: records each call, holds it until released, or throws.
 class ScriptedOpener final
@@ -307,7 +307,7 @@ private Q_SLOTS:
         if (refused) {
             const design::TextModalSpec &dialog = f.client.presenter.textModals.last();
             QCOMPARE(dialog.title, kOfflineTitle);
-            QCOMPARE(dialog.subtitle, QString::fromUtf8(Rail::kOfflineTapMessage));
+            QCOMPARE(dialog.subtitle, u"오프라인 모드에서는 사용할 수 없습니다."_s);
             QCOMPARE(dialog.type, design::ModalType::primaryOneButton);
             QCOMPARE(dialog.confirmButtonTitle, std::optional<QString>(u"확인"_s));
             QCOMPARE(f.client.tab().tab(), GnbTab::feed);
@@ -353,12 +353,14 @@ private Q_SLOTS:
         for (const design::TextModalSpec &dialog : std::as_const(f.client.presenter.textModals)) {
             if (dialog.title == kOfflineTitle) {
                 ++shown;
-                QCOMPARE(dialog.subtitle, QString::fromUtf8(Rail::kOfflineNoticeMessage));
+                QCOMPARE(dialog.subtitle,
+                         u"인터넷 연결이 없어 오프라인 모드로 전환됩니다.\n[다운로드]한 도서는 읽을 수 있습니다."_s);
                 QVERIFY(!dialog.barrierDismissible);
                 QCOMPARE(dialog.tag, QString::fromLatin1(Rail::kOfflineNoticeTag));
             } else {
                 QCOMPARE(dialog.title, kMaintenanceTitle);
-                QCOMPARE(dialog.subtitle, QString::fromUtf8(Rail::kMaintenanceMessage));
+                QCOMPARE(dialog.subtitle,
+                         u"안정적인 서비스를 위해\n서비스를 점검하는 중입니다.\n잠시 후 다시 이용해주세요."_s);
                 QVERIFY(dialog.tag.isEmpty());
             }
         }

@@ -576,7 +576,6 @@ private Q_SLOTS:
     {
         QTest::addColumn<std::optional<QString>>("shortLink");
         QTest::newRow("short link") << std::optional<QString>(u"https://share.example/s/AbCd"_s);
-        QTest::newRow("reply without one") << std::optional<QString>();
     }
     void shareLink()
     {
@@ -603,35 +602,44 @@ private Q_SLOTS:
                      + u"&apn="_s + settings.androidAppId + u"&afl="_s + settings.androidStoreUrl
                      + u"%26menu_id%3Dviewer&ius="_s + settings.iosScheme + u"&ifl="_s + settings.iosStoreUrl
                      + u"&ibi="_s + settings.iosBundleId + u"&ofl="_s + shelfAddress + u"&efr=1"_s);
-        QCOMPARE(QGuiApplication::clipboard()->text(), shortLink.value_or(QString()));
+        QCOMPARE(QGuiApplication::clipboard()->text(), *shortLink);
         QCOMPARE(s.overlay().kind(), design::OverlaySlot::Kind::toast);
         QCOMPARE(s.overlay().message(), u"URL 이 복사되었습니다"_s);
     }
 
-    // A failed request, or no key to send, ends the share: nothing copied, no toast, and the key
-    // never reaches the logged address.
+    // A failed request, no key to send, or a reply without a link ends the share: nothing copied
+    // (the member's clipboard keeps what it had), no toast, a line in the log, and the key never
+    // reaches the logged address.
     void shareLinkFailure_data()
     {
         QTest::addColumn<bool>("withKey");
         QTest::addColumn<int>("status");
-        QTest::newRow("server error") << true << 500;
-        QTest::newRow("refused") << true << 403;
-        QTest::newRow("no key") << false << 200;
+        QTest::addColumn<std::optional<QString>>("shortLink");
+        const std::optional<QString> link(u"https://share.example/s/AbCd"_s);
+        QTest::newRow("server error") << true << 500 << link;
+        QTest::newRow("refused") << true << 403 << link;
+        QTest::newRow("no key") << false << 200 << link;
+        QTest::newRow("reply without a link") << true << 200 << std::optional<QString>();
+        QTest::newRow("reply with an empty link") << true << 200 << std::optional<QString>(u""_s);
     }
     void shareLinkFailure()
     {
         QFETCH(bool, withKey);
         QFETCH(int, status);
+        QFETCH(std::optional<QString>, shortLink);
         Scene s(withKey);
         s.loadHeader();
         FakeShelf shelf;
         shelf.shortLinkStatus = status;
+        shelf.shortLink = shortLink;
         answerShelf(s.service, shelf);
         QVERIFY(s.show());
         QGuiApplication::clipboard()->setText(u"before"_s);
+        ConsoleCapture console;
         awaitTask(s.state()->shareShelf());
         QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_s);
         QVERIFY(!s.overlay().isShowing());
+        QVERIFY(console.contains(u"Shelf share link failed"_s));
         QCOMPARE(s.service.requests(kShortLinkHost, QLatin1String(kShortLinksPath)).isEmpty(), !withKey);
         QVERIFY(!redactedUrl(QUrl(s.service.baseUrl(kShortLinkHost) + u"/v1/shortLinks?key="_s + kKey)).contains(kKey));
     }

@@ -111,13 +111,22 @@ public:
     }
     [[nodiscard]] int port(viewer::PortKey key) const { return notifier->port(key); }
 
+    // A body that is not empty goes with any method; without one, POST and PUT send their own.
     httplib::Result request(int port, const std::string &method, const std::string &target,
-                            const httplib::Headers &headers = {}) const
+                            const httplib::Headers &headers = {}, const std::string &body = {}) const
     {
         httplib::Client client("127.0.0.1", port);
         client.set_url_encode(false);
         client.set_connection_timeout(2);
         client.set_read_timeout(5);
+        if (!body.empty()) {
+            httplib::Request request;
+            request.method = method;
+            request.path = target;
+            request.headers = headers;
+            request.body = body;
+            return client.send(request);
+        }
         if (method == "HEAD")
             return client.Head(target.c_str(), headers);
         if (method == "OPTIONS")

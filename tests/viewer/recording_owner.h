@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <stdexcept>
 
 namespace tindral::test {
 
@@ -46,6 +47,8 @@ public:
     QCoro::Task<bool> openBookBySeq(QString seq, OpenBookOptions) override
     {
         calls.append(QStringLiteral("openBookBySeq ") + seq);
+        if (openFails)
+            throw std::runtime_error("the open flow failed");
         co_return opensBooks;
     }
     QCoro::Task<void> showReviewPopup() override { co_return; }
@@ -55,6 +58,7 @@ public:
     EpisodeStatusModel status;
     bool downloads = true;
     bool opensBooks = true;
+    bool openFails = false; // the book's open flow throws
     QList<double> progress{0.1, 0.45, 0.999};
     std::function<void(const QString &uuid)> writeFiles;
     QStringList calls;

@@ -1,4 +1,5 @@
 #include "local_server_fixture.h"
+#include "raw_connection.h"
 
 #include <QRegularExpression>
 
@@ -124,6 +125,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("target");
         QTest::addColumn<HeaderList>("requestHeaders");
+        QTest::addColumn<QByteArray>("requestBody"); // empty: none, or the client's own for POST and PUT
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<HeaderList>("headers");
@@ -144,110 +146,148 @@ private Q_SLOTS:
             {"Access-Control-Allow-Methods", "DELETE,GET,OPTIONS,PATCH,POST,PUT"},
             {"Access-Control-Max-Age", "86400"}};
         const HeaderList viewerOrigin{{"Origin", "{local}"}};
+        const HeaderList closes{{"Connection", "close"}, {"Keep-Alive", kAbsent}};
 
-        QTest::newRow("user info update") << "GET"
-                                          << "/userInfoUpdate" << HeaderList{} << 200 << QByteArray("done") << text;
+        QTest::newRow("user info update")
+            << "GET"
+            << "/userInfoUpdate" << HeaderList{} << QByteArray() << 200 << QByteArray("done") << text;
         QTest::newRow("user info update with a query is a book file")
             << "GET"
-            << "/userInfoUpdate?x=1" << HeaderList{} << 400 << kNoFile << text;
+            << "/userInfoUpdate?x=1" << HeaderList{} << QByteArray() << 400 << kNoFile << text;
         QTest::newRow("fixed route under localhost is a book file")
             << "GET"
-            << "/userInfoUpdate" << HeaderList{{"Host", "localhost:{port}"}} << 400 << kNoFile << text;
+            << "/userInfoUpdate" << HeaderList{{"Host", "localhost:{port}"}} << QByteArray() << 400 << kNoFile << text;
         QTest::newRow("epub script") << "GET"
-                                     << "/initialize_epub" << HeaderList{} << 200 << QByteArray("EPUBJS") << untyped;
+                                     << "/initialize_epub" << HeaderList{} << QByteArray() << 200
+                                     << QByteArray("EPUBJS") << untyped;
         QTest::newRow("comic script") << "GET"
-                                      << "/initialize_comic" << HeaderList{} << 200 << QByteArray("COMICJS") << untyped;
+                                      << "/initialize_comic" << HeaderList{} << QByteArray() << 200
+                                      << QByteArray("COMICJS") << untyped;
         QTest::newRow("pspdf script") << "GET"
-                                      << "/initialize_pspdf" << HeaderList{} << 200 << QByteArray("PSPDFJS") << untyped;
+                                      << "/initialize_pspdf" << HeaderList{} << QByteArray() << 200
+                                      << QByteArray("PSPDFJS") << untyped;
         QTest::newRow("pdf script") << "GET"
-                                    << "/initialize_pdf" << HeaderList{} << 200 << QByteArray("PSPDFJS") << untyped;
+                                    << "/initialize_pdf" << HeaderList{} << QByteArray() << 200 << QByteArray("PSPDFJS")
+                                    << untyped;
         QTest::newRow("book file") << "GET"
-                                   << "/OEBPS/a.xhtml" << HeaderList{} << 200 << QByteArray("<html>a</html>")
+                                   << "/OEBPS/a.xhtml" << HeaderList{} << QByteArray() << 200
+                                   << QByteArray("<html>a</html>")
                                    << fileHeaders + HeaderList{{"Content-Type", "application/xhtml+xml"}};
         QTest::newRow("book file of an unknown type")
             << "GET"
-            << "/OEBPS/blob.zzq" << HeaderList{} << 200 << QByteArray("BLOB") << untyped;
+            << "/OEBPS/blob.zzq" << HeaderList{} << QByteArray() << 200 << QByteArray("BLOB") << untyped;
         QTest::newRow("book file without an extension")
             << "GET"
-            << "/OEBPS/NOTICE" << HeaderList{} << 200 << QByteArray("NOTICE") << untyped;
+            << "/OEBPS/NOTICE" << HeaderList{} << QByteArray() << 200 << QByteArray("NOTICE") << untyped;
         QTest::newRow("book file under its id")
             << "GET"
-            << "/B/OEBPS/a.xhtml" << HeaderList{} << 200 << QByteArray("<html>a</html>") << fileHeaders;
-        QTest::newRow("escaped book file name")
+            << "/B/OEBPS/a.xhtml" << HeaderList{} << QByteArray() << 200 << QByteArray("<html>a</html>") << fileHeaders;
+        QTest::newRow("escaped book file name") << "GET"
+                                                << "/OEBPS/b%20c.xhtml" << HeaderList{} << QByteArray() << 200
+                                                << QByteArray("<html>bc</html>") << fileHeaders;
+        QTest::newRow("missing book file")
             << "GET"
-            << "/OEBPS/b%20c.xhtml" << HeaderList{} << 200 << QByteArray("<html>bc</html>") << fileHeaders;
-        QTest::newRow("head of a book file") << "HEAD"
-                                             << "/OEBPS/a.xhtml" << HeaderList{} << 200 << QByteArray()
-                                             << fileHeaders + HeaderList{{"Content-Length", "14"}};
-        QTest::newRow("missing book file") << "GET"
-                                           << "/OEBPS/none.xhtml" << HeaderList{} << 400 << kNoFile << text;
+            << "/OEBPS/none.xhtml" << HeaderList{} << QByteArray() << 400 << kNoFile << text;
         QTest::newRow("folder is no file") << "GET"
-                                           << "/OEBPS" << HeaderList{} << 400 << kNoFile << text;
-        QTest::newRow("malformed escape") << "GET"
-                                          << "/OEBPS/%zz.xhtml" << HeaderList{} << 400 << kServerError << text;
+                                           << "/OEBPS" << HeaderList{} << QByteArray() << 400 << kNoFile << text;
+        QTest::newRow("malformed escape")
+            << "GET"
+            << "/OEBPS/%zz.xhtml" << HeaderList{} << QByteArray() << 400 << kServerError << text;
+        // Nothing here reads a request body: what the GET route and the preflight do not serve is
+        // refused before its body is read, and a connection that brought a body ends with the reply.
         QTest::newRow("post") << "POST"
-                              << "/userInfoUpdate" << HeaderList{} << 404 << QByteArray("Route not found") << text;
+                              << "/userInfoUpdate" << HeaderList{} << QByteArray() << 404
+                              << QByteArray("Route not found") << text + closes;
+        QTest::newRow("post of a form from a viewer origin")
+            << "POST"
+            << "/userInfoUpdate"
+            << HeaderList{{"Origin", "{local}"}, {"Content-Type", "multipart/form-data; boundary=b"}}
+            << QByteArray("--b\r\nContent-Disposition: form-data; name=\"f\"\r\n\r\nv\r\n--b--\r\n") << 404
+            << QByteArray("Route not found") << text + closes + HeaderList{{"Access-Control-Allow-Origin", "{local}"}};
         QTest::newRow("put") << "PUT"
-                             << "/OEBPS/a.xhtml" << HeaderList{} << 404 << QByteArray("Route not found") << text;
+                             << "/OEBPS/a.xhtml" << HeaderList{} << QByteArray() << 404 << QByteArray("Route not found")
+                             << text + closes;
+        QTest::newRow("patch with a body") << "PATCH"
+                                           << "/OEBPS/a.xhtml" << HeaderList{} << QByteArray("{\"a\": 1}") << 404
+                                           << QByteArray("Route not found") << text + closes;
         QTest::newRow("delete") << "DELETE"
-                                << "/OEBPS/a.xhtml" << HeaderList{} << 404 << QByteArray("Route not found") << text;
-        QTest::newRow("options without origin") << "OPTIONS"
-                                                << "/x" << HeaderList{} << 404 << QByteArray("Route not found") << text;
+                                << "/OEBPS/a.xhtml" << HeaderList{} << QByteArray() << 404
+                                << QByteArray("Route not found") << text + closes;
+        QTest::newRow("delete with a body") << "DELETE"
+                                            << "/OEBPS/a.xhtml" << HeaderList{} << QByteArray("x") << 404
+                                            << QByteArray("Route not found") << text + closes;
+        QTest::newRow("head is no route here")
+            << "HEAD"
+            << "/OEBPS/a.xhtml" << HeaderList{} << QByteArray() << 404 << QByteArray() << closes;
+        QTest::newRow("options without origin")
+            << "OPTIONS"
+            << "/x" << HeaderList{} << QByteArray() << 404 << QByteArray("Route not found") << text + closes;
+        QTest::newRow("options without origin, with a body")
+            << "OPTIONS"
+            << "/x" << HeaderList{} << QByteArray("x") << 404 << QByteArray("Route not found") << text + closes;
+        QTest::newRow("book file asked with a body") << "GET"
+                                                     << "/OEBPS/a.xhtml" << HeaderList{} << QByteArray("x") << 200
+                                                     << QByteArray("<html>a</html>") << fileHeaders + closes;
+        QTest::newRow("preflight with a body")
+            << "OPTIONS"
+            << "/x" << viewerOrigin << QByteArray("x") << 200 << QByteArray()
+            << cors + closes + HeaderList{{"Access-Control-Allow-Origin", "{local}"}};
         QTest::newRow("preflight from a viewer origin")
             << "OPTIONS"
-            << "/x" << viewerOrigin << 200 << QByteArray()
+            << "/x" << viewerOrigin << QByteArray() << 200 << QByteArray()
             << cors + HeaderList{{"Access-Control-Allow-Origin", "{local}"}};
         QTest::newRow("preflight from a reader origin")
             << "OPTIONS"
-            << "/x" << HeaderList{{"Origin", "{docent}"}} << 200 << QByteArray()
+            << "/x" << HeaderList{{"Origin", "{docent}"}} << QByteArray() << 200 << QByteArray()
             << cors + HeaderList{{"Access-Control-Allow-Origin", "{docent}"}};
         QTest::newRow("preflight from another host")
             << "OPTIONS"
-            << "/x" << HeaderList{{"Origin", "http://evil.example"}} << 200 << QByteArray()
+            << "/x" << HeaderList{{"Origin", "http://evil.example"}} << QByteArray() << 200 << QByteArray()
             << cors + HeaderList{{"Access-Control-Allow-Origin", kAbsent}};
         QTest::newRow("preflight from another loopback port")
             << "OPTIONS"
-            << "/x" << HeaderList{{"Origin", "http://127.0.0.1:1"}} << 200 << QByteArray()
+            << "/x" << HeaderList{{"Origin", "http://127.0.0.1:1"}} << QByteArray() << 200 << QByteArray()
             << HeaderList{{"Access-Control-Allow-Origin", kAbsent}};
         QTest::newRow("book file for a viewer origin")
             << "GET"
-            << "/OEBPS/a.xhtml" << viewerOrigin << 200 << QByteArray("<html>a</html>")
+            << "/OEBPS/a.xhtml" << viewerOrigin << QByteArray() << 200 << QByteArray("<html>a</html>")
             << cors
                 + HeaderList{{"Access-Control-Allow-Origin", "{local}"},
                              {"X-Frame-Options", "ALLOW-FROM http://127.0.0.1"}};
-        QTest::newRow("error for a viewer origin") << "GET"
-                                                   << "/OEBPS/none.xhtml" << viewerOrigin << 400 << kNoFile
-                                                   << cors + HeaderList{{"Access-Control-Allow-Origin", "{local}"}};
+        QTest::newRow("error for a viewer origin")
+            << "GET"
+            << "/OEBPS/none.xhtml" << viewerOrigin << QByteArray() << 400 << kNoFile
+            << cors + HeaderList{{"Access-Control-Allow-Origin", "{local}"}};
         QTest::newRow("font") << "GET"
-                              << "/fonts?path={font:fonts/Reading.ttf}" << HeaderList{} << 200 << QByteArray("FONTDATA")
-                              << untyped;
+                              << "/fonts?path={font:fonts/Reading.ttf}" << HeaderList{} << QByteArray() << 200
+                              << QByteArray("FONTDATA") << untyped;
         QTest::newRow("open type font") << "GET"
-                                        << "/fonts?path={font:fonts/Sub/Font.otf}" << HeaderList{} << 200
-                                        << QByteArray("OTFDATA") << untyped;
+                                        << "/fonts?path={font:fonts/Sub/Font.otf}" << HeaderList{} << QByteArray()
+                                        << 200 << QByteArray("OTFDATA") << untyped;
         QTest::newRow("font through dot segments") << "GET"
                                                    << "/fonts?path={font:fonts/Sub/../Reading.ttf}" << HeaderList{}
-                                                   << 200 << QByteArray("FONTDATA") << untyped;
+                                                   << QByteArray() << 200 << QByteArray("FONTDATA") << untyped;
         QTest::newRow("font outside the font folders")
             << "GET"
-            << "/fonts?path={font:outside/secret.ttf}" << HeaderList{} << 400 << kServerError << text;
-        QTest::newRow("font climbing out")
-            << "GET"
-            << "/fonts?path={font:fonts/../outside/secret.ttf}" << HeaderList{} << 400 << kServerError << text;
+            << "/fonts?path={font:outside/secret.ttf}" << HeaderList{} << QByteArray() << 400 << kServerError << text;
+        QTest::newRow("font climbing out") << "GET"
+                                           << "/fonts?path={font:fonts/../outside/secret.ttf}" << HeaderList{}
+                                           << QByteArray() << 400 << kServerError << text;
         QTest::newRow("font linked out") << "GET"
-                                         << "/fonts?path={font:fonts/link.ttf}" << HeaderList{} << 400 << kServerError
-                                         << text;
+                                         << "/fonts?path={font:fonts/link.ttf}" << HeaderList{} << QByteArray() << 400
+                                         << kServerError << text;
         QTest::newRow("font of another kind")
             << "GET"
-            << "/fonts?path={font:fonts/readme.txt}" << HeaderList{} << 400 << kServerError << text;
+            << "/fonts?path={font:fonts/readme.txt}" << HeaderList{} << QByteArray() << 400 << kServerError << text;
         QTest::newRow("missing font") << "GET"
-                                      << "/fonts?path={font:fonts/none.ttf}" << HeaderList{} << 400 << kServerError
-                                      << text;
+                                      << "/fonts?path={font:fonts/none.ttf}" << HeaderList{} << QByteArray() << 400
+                                      << kServerError << text;
         QTest::newRow("font without its parameter")
             << "GET"
-            << "/fonts?pathname=x" << HeaderList{} << 400 << kServerError << text;
+            << "/fonts?pathname=x" << HeaderList{} << QByteArray() << 400 << kServerError << text;
         QTest::newRow("undecodable font path")
             << "GET"
-            << "/fonts?path=*not*base64*" << HeaderList{} << 400 << kServerError << text;
+            << "/fonts?path=*not*base64*" << HeaderList{} << QByteArray() << 400 << kServerError << text;
     }
 
     void apiRoutes()
@@ -255,12 +295,14 @@ private Q_SLOTS:
         QFETCH(QString, method);
         QFETCH(QString, target);
         QFETCH(HeaderList, requestHeaders);
+        QFETCH(QByteArray, requestBody);
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(HeaderList, headers);
 
-        const httplib::Result result = m_server->request(m_server->port(PortKey::local), method.toStdString(),
-                                                         expand(target), expandHeaders(requestHeaders));
+        const httplib::Result result
+            = m_server->request(m_server->port(PortKey::local), method.toStdString(), expand(target),
+                                expandHeaders(requestHeaders), requestBody.toStdString());
         QVERIFY(result);
         QCOMPARE(result->status, status);
         QCOMPARE(QByteArray::fromStdString(result->body), body);
@@ -333,6 +375,9 @@ private Q_SLOTS:
         QTest::newRow("small file whole") << "/audio/small.mp3"
                                           << "bytes=0-99999999" << 206 << 0LL << 999LL << "bytes 0-999/1000";
         QTest::newRow("start beyond the end") << large << "bytes=12000000-" << 400 << -1LL << 0LL << kAbsent;
+        // The start is checked against the file before the span is added to it (no overflow).
+        QTest::newRow("start near the integer limit")
+            << large << "bytes=9223372036854775800-" << 400 << -1LL << 0LL << kAbsent;
         QTest::newRow("reversed") << large << "bytes=500-100" << 400 << -1LL << 0LL << kAbsent;
         QTest::newRow("empty file") << "/audio/empty.mp3"
                                     << "bytes=0-" << 400 << -2LL << 0LL << kAbsent;
@@ -469,6 +514,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("target");
         QTest::addColumn<HeaderList>("requestHeaders");
+        QTest::addColumn<QByteArray>("requestBody"); // empty: none, or the client's own for POST and PUT
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<HeaderList>("headers");
@@ -480,56 +526,74 @@ private Q_SLOTS:
         const HeaderList policy{{"Content-Security-Policy", "frame-ancestors {docent};"}};
         const HeaderList html{{"Content-Type", "text/html"}};
         const HeaderList viewerOrigin{{"Origin", "{local}"}};
+        const HeaderList closes{{"Connection", "close"}, {"Keep-Alive", kAbsent}};
 
         QTest::newRow("epub index") << int(PortKey::reader) << "GET"
-                                    << "/" << HeaderList{} << 200 << QByteArray("<html>epub_reader</html>")
+                                    << "/" << HeaderList{} << QByteArray() << 200
+                                    << QByteArray("<html>epub_reader</html>")
                                     << html + cors + policy + HeaderList{{"Access-Control-Allow-Origin", kAbsent}};
         QTest::newRow("epub launch address") << int(PortKey::reader) << "GET"
-                                             << "/?bookSeq=B&memSeq=1&type=BOOK" << HeaderList{} << 200
+                                             << "/?bookSeq=B&memSeq=1&type=BOOK" << HeaderList{} << QByteArray() << 200
                                              << QByteArray("<html>epub_reader</html>") << html;
         QTest::newRow("epub with a viewer origin")
             << int(PortKey::reader) << "GET"
-            << "/index.html" << viewerOrigin << 200 << QByteArray("<html>epub_reader</html>")
+            << "/index.html" << viewerOrigin << QByteArray() << 200 << QByteArray("<html>epub_reader</html>")
             << cors + policy + HeaderList{{"Access-Control-Allow-Origin", "{local}"}};
-        QTest::newRow("epub preflight without origin") << int(PortKey::reader) << "OPTIONS"
-                                                       << "/x" << HeaderList{} << 200 << QByteArray() << cors + policy;
-        QTest::newRow("epub folder redirect")
-            << int(PortKey::reader) << "GET"
-            << "/sub?x=1" << HeaderList{} << 301 << QByteArray() << HeaderList{{"Location", "/sub/?x=1"}};
+        QTest::newRow("epub preflight without origin")
+            << int(PortKey::reader) << "OPTIONS"
+            << "/x" << HeaderList{} << QByteArray() << 200 << QByteArray() << cors + policy;
+        QTest::newRow("epub folder redirect") << int(PortKey::reader) << "GET"
+                                              << "/sub?x=1" << HeaderList{} << QByteArray() << 301 << QByteArray()
+                                              << HeaderList{{"Location", "/sub/?x=1"}};
         QTest::newRow("epub sub folder") << int(PortKey::reader) << "GET"
-                                         << "/sub/" << HeaderList{} << 200 << QByteArray("<html>sub</html>") << html;
+                                         << "/sub/" << HeaderList{} << QByteArray() << 200
+                                         << QByteArray("<html>sub</html>") << html;
         QTest::newRow("epub missing") << int(PortKey::reader) << "GET"
-                                      << "/none.js" << HeaderList{} << 404 << QByteArray("Not Found") << cors + policy;
+                                      << "/none.js" << HeaderList{} << QByteArray() << 404 << QByteArray("Not Found")
+                                      << cors + policy;
         QTest::newRow("epub post") << int(PortKey::reader) << "POST"
-                                   << "/index.html" << HeaderList{} << 404 << QByteArray("Not Found") << cors;
+                                   << "/index.html" << HeaderList{} << QByteArray() << 404 << QByteArray("Not Found")
+                                   << cors + closes;
+        QTest::newRow("epub head") << int(PortKey::reader) << "HEAD"
+                                   << "/index.html" << HeaderList{} << QByteArray() << 200 << QByteArray()
+                                   << html + HeaderList{{"Content-Length", "24"}};
+        QTest::newRow("epub file asked with a body") << int(PortKey::reader) << "GET"
+                                                     << "/index.html" << HeaderList{} << QByteArray("x") << 200
+                                                     << QByteArray("<html>epub_reader</html>") << html + closes;
+        QTest::newRow("webtoon preflight with a body")
+            << int(PortKey::webtoon) << "OPTIONS"
+            << "/x" << viewerOrigin << QByteArray("x") << 200 << QByteArray()
+            << cors + policy + closes + HeaderList{{"Access-Control-Allow-Origin", "{local}"}};
         QTest::newRow("story index") << int(PortKey::story) << "GET"
-                                     << "/" << HeaderList{} << 200 << QByteArray("<html>story_reader</html>")
-                                     << cors + policy;
+                                     << "/" << HeaderList{} << QByteArray() << 200
+                                     << QByteArray("<html>story_reader</html>") << cors + policy;
         QTest::newRow("webtoon index") << int(PortKey::webtoon) << "GET"
-                                       << "/" << HeaderList{} << 200 << QByteArray("<html>webtoon_reader</html>")
-                                       << cors + policy;
+                                       << "/" << HeaderList{} << QByteArray() << 200
+                                       << QByteArray("<html>webtoon_reader</html>") << cors + policy;
         QTest::newRow("pdf index") << int(PortKey::pdf) << "GET"
-                                   << "/" << HeaderList{} << 200 << QByteArray("<html>pspdf_reader</html>")
-                                   << html + noCors;
-        QTest::newRow("epub file of an unknown type") << int(PortKey::reader) << "GET"
-                                                      << "/blob.zzq" << HeaderList{} << 200 << QByteArray("BLOB")
-                                                      << HeaderList{{"Content-Type", "application/octet-stream"}};
+                                   << "/" << HeaderList{} << QByteArray() << 200
+                                   << QByteArray("<html>pspdf_reader</html>") << html + noCors;
+        QTest::newRow("epub file of an unknown type")
+            << int(PortKey::reader) << "GET"
+            << "/blob.zzq" << HeaderList{} << QByteArray() << 200 << QByteArray("BLOB")
+            << HeaderList{{"Content-Type", "application/octet-stream"}};
         QTest::newRow("pdf script") << int(PortKey::pdf) << "GET"
-                                    << "/lib/PSPDF.es.js" << HeaderList{} << 200 << QByteArray("PSPDFJS") << noCors;
+                                    << "/lib/PSPDF.es.js" << HeaderList{} << QByteArray() << 200
+                                    << QByteArray("PSPDFJS") << noCors;
         QTest::newRow("pdf with a viewer origin")
             << int(PortKey::pdf) << "GET"
-            << "/" << viewerOrigin << 200 << QByteArray("<html>pspdf_reader</html>")
+            << "/" << viewerOrigin << QByteArray() << 200 << QByteArray("<html>pspdf_reader</html>")
             << cors + HeaderList{{"Access-Control-Allow-Origin", "{local}"}, {"Content-Security-Policy", kAbsent}};
         QTest::newRow("pdf preflight without origin")
             << int(PortKey::pdf) << "OPTIONS"
-            << "/x" << HeaderList{} << 404 << QByteArray("Not Found") << noCors;
+            << "/x" << HeaderList{} << QByteArray() << 404 << QByteArray("Not Found") << noCors + closes;
         QTest::newRow("spin-off preflight")
             << int(PortKey::docent) << "OPTIONS"
-            << "/x" << HeaderList{{"Origin", "http://evil.example"}} << 200 << QByteArray()
+            << "/x" << HeaderList{{"Origin", "http://evil.example"}} << QByteArray() << 200 << QByteArray()
             << cors + HeaderList{{"Access-Control-Allow-Origin", kAbsent}};
         QTest::newRow("spin-off index") << int(PortKey::docent) << "GET"
-                                        << "/" << HeaderList{} << 200 << QByteArray("<html>spinoff_reader</html>")
-                                        << noCors;
+                                        << "/" << HeaderList{} << QByteArray() << 200
+                                        << QByteArray("<html>spinoff_reader</html>") << noCors;
     }
 
     void readerPorts()
@@ -538,18 +602,80 @@ private Q_SLOTS:
         QFETCH(QString, method);
         QFETCH(QString, target);
         QFETCH(HeaderList, requestHeaders);
+        QFETCH(QByteArray, requestBody);
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(HeaderList, headers);
 
-        const httplib::Result result = m_server->request(m_server->port(PortKey(port)), method.toStdString(),
-                                                         target.toStdString(), expandHeaders(requestHeaders));
+        const httplib::Result result
+            = m_server->request(m_server->port(PortKey(port)), method.toStdString(), target.toStdString(),
+                                expandHeaders(requestHeaders), requestBody.toStdString());
         QVERIFY(result);
         QCOMPARE(result->status, status);
         QCOMPARE(QByteArray::fromStdString(result->body), body);
         compareHeaders(*result, headers);
         // Every reply, files, errors and preflights alike, stays out of the web engine's cache.
         compareHeaders(*result, {{"Cache-Control", "no-store"}});
+    }
+
+    // A request's body is never read: the reply to its head comes at once, even when the body never
+    // does, and the connection ends with it, so that no body is taken for a next request.
+    void bodyIsNeverRead_data()
+    {
+        QTest::addColumn<QString>("request"); // {rest}: the length of what follows the head
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QByteArray>("body");
+
+        const QString late = QStringLiteral("Content-Length: 1073741824\r\n\r\n");
+        QTest::newRow("post whose body never comes")
+            << u"POST /userInfoUpdate HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n"_qs + late << "404"
+            << QByteArray("Route not found");
+        QTest::newRow("chunked post whose body never comes")
+            << u"POST /userInfoUpdate HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nTransfer-Encoding: chunked\r\n\r\n"_qs
+            << "404" << QByteArray("Route not found");
+        QTest::newRow("put from a page whose body never comes")
+            << u"PUT /OEBPS/a.xhtml HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nOrigin: http://evil.example\r\n"_qs + late
+            << "404" << QByteArray("Route not found");
+        QTest::newRow("options without origin whose body never comes")
+            << u"OPTIONS /x HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n"_qs + late << "404" << QByteArray("Route not found");
+        QTest::newRow("head") << u"HEAD /OEBPS/a.xhtml HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n\r\n"_qs << "404"
+                              << QByteArray();
+        QTest::newRow("book file whose body never comes")
+            << u"GET /OEBPS/a.xhtml HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n"_qs + late << "200"
+            << QByteArray("<html>a</html>");
+        QTest::newRow("preflight whose body never comes")
+            << u"OPTIONS /x HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nOrigin: {local}\r\n"_qs + late << "200"
+            << QByteArray();
+        QTest::newRow("target too long, whose body never comes")
+            << u"GET /%1 HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n"_qs.arg(QString(9000, u'a')) + late << "414"
+            << QByteArray("Bad Request");
+        QTest::newRow("book file whose body is a request")
+            << u"GET /OEBPS/a.xhtml HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nContent-Length: {rest}\r\n\r\n"
+               "GET /userInfoUpdate HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n\r\n"_qs
+            << "200" << QByteArray("<html>a</html>");
+    }
+
+    void bodyIsNeverRead()
+    {
+        QFETCH(QString, request);
+        QFETCH(QString, status);
+        QFETCH(QByteArray, body);
+        std::string bytes = expand(request);
+        if (const size_t rest = bytes.find("{rest}"); rest != std::string::npos)
+            bytes.replace(rest, 6, std::to_string(bytes.size() - bytes.find("\r\n\r\n") - 4));
+        test::RawConnection connection(m_server->port(PortKey::local));
+        QVERIFY(connection.connected());
+        QVERIFY(connection.send(bytes));
+        const QByteArray received = QByteArray::fromStdString(connection.readToClose());
+        QVERIFY2(connection.peerClosed(), received.constData());
+        QVERIFY2(received.startsWith("HTTP/1.1 " + status.toLatin1() + " "), received.constData());
+        QVERIFY2(received.endsWith("\r\n\r\n" + body), received.constData());
+        QVERIFY2(received.contains("\r\nConnection: close\r\n"), received.constData());
+        QCOMPARE(received.count("HTTP/1.1 "), 1);
+        // Nothing reached the user-info route but the request made here.
+        QVERIFY(m_server->get(PortKey::local, "/userInfoUpdate"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->texts.contains(u"userInfoUpdate"_qs), 10000);
+        QCOMPARE(m_server->texts, QStringList{u"userInfoUpdate"_qs});
     }
 
     void currentItemFollowsBookOpen()

@@ -1,7 +1,9 @@
 #include "local_server_fixture.h"
+#include "support/await_task.h"
 
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QThread>
 
@@ -242,6 +244,46 @@ private Q_SLOTS:
         QVERIFY(server.start());
         QCOMPARE(server.notifier->ports(), plan.startPorts());
         QVERIFY(serves(server, PortKey::local));
+    }
+
+    // Two starts that come while a killed worker's thread is still ending both wait for it. The
+    // first to see it ended lets its handle go, thread and all; the other must not look at that
+    // thread again. (Under AddressSanitizer the old wait read the freed thread.)
+    void startsWaitingTogetherForAKilledWorker()
+    {
+        test::ServerHarness server({.ports = test::anyPorts()});
+        QVERIFY(server.start());
+        QThread *thread = server.notifier->workerThread();
+
+        // The kill goes first; our call, queued behind it on the worker's thread, keeps that
+        // thread from ending until the starts wait for it.
+        QCoro::Task<std::optional<QString>> killing = server.notifier->killServer();
+        const auto release = std::make_shared<QSemaphore>();
+        const auto entered = std::make_shared<std::atomic<bool>>(false);
+        auto *onWorker = new QObject;
+        onWorker->moveToThread(thread);
+        QMetaObject::invokeMethod(
+            onWorker,
+            [release, entered] {
+                *entered = true;
+                release->tryAcquire(1, kHangLimitMs);
+            },
+            Qt::QueuedConnection);
+        onWorker->deleteLater();
+        const auto letGo = qScopeGuard([release] { release->release(); });
+        QCOMPARE(test::awaitTask(std::move(killing)), std::optional<QString>(u"localServerOk"_qs));
+        QVERIFY(!server.notifier->hasWorker());
+        QTRY_VERIFY_WITH_TIMEOUT(entered->load(), 10000);
+
+        QCoro::Task<bool> first = server.notifier->startServer();
+        QCoro::Task<bool> second = server.notifier->startServer();
+        release->release();
+        QVERIFY(test::awaitTask(std::move(first)));
+        QVERIFY(test::awaitTask(std::move(second)));
+        QCOMPARE(server.notifier->serverState(), ServerState::running);
+        QVERIFY(server.notifier->workerThread() != nullptr);
+        for (const PortKey key : kAllPortKeys)
+            QVERIFY2(serves(server, key), qPrintable(portKeyName(key)));
     }
 
     void commandToDeadWorkerTimesOut()

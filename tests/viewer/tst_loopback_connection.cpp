@@ -1,3 +1,4 @@
+#include "raw_connection.h"
 #include "viewer/server/loopback_server.h"
 
 #include <QTest>
@@ -6,75 +7,17 @@
 #include <chrono>
 #include <functional>
 #include <string>
-#include <string_view>
 
 #include <csignal>
 
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace tindral::viewer;
+using tindral::test::RawConnection;
 using namespace std::chrono_literals;
 
 namespace {
 
-// Longer than any answer takes, shorter than the server's own read time-out (5 s), so that a
-// server waiting on the client shows as a failure here rather than as a late answer.
-constexpr auto kAnswerLimit = 2000ms;
 constexpr size_t kLargeSize = size_t{64} * 1024 * 1024;
 constexpr size_t kChunk = size_t{64} * 1024;
-
-// One plain TCP connection, to send exactly the bytes a test needs and see exactly what comes back.
-class RawConnection
-{
-public:
-    explicit RawConnection(int port)
-        : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(quint16(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    }
-    ~RawConnection() { ::close(m_fd); }
-    RawConnection(const RawConnection &) = delete;
-    RawConnection &operator=(const RawConnection &) = delete;
-
-    [[nodiscard]] bool connected() const { return m_connected; }
-    [[nodiscard]] bool send(std::string_view bytes) const
-    {
-        return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
-    }
-    void shutdownWrite() const { ::shutdown(m_fd, SHUT_WR); }
-
-    // Everything received until done holds, the peer closes or the limit passes.
-    std::string readUntil(const std::function<bool(const std::string &)> &done,
-                          std::chrono::milliseconds limit = kAnswerLimit)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done(m_received)) {
-            const auto left
-                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            pollfd entry{.fd = m_fd, .events = POLLIN, .revents = 0};
-            if (left.count() <= 0 || ::poll(&entry, 1, int(left.count())) <= 0)
-                break;
-            char buffer[16 * 1024];
-            const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                break;
-            m_received.append(buffer, size_t(got));
-        }
-        return m_received;
-    }
-
-private:
-    int m_fd;
-    bool m_connected = false;
-    std::string m_received;
-};
 
 // The application leaves SIGPIPE at its default, which ends the process; the test runner catches it.
 std::atomic<int> brokenPipeSignals{0};
@@ -190,6 +133,77 @@ private Q_SLOTS:
         QCOMPARE(brokenPipeSignals.load(), 0);
         QVERIFY(answersARequest());
         QVERIFY(answersARequest());
+    }
+
+    // The library caps each header line, not their number nor their sum, and keeps all it reads:
+    // a head past either cap of the server is refused and its connection ends, unread.
+    void headLimits_data()
+    {
+        QTest::addColumn<int>("lines"); // header lines, the Host line among them
+        QTest::addColumn<int>("lineSize"); // bytes of each added line, its line end left out
+        QTest::addColumn<bool>("answered");
+
+        constexpr int kMaxLines = int(LoopbackServer::kMaxHeaderLines);
+        // Below the library's own cap on one line.
+        constexpr int kLongLine = 8000;
+        // "GET /alive HTTP/1.1", "Host: h" and the empty line, with their line ends.
+        constexpr int kFrame = 21 + 9 + 2;
+        constexpr int kLongLinesFitting = 1 + (int(LoopbackServer::kMaxHeadBytes) - kFrame) / (kLongLine + 2);
+        QTest::newRow("lines at the cap") << kMaxLines << 16 << true;
+        QTest::newRow("one line past the cap") << kMaxLines + 1 << 16 << false;
+        QTest::newRow("thousands of short lines") << 5000 << 16 << false;
+        QTest::newRow("long lines within the total") << kLongLinesFitting << kLongLine << true;
+        QTest::newRow("long lines past the total") << kLongLinesFitting + 1 << kLongLine << false;
+    }
+
+    void headLimits()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, lineSize);
+        QFETCH(bool, answered);
+
+        std::string request = "GET /alive HTTP/1.1\r\nHost: h\r\n";
+        for (int i = 1; i < lines; ++i) {
+            std::string line = "X-Pad-" + std::to_string(i) + ": ";
+            line.resize(size_t(lineSize), 'p');
+            request += line + "\r\n";
+        }
+        request += "\r\n";
+        RawConnection connection(port());
+        QVERIFY(connection.connected());
+        // A refused head may be cut off while it is still being sent.
+        const bool sent = connection.send(request);
+        QVERIFY(sent || !answered);
+        const std::string received = connection.readUntil(contains("alive"));
+        if (answered) {
+            QVERIFY2(received.starts_with("HTTP/1.1 200 OK") && received.ends_with("alive"), received.c_str());
+        } else {
+            QVERIFY2(received.starts_with("HTTP/1.1 400") && received.find("alive") == std::string::npos,
+                     received.c_str());
+            QVERIFY(connection.peerClosed());
+        }
+        QVERIFY(answersARequest());
+    }
+
+    // A route that reads a body reads at most the payload limit; a longer body is refused.
+    void payloadLimit_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("status");
+        QTest::newRow("at the limit") << int(LoopbackServer::kMaxPayloadBytes) << 200;
+        QTest::newRow("past the limit") << int(LoopbackServer::kMaxPayloadBytes) + 1 << 413;
+    }
+
+    void payloadLimit()
+    {
+        QFETCH(int, size);
+        QFETCH(int, status);
+        RawConnection connection(port());
+        QVERIFY(connection.connected());
+        QVERIFY(connection.send("POST /upload HTTP/1.1\r\nHost: h\r\nContent-Type: text/plain\r\nContent-Length: "
+                                + std::to_string(size) + "\r\n\r\n" + std::string(size_t(size), 'b')));
+        const std::string received = connection.readUntil(contains("\r\n\r\n"));
+        QVERIFY2(received.starts_with("HTTP/1.1 " + std::to_string(status)), received.c_str());
     }
 };
 

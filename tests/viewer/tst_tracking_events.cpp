@@ -172,6 +172,54 @@ private Q_SLOTS:
         QTRY_VERIFY(util.isNull());
     }
 
+    // A util given nothing to send goes all the same: a page repeating keys its group does not
+    // list would otherwise leave one behind per message for the life of the client. A trigger it
+    // gets in the same turn still goes out.
+    void utilWithNothingToSendGoes_data()
+    {
+        QTest::addColumn<Trigger>("trigger");
+        QTest::addColumn<int>("sent");
+        const auto row
+            = [](const char *name, const Trigger &trigger, int sent) { QTest::newRow(name) << trigger << sent; };
+        row(
+            "book key not listed",
+            [](TrackingDataUtil &u) { u.pageEvent(TrackingGroup::book, QStringLiteral("share"), {}); }, 0);
+        row(
+            "audio key of another group",
+            [](TrackingDataUtil &u) { u.pageEvent(TrackingGroup::audio, QStringLiteral("view"), {}); }, 0);
+        row(
+            "webtoon key not listed",
+            [](TrackingDataUtil &u) { u.pageEvent(TrackingGroup::storyWebtoon, QStringLiteral("bookmark"), {}); }, 0);
+        row(
+            "episode without its book",
+            [](TrackingDataUtil &u) {
+                EpisodeModel episode;
+                episode.episodeUuid = QStringLiteral("E1");
+                u.openBook(episode);
+            },
+            0);
+        row(
+            "unknown key, then a listed one",
+            [](TrackingDataUtil &u) {
+                u.pageEvent(TrackingGroup::book, QStringLiteral("share"), {});
+                u.pageEvent(TrackingGroup::book, QStringLiteral("bookmark"), {});
+            },
+            1);
+    }
+
+    void utilWithNothingToSendGoes()
+    {
+        QFETCH(Trigger, trigger);
+        QFETCH(int, sent);
+        Fixture f;
+        QPointer<TrackingDataUtil> util = f.util();
+        trigger(*util);
+        if (sent > 0)
+            f.clock.advance(1s);
+        f.drain(util);
+        QCOMPARE(f.events().size(), sent);
+    }
+
     void openBookNamesTheViewerPage_data()
     {
         QTest::addColumn<std::optional<FileTypeCode>>("type");

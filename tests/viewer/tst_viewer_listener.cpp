@@ -223,6 +223,56 @@ private Q_SLOTS:
         awaitTask(l.h.viewers->closeViewer());
     }
 
+    // An opacity not above 0 would leave this viewer and every later one invisible: it counts as no
+    // number (full opacity, and 100 stored); one past 100 is limited to 100. "ready" takes a value
+    // stored before the same way.
+    void opacityOutOfRange()
+    {
+        ListenerHarness l;
+        l.h.saveBook(QStringLiteral("B1"), FileTypeCode::epub);
+        QVERIFY(l.openBook(QStringLiteral("B1")));
+        QVERIFY(l.handled());
+        QQuickWindow *window = l.h.viewers->window()->window();
+
+        struct Case
+        {
+            const char *name;
+            QString message;
+            QString body; // for "opacity"
+            double stored; // before "ready"
+            double opacity;
+            double storedAfter;
+        };
+        const QString opacity = QStringLiteral("opacity");
+        const QString ready = QStringLiteral("ready");
+        const Case cases[] = {
+            {"opacity 0", opacity, QStringLiteral("0"), 0, 1.0, 100},
+            {"negative opacity", opacity, QStringLiteral("-20"), 0, 1.0, 100},
+            {"opacity past 100", opacity, QStringLiteral("250"), 0, 1.0, 100},
+            {"opacity just above 0", opacity, QStringLiteral("0.5"), 0, 0.005, 0.5},
+            {"ready with 0 stored", ready, QString(), 0, 1.0, 100},
+            {"ready with a negative value stored", ready, QString(), -5, 1.0, 100},
+            {"ready with a value past 100 stored", ready, QString(), 180, 1.0, 100},
+            {"ready with a value in range stored", ready, QString(), 35, 0.35, 35},
+        };
+        for (const Case &c : cases) {
+            window->setOpacity(0.3);
+            if (c.message == ready) {
+                l.h.prefs->setViewerOpacity(c.stored);
+                l.postWeb(QStringLiteral(R"(["ready", ""])"));
+            } else {
+                l.postNamedText(opacity, c.body);
+            }
+            QVERIFY2(l.handled(), c.name);
+            QVERIFY2(qFuzzyCompare(window->opacity(), c.opacity),
+                     qPrintable(QStringLiteral("%1: window opacity %2").arg(c.name).arg(window->opacity())));
+            QVERIFY2(l.h.prefs->getViewerOpacity() == c.storedAfter,
+                     qPrintable(
+                         QStringLiteral("%1: stored %2").arg(c.name).arg(l.h.prefs->getViewerOpacity().value_or(-1))));
+        }
+        awaitTask(l.h.viewers->closeViewer());
+    }
+
     void storedPreferences_data()
     {
         QTest::addColumn<QString>("name");

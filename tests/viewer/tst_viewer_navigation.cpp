@@ -233,6 +233,83 @@ private Q_SLOTS:
         }
     }
 
+    // A switch to another episode that is still downloading when its window closes: the episode
+    // stays stored, but nothing opens it any more. The server keeps its item, and nothing of the
+    // episode (sync, settings, open log) goes to the service.
+    void episodeSwitchOutlivingItsWindowOpensNothing()
+    {
+        NavigationRun n;
+        QVERIFY(n.openEpisode(u"E1"_s, FileTypeCode::epub));
+        const std::shared_ptr<ViewerWindowContext> context = n.l.h.viewers->context();
+        // The member closes the window while the episode downloads.
+        n.owner->writeFiles = [&n](const QString &) {
+            if (ViewerWindow *window = n.l.h.viewers->window())
+                window->close();
+        };
+        n.l.h.service.clearRequests();
+        const QJsonObject body{{u"episode_uuid"_s, u"E2"_s},
+                               {u"book"_s, QJsonObject{{u"book_id"_s, u"B1"_s}, {u"file_type_code"_s, 288}}},
+                               {u"isDownload"_s, false}};
+        n.l.postNamed(u"openEpisode"_s, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)));
+        QTRY_VERIFY_WITH_TIMEOUT(n.owner->calls.contains(u"openEpisode E2 1"_s), 10000);
+        QVERIFY(!n.l.h.viewers->window());
+
+        // The server answers in order: a command the switch sent was answered before this one,
+        // and the switch went on from there before this answer arrived.
+        QCOMPARE(awaitTask(n.l.h.server->sendCommand(ServerCommand::bookOpen)),
+                 std::optional<QString>(u"localServerOk"_s));
+        QCOMPARE(context->itemId(), u"E1"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(n.l.h.viewers->runningCloses(), 0, 10000);
+        QVERIFY(n.l.h.db().getEpisode(u"E2"_s).has_value());
+        for (const RecordedRequest &request : n.l.h.service.requests())
+            QVERIFY2(!request.path.contains(u"E2"_s), qPrintable(request.path));
+    }
+
+    // A switch to the next volume that opens nothing takes the loading overlay down again: the
+    // close left it up for the next reader, and it would cover the main window for good.
+    void nextSeriesOpeningNothingHidesTheOverlay_data()
+    {
+        QTest::addColumn<bool>("named");
+        QTest::addColumn<bool>("episode");
+        QTest::addColumn<QString>("owner"); // refuses, fails
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("opened"); // the owner's call, "" for none
+        const QString next = uR"({"book_id": "B2", "book_seq": "B2"})"_s;
+        QTest::addRow("book: open flow refuses") << true << false << u"refuses"_s << next << u"openBookBySeq B2"_s;
+        QTest::addRow("book: open flow refuses, web message")
+            << false << false << u"refuses"_s << next << u"openBookBySeq B2"_s;
+        QTest::addRow("episode: download refused") << true << true << u"refuses"_s << next << u"openEpisode E1 0"_s;
+        QTest::addRow("book: open flow fails") << true << false << u"fails"_s << next << u"openBookBySeq B2"_s;
+        QTest::addRow("next book without its id")
+            << true << false << QString() << uR"({"book_seq": "B2"})"_s << QString();
+    }
+    void nextSeriesOpeningNothingHidesTheOverlay()
+    {
+        QFETCH(bool, named);
+        QFETCH(bool, episode);
+        QFETCH(QString, owner);
+        QFETCH(QString, body);
+        QFETCH(QString, opened);
+        NavigationRun n;
+        QVERIFY(episode ? n.openEpisode(u"E1"_s, FileTypeCode::epub) : n.openBook());
+        n.l.h.service.on(FakeHost::apis, "GET", u"/v3/viewer/next/B1/"_s,
+                         FakeReply::json(QJsonObject{
+                             {u"data"_s, QJsonObject{{u"after_book"_s, QJsonObject{{u"book_id"_s, u"B2"_s}}}}}}));
+        n.owner->opensBooks = owner != u"refuses"_s;
+        n.owner->downloads = owner != u"refuses"_s;
+        n.owner->openFails = owner == u"fails"_s;
+        n.l.h.overlays.calls.clear();
+        n.post(named, u"nextSeries"_s, body);
+        QTRY_VERIFY_WITH_TIMEOUT(!n.l.h.viewers->window(), 10000);
+        // The flag goes down once the switch has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(!n.l.h.viewers->isNextSeries(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(n.l.h.viewers->runningCloses(), 0, 10000);
+        QCOMPARE(n.owner->calls, opened.isEmpty() ? QStringList() : QStringList{opened});
+        QVERIFY(n.l.h.overlays.calls.contains(u"show"_s));
+        QCOMPARE(n.l.h.overlays.calls.last(), u"hide"_s);
+        QVERIFY(!n.l.h.overlays.shown);
+    }
+
     void nextSeriesRequestFails_data()
     {
         QTest::addColumn<bool>("named");

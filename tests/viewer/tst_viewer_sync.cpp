@@ -315,6 +315,51 @@ private Q_SLOTS:
         QVERIFY(r.value(u"SELECT sync_time FROM viewer_drift WHERE book_id = 'E1'"_s).toLongLong() > kLater);
     }
 
+    // A service that sends `next` on every page, empty ones included, does not hold the opening
+    // for ever: the pull stops at its page cap, says so in the log and keeps what it gathered.
+    void episodePullStopsAtThePageCap_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("emptyPages");
+        QTest::newRow("highlight, a row on every page") << u"highlight"_s << false;
+        QTest::newRow("bookmark, empty pages after the first") << u"bookmark"_s << true;
+    }
+    void episodePullStopsAtThePageCap()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, emptyPages);
+        constexpr int kPageCap = 1000;
+        SyncRun r;
+        ConsoleCapture console;
+        const BookModel book = r.h.saveBook(u"B1"_s, FileTypeCode::epub);
+        const std::shared_ptr<ViewerWindowContext> context = r.episodeContext(r.h.saveEpisode(u"E1"_s, book));
+        const QString path = u"/contents/viewer/episode/%1/E1/"_s.arg(kind);
+        const QJsonObject row{{u"episode_uuid"_s, u"E1"_s},
+                              {u"location"_s, u"r0"_s},
+                              {u"color"_s, u"blue"_s},
+                              {u"delete_yn"_s, u"N"_s},
+                              {u"updated_at"_s, kEarlier}};
+        const auto page = [&path](const QJsonArray &rows) {
+            return FakeReply::json(QJsonObject{{u"count"_s, rows.size()}, {u"next"_s, path}, {u"results"_s, rows}});
+        };
+        r.h.service.on(FakeHost::apis, "GET", path, {page({row}), page(emptyPages ? QJsonArray() : QJsonArray{row})});
+
+        const ViewerSettingModel setting = r.getViewer(context);
+        QStringList asked;
+        for (const RecordedRequest &request : r.h.service.requests(FakeHost::apis, path))
+            asked.append(request.queryValue(u"offset"_s).value_or(u"?"_s));
+        QCOMPARE(asked.size(), kPageCap);
+        QCOMPARE(asked.last(), QString::number(kPageCap - 1));
+        QVERIFY(console.contains(u"Episode pull of E1 stopped after 1000 pages"_s));
+        const std::optional<QString> first = kind == u"highlight"_s ? setting.episodeHighlight->value(0).location
+                                                                    : setting.episodeBookmark->value(0).location;
+        QCOMPARE(first, std::optional<QString>(u"r0"_s));
+        const QString table = kind == u"highlight"_s ? u"episode_highlight_model_drift"_s : u"episode_bookmark_drift"_s;
+        QCOMPARE(r.value(u"SELECT location FROM %1 WHERE episode_uuid = 'E1'"_s.arg(table)), u"r0"_s);
+        // The build went on as after a last page: the marker moved.
+        QVERIFY(r.value(u"SELECT sync_time FROM viewer_drift WHERE book_id = 'E1'"_s).toLongLong() > kLater);
+    }
+
     // A close whose push the service refuses leaves the rows unpushed, and the close goes on; the
     // next opening sends them and marks them.
     void closePushRefusedThenSentAtNextOpening()

@@ -14,6 +14,7 @@
 #include "viewer_window_fixture.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDir>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTest>
@@ -216,20 +217,27 @@ private Q_SLOTS:
         awaitTask(h.viewers->closeViewer());
     }
 
+    // A server that cannot start ends the opening as a failed window does: no blank window that
+    // nothing serves, the overlay down again, and a line in the log.
     void overlay_data()
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<bool>("withContentCode");
+        QTest::addColumn<bool>("serverStarts");
         QTest::addColumn<QStringList>("overlay");
-        QTest::newRow("epub opens") << int(FileTypeCode::epub) << true << QStringList{QStringLiteral("show")};
-        QTest::newRow("pdf never shows it") << int(FileTypeCode::pdf) << true << QStringList{};
-        QTest::newRow("epub opening stops: hidden")
-            << int(FileTypeCode::epub) << false << QStringList{QStringLiteral("show"), QStringLiteral("hide")};
+        const QStringList shownAndHidden{QStringLiteral("show"), QStringLiteral("hide")};
+        QTest::newRow("epub opens") << int(FileTypeCode::epub) << true << true << QStringList{QStringLiteral("show")};
+        QTest::newRow("pdf never shows it") << int(FileTypeCode::pdf) << true << true << QStringList{};
+        QTest::newRow("epub opening stops: hidden") << int(FileTypeCode::epub) << false << true << shownAndHidden;
+        QTest::newRow("server does not start: hidden") << int(FileTypeCode::epub) << true << false << shownAndHidden;
+        QTest::newRow("server does not start, pdf")
+            << int(FileTypeCode::pdf) << true << false << QStringList{QStringLiteral("hide")};
     }
     void overlay()
     {
         QFETCH(int, type);
         QFETCH(bool, withContentCode);
+        QFETCH(bool, serverStarts);
         QFETCH(QStringList, overlay);
         ViewerHarness h;
         BookModel book = h.saveBook(QStringLiteral("B1"), FileTypeCode(type));
@@ -237,9 +245,19 @@ private Q_SLOTS:
             book.contentCode.reset();
             h.db().saveBook(book);
         }
+        // A reader folder gone: the server refuses to start.
+        if (!serverStarts)
+            QVERIFY(QDir(h.appDir.filePath(QStringLiteral("story_reader"))).removeRecursively());
+        ConsoleCapture console;
         awaitTask(h.viewers->openBookViewer(QStringLiteral("B1"), QString(), h.host));
         QCOMPARE(h.overlays.calls, overlay);
-        QCOMPARE(h.viewers->isAnyOpen(), withContentCode);
+        QCOMPARE(h.viewers->isAnyOpen(), withContentCode && serverStarts);
+        QCOMPARE(console.contains(QStringLiteral("the local content server did not start")), !serverStarts);
+        // Nor does the opening go on to the reader's settings.
+        if (!serverStarts) {
+            for (const RecordedRequest &request : h.service.requests())
+                QVERIFY2(!request.path.contains(QStringLiteral("B1")), qPrintable(request.path));
+        }
         awaitTask(h.viewers->closeViewer());
     }
 

@@ -8,11 +8,6 @@ Item {
     // The router's: whether a back step exists, and the request to take it.
     property bool canGoBack: false
     signal backRequested()
-    // For the screen-load report of the route tracker.
-    readonly property string screenName: "DarkModeSettingScreen"
-    signal firstFrameShown(string screenName)
-
-    Component.onCompleted: Qt.callLater(() => root.firstFrameShown(root.screenName))
 
     // A tap that no control takes removes the keyboard focus.
     MouseArea {

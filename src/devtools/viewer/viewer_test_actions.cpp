@@ -397,10 +397,7 @@ QCoro::Task<QStringList> ViewerTestActions::onTapViewerState()
             = container ? container->find<viewer::ViewerWebViewStateNotifier>() : nullptr;
         QString text;
         if (holder && holder->window()) {
-            // Text comes back as it is, any other value as its JSON text.
-            const QString script
-                = u"(function (value) { return typeof value === 'string' ? value : JSON.stringify(value); })("_s
-                + QLatin1String(kStateScript) + u")"_s;
+            const QString script = QLatin1String(kStateScript);
             QCoro::Task<std::optional<QString>> evaluating = holder->evaluateJavascript(script);
             const std::optional<QString> result = co_await std::move(evaluating);
             text = result.value_or(QString());

@@ -142,10 +142,17 @@ QCoro::Task<void> BookDownloadStateNotifier::clearAll()
     co_await std::move(stopping);
 }
 
-void BookDownloadStateNotifier::cancelDownload(const QString &id)
+void BookDownloadStateNotifier::cancelDownload(QString id)
 {
-    const auto found = std::find_if(m_queue->begin(), m_queue->end(),
-                                    [&](const DownloadItem &item) { return matchesId(*item, id); });
+    // A paused copy of the same episode can be held beside the running one: the one moving is
+    // the one the member means.
+    const auto moving = [&](const DownloadItem &item) {
+        return matchesId(*item, id) && isBusy(item->state.value_or(BookDownloadState::waiting));
+    };
+    auto found = std::find_if(m_queue->begin(), m_queue->end(), moving);
+    if (found == m_queue->end())
+        found = std::find_if(m_queue->begin(), m_queue->end(),
+                             [&](const DownloadItem &item) { return matchesId(*item, id); });
     if (found == m_queue->end())
         return;
     // A copy: the assignment below replaces the queue the iterator points into.

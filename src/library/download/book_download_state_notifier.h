@@ -18,6 +18,7 @@
 #include "library/download/download_run.h"
 #include "library/files/book_file_state.h"
 #include "service/container/container.h"
+#include "service/http/service_hosts.h"
 #include "service/models/book/book_download_state.h"
 #include "service/models/book/download_book_model.h"
 #include "service/models/episode/episode_model.h"
@@ -59,9 +60,9 @@ struct QueueRunOutcome
     return state == BookDownloadState::waiting || state == BookDownloadState::downloading;
 }
 
-// The flavour configuration key of the image fetched in place of a missing or unreachable cover.
-// Without it the build's own address (kDefaultNoThumbnailUrl) is used.
-inline const QString kNoThumbnailUrlKey = QStringLiteral("noThumbnailUrl");
+// The flavour configuration key of the image fetched in place of a missing or unreachable cover;
+// start-up sets it from the image host (`FlavorConfig::noThumbnailUrl`).
+inline const QString &kNoThumbnailUrlKey = hostkeys::noThumbnailUrl;
 inline constexpr auto kDefaultNoThumbnailUrl = "https://image.pagora.example/images/common/no_thumbnail.png";
 
 // `bookDownloadProvider`.
@@ -91,10 +92,11 @@ public:
     // Cancels every running download, empties the queue, and returns once the downloads have
     // ended: nothing of them is written afterwards.
     QCoro::Task<void> clearAll();
-    // The first item whose book id (or episode uuid) is `id`: cancelled, left in the queue as a
-    // paused copy at 0 %, and its stored book deleted (started, not awaited; the deletion waits
-    // for the cancelled download to end first).
-    void cancelDownload(const QString &id);
+    // The item whose book id (or episode uuid) is `id`, a waiting or downloading one before any
+    // other: cancelled, left in the queue as a paused copy at 0 %, and its stored book deleted
+    // (started, not awaited; the deletion waits for the cancelled download to end first). `id` is
+    // a copy: the change of the queue rebuilds whatever the caller took it from.
+    void cancelDownload(QString id);
     // Cancels the running downloads of a book id (the book and its episodes) or of an episode
     // uuid, or every one when `id` is empty, and returns once all of them have ended.
     QCoro::Task<void> stopDownloads(QString id);

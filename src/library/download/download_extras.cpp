@@ -95,8 +95,7 @@ void BookDownloadStateNotifier::downloadCoverImage(const DownloadBookModel &item
         images.append({book->contentThumbUrl, book->bookId});
     }
 
-    const std::optional<QString> configured = m_container.read<FlavorConfig>().variable(kNoThumbnailUrlKey);
-    const QString noThumbnail = configured.value_or(QString::fromLatin1(kDefaultNoThumbnailUrl));
+    const QString noThumbnail = m_container.read<FlavorConfig>().noThumbnailUrl();
     const std::shared_ptr<HttpClient> http = dioProvider(m_container);
     for (const Image &image : images) {
         const std::optional<QString> path = BookStorage::coverImageFile(image.id, image.url);

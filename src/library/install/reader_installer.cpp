@@ -6,6 +6,7 @@
 #include "platform/app_paths.h"
 #include "service/http/dio_provider.h"
 #include "service/log/pagora_log.h"
+#include "service/rest/install_repository.h"
 #include "service/util/file_util.h"
 #include "shell/state/splash_progress.h"
 #include "storage/pref_helper.h"
@@ -51,7 +52,7 @@ const QList<ReaderKind> &readerKinds()
          AppUpdateStatus::epubReaderUnZip},
         {QStringLiteral("pspdf"),
          storage::prefkeys::pdfZip,
-         {QLatin1String(kIndexFile), QStringLiteral("lib/PSPDF.es.js")},
+         {QLatin1String(kIndexFile)},
          AppUpdateStatus::pdfReaderDownload,
          AppUpdateStatus::pdfReaderUnZip},
         {QStringLiteral("spinoff"),
@@ -66,7 +67,7 @@ const QList<ReaderKind> &readerKinds()
          AppUpdateStatus::storyReaderUnZip},
         {QStringLiteral("webtoon"),
          storage::prefkeys::webtoonZip,
-         {QLatin1String(kIndexFile), QStringLiteral("lib/comic.js")},
+         {QLatin1String(kIndexFile)},
          AppUpdateStatus::webtoonReaderDownload,
          AppUpdateStatus::webtoonReaderUnZip},
     };
@@ -237,11 +238,9 @@ QCoro::Task<std::optional<EnvModel>> ReaderInstaller::downloadReaderMap()
     std::optional<TindralReaderVersionModel> model;
     std::optional<QString> failure;
     try {
-        const InstallHost host = m_container.read<InstallHost>();
-        std::shared_ptr<HttpClient> http = dioProvider(m_container);
-        const QString path = QLatin1String(kReaderVersionPath);
-        const QJsonObject json = co_await fetchInstallJson(std::move(http), host, path);
-        model = TindralReaderVersionModel::fromJson(json);
+        const InstallRepositoryProvider repository = installRepositoryProvider(m_container);
+        QCoro::Task<TindralReaderVersionModel> reading = repository.getReaderVersion();
+        model = co_await std::move(reading);
     } catch (const std::exception &e) {
         failure = describe(e);
     }
@@ -265,7 +264,7 @@ QCoro::Task<bool> ReaderInstaller::downloadReader(QString fileName, QString file
                          .arg(host.base, QLatin1String(kReaderFolderPath), fileName, filePath));
     std::optional<QString> failure;
     try {
-        const QUrl url = host.fileUrl(QLatin1String(kReaderFolderPath), fileName);
+        const QUrl url = installFileUrl(host, QLatin1String(kReaderFolderPath), fileName);
         const std::function<void(qint64, qint64)> progress = [this, alive](qint64 received, qint64 total) {
             if (total > 0 && !alive.expired())
                 setPercent(int(received * kFullPercent / total));

@@ -26,7 +26,9 @@ struct ReaderKind
 {
     QString name; // "epub": also the entry of the version file
     QString versionKey; // the preference holding the version installed from the install host
-    QStringList requiredFiles; // below its folder: what makes it count as installed
+    // Below its folder: what makes it count as installed. The EPUB reader alone names its script,
+    // so an update laid out otherwise is not taken for a broken reader and replaced.
+    QStringList requiredFiles;
     shell::AppUpdateStatus downloadStatus;
     shell::AppUpdateStatus unzipStatus;
 };
@@ -40,7 +42,6 @@ class ReaderInstaller final
 public:
     // Where the shipped archives "<name>_reader.zip" lie.
     static constexpr auto kShippedReaders = ":/readers";
-    static constexpr auto kReaderVersionPath = "/fpcv-reader/version.json";
     static constexpr auto kReaderFolderPath = "/fpcv-reader";
 
     explicit ReaderInstaller(Container &container, QString shippedFolder = QString::fromLatin1(kShippedReaders));
@@ -52,7 +53,7 @@ public:
     // Installs each missing or incomplete reader of `names` from its shipped archive, one after
     // another. An installed reader is never replaced here. Never throws.
     QCoro::Task<void> installReaders(QStringList names = defaultNames());
-    // The folder holds index.html and the reader's entry script.
+    // The folder holds index.html, and the EPUB reader's lib/ePub.js.
     [[nodiscard]] bool isReaderInstalled(const QString &name) const;
     // Unpacks the shipped archive into the reader's folder, streaming from the resource. Throws
     // when the reader is unknown or its archive cannot be unpacked; the folder is then as it was.

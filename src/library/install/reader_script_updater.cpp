@@ -5,6 +5,7 @@
 #include "library/install/reader_installer.h"
 #include "service/http/dio_provider.h"
 #include "service/log/pagora_log.h"
+#include "service/rest/install_repository.h"
 #include "storage/pref_helper.h"
 
 #include <QDir>
@@ -74,11 +75,9 @@ QCoro::Task<std::optional<VersionModel>> ReaderScriptUpdater::downloadEpubJsJson
     std::optional<TindralJsVersionModel> model;
     std::optional<QString> failure;
     try {
-        const InstallHost host = m_container.read<InstallHost>();
-        std::shared_ptr<HttpClient> http = dioProvider(m_container);
-        const QString path = QLatin1String(kScriptVersionPath);
-        const QJsonObject json = co_await fetchInstallJson(std::move(http), host, path);
-        model = TindralJsVersionModel::fromJson(json);
+        const InstallRepositoryProvider repository = installRepositoryProvider(m_container);
+        QCoro::Task<TindralJsVersionModel> reading = repository.getJsVersion();
+        model = co_await std::move(reading);
     } catch (const std::exception &e) {
         failure = describe(e);
     }
@@ -159,7 +158,7 @@ QCoro::Task<void> ReaderScriptUpdater::replaceScript(ReaderScript script, Versio
         throw ScriptError(QStringLiteral("could not create the folder %1").arg(folder));
 
     const InstallHost host = m_container.read<InstallHost>();
-    const QUrl url = host.fileUrl(QLatin1String(kScriptFolderPath), *model.name);
+    const QUrl url = installFileUrl(host, QLatin1String(kScriptFolderPath), *model.name);
     std::shared_ptr<HttpClient> http = dioProvider(m_container);
     co_await downloadInstallFile(std::move(http), url, incoming, {});
 

@@ -32,7 +32,6 @@ struct ReaderScript
 class ReaderScriptUpdater final
 {
 public:
-    static constexpr auto kScriptVersionPath = "/lib/version.json";
     static constexpr auto kScriptFolderPath = "/lib";
 
     explicit ReaderScriptUpdater(Container &container);

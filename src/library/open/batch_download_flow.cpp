@@ -116,7 +116,7 @@ QCoro::Task<bool> OpenBookFlow::runDownloadBooks(QList<std::shared_ptr<DownloadB
 
     std::optional<PromptNotice> confirmation;
     if (result.isOverLimit)
-        confirmation = overLimitNotice(result.leftOutCount);
+        confirmation = overLimitNotice();
     else if (result.saveCount > 0)
         confirmation = openBookNotice(OpenBookNotice::partlyDownloaded);
     else if (result.orderFailCount > 0)

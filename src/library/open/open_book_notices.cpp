@@ -118,14 +118,10 @@ PromptNotice openBookNotice(OpenBookNotice name)
     Q_UNREACHABLE();
 }
 
-PromptNotice overLimitNotice(qint64 leftOutCount)
+PromptNotice overLimitNotice()
 {
-    PromptNotice notice
-        = twoButtons(u"overLimit"_s, kDownloadTitle,
-                     u"최대 30개까지 한 번에 다운로드 가능합니다.\n초과 수량을 제외하고 다운로드 합니다."_s
-                         + u"\n제외되는 항목: %1개"_s.arg(leftOutCount),
-                     true);
-    return notice;
+    return twoButtons(u"overLimit"_s, kDownloadTitle,
+                      u"최대 30개까지 한 번에 다운로드 가능합니다.\n초과 수량을 제외하고 다운로드 합니다."_s, true);
 }
 
 PromptNotice messageNotice(const QString &message)

@@ -35,8 +35,8 @@ enum class OpenBookNotice {
 };
 
 [[nodiscard]] PromptNotice openBookNotice(OpenBookNotice name);
-// More items than one batch takes: the member confirms, told how many are left out.
-[[nodiscard]] PromptNotice overLimitNotice(qint64 leftOutCount);
+// More items than one batch takes: the member confirms that the excess is left out.
+[[nodiscard]] PromptNotice overLimitNotice();
 // A refusal message of the rights check or of the download; the title follows the message.
 [[nodiscard]] PromptNotice messageNotice(const QString &message);
 // A failure code of the download: the detail text and the advice below it.

@@ -123,8 +123,14 @@ QCoro::Task<std::optional<HttpResponse>> CustomInterceptor::onError(const HttpRe
                 "\n[HttpRequestError: %1]\n- Error Message: %2\n- Request URI: %3\n- Request Data: %4\n- Error: %5\n")
                 .arg(enumName(error.kind()), error.message(), redactedUrl(request.url), redactedBody(request.body),
                      error.cause()));
-        if (response && serverErrorCode(response->data) == ServerErrorCode::sessionExpiry)
-            handleSessionExpiry();
+        if (response && serverErrorCode(response->data) == ServerErrorCode::sessionExpiry) {
+            // A request sent with a session other than the member's (a login link's being checked)
+            // learns about that session only.
+            if (carriesAnotherSession(request))
+                PagoraLog::info(QStringLiteral("Session expired: not the stored session; the member's stays"));
+            else
+                handleSessionExpiry();
+        }
     }
     co_return std::nullopt;
 }
@@ -169,6 +175,16 @@ std::optional<ServerErrorCode> CustomInterceptor::serverErrorCode(const QJsonVal
     if (ok && number == code(ServerErrorCode::sessionExpiry))
         return ServerErrorCode::sessionExpiry;
     return std::nullopt;
+}
+
+bool CustomInterceptor::carriesAnotherSession(const HttpRequest &request) const
+{
+    const std::optional<QByteArray> sent = request.headers.value(kSessionHeader);
+    if (!sent || sent->isEmpty())
+        return false;
+    const auto *prefs = m_container.find<SessionPreferences>();
+    const std::optional<QString> stored = prefs ? prefs->getSessionId() : std::nullopt;
+    return !stored || *sent != stored->toUtf8();
 }
 
 void CustomInterceptor::handleSessionExpiry()

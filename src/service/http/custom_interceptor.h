@@ -38,6 +38,9 @@ public:
     void handleSessionExpiry();
 
 private:
+    // Whether the request went out with a session id other than the stored one.
+    [[nodiscard]] bool carriesAnotherSession(const HttpRequest &request) const;
+
     Container &m_container;
 };
 

@@ -20,6 +20,11 @@ std::optional<QString> FlavorConfig::variable(const QString &key) const
     return *it;
 }
 
+QString FlavorConfig::noThumbnailUrl() const
+{
+    return variable(hostkeys::noThumbnailUrl).value_or(ServiceHosts::noThumbnailUrl());
+}
+
 void configureFlavor(FlavorConfig &config, SessionPreferences *prefs, const QString &name, const ServiceHostSet &hosts)
 {
     PagoraLog::debug(QStringLiteral("configureFlavor %1").arg(name));
@@ -29,6 +34,7 @@ void configureFlavor(FlavorConfig &config, SessionPreferences *prefs, const QStr
                          {hostkeys::apisHost, hosts.apisHost},
                          {hostkeys::webHost, hosts.webHost},
                          {hostkeys::userActApiHost, hosts.userActApiHost},
+                         {hostkeys::noThumbnailUrl, ServiceHosts::noThumbnailUrl()},
                      });
     if (prefs)
         prefs->setEnv(name);

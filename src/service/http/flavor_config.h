@@ -22,6 +22,8 @@ public:
     void configure(const QString &name, const QMap<QString, QString> &variables);
     [[nodiscard]] QString name() const { return m_name; }
     [[nodiscard]] std::optional<QString> variable(const QString &key) const;
+    // The "noThumbnailUrl" variable; before the configuration is written, the image host's.
+    [[nodiscard]] QString noThumbnailUrl() const;
 
 private:
     QString m_name;

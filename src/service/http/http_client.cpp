@@ -30,6 +30,8 @@ const QByteArray kAcceptEncoding = "Accept-Encoding";
 const QByteArray kNoContentCoding = "identity";
 // How much of a download Qt holds before it stops reading the socket; drained on every readyRead.
 constexpr qint64 kDownloadReadBufferBytes = qint64{1024} * 1024;
+// Room above the reply body limit in Qt's read buffer: more than one read of the socket.
+constexpr qint64 kReplyLimitSlackBytes = qint64{1024} * 1024;
 
 struct ReplyDeleter
 {
@@ -63,6 +65,7 @@ struct Arrival
     std::optional<HttpResponse> response; // when an HTTP status arrived
     std::optional<QString> formatError; // a JSON reply that does not parse
     std::optional<QString> writeError; // a download's part file could not be written
+    bool tooLarge = false; // a reply that is not a download passed the body limit
 };
 
 HttpErrorKind kindOf(QNetworkReply::NetworkError error)
@@ -226,17 +229,30 @@ private:
 };
 
 // Reads a download's reply as it arrives: a 2xx body goes into the download target, any other
-// body into a capped buffer for the error, the rest of it read and dropped. Does nothing for
-// other requests, whose body stays in the reply.
+// body into a capped buffer for the error, the rest of it read and dropped. Other requests keep
+// their body in the reply, up to `maxReplyBytes`: past that (or when the declared length says so)
+// the reply is aborted, since a captive portal or a broken proxy may send without end.
 class BodyStream final
 {
 public:
-    BodyStream(QNetworkReply &reply, DownloadTarget *target)
+    BodyStream(QNetworkReply &reply, DownloadTarget *target, qint64 maxReplyBytes)
         : m_reply(reply)
         , m_target(target)
+        , m_maxReplyBytes(maxReplyBytes)
     {
-        if (!m_target)
+        if (!m_target) {
+            // Qt stops reading the socket short of this much unread: memory holds no more. It
+            // stops a read's length short of it, so the slack lets a longer body pass the limit.
+            m_reply.setReadBufferSize(m_maxReplyBytes + kReplyLimitSlackBytes);
+            QObject::connect(&reply, &QNetworkReply::metaDataChanged, &m_context, [this] {
+                const QVariant length = m_reply.header(QNetworkRequest::ContentLengthHeader);
+                if (length.isValid())
+                    limitReply(length.toLongLong());
+            });
+            QObject::connect(&reply, &QNetworkReply::readyRead, &m_context,
+                             [this] { limitReply(m_reply.bytesAvailable()); });
             return;
+        }
         m_reply.setReadBufferSize(kDownloadReadBufferBytes);
         QObject::connect(&reply, &QNetworkReply::readyRead, &m_context, [this] { pull(); });
     }
@@ -244,6 +260,7 @@ public:
     BodyStream &operator=(const BodyStream &) = delete;
 
     [[nodiscard]] bool isStreaming() const { return m_target != nullptr; }
+    [[nodiscard]] bool isTooLarge() const { return m_tooLarge; }
 
     // After the reply finished: takes what is left. A complete 2xx reply without a body still
     // makes its (empty) file.
@@ -314,8 +331,18 @@ private:
         QMetaObject::invokeMethod(&m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
     }
 
+    void limitReply(qint64 bytes)
+    {
+        if (m_tooLarge || bytes <= m_maxReplyBytes)
+            return;
+        m_tooLarge = true;
+        QMetaObject::invokeMethod(&m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    }
+
     QNetworkReply &m_reply;
     DownloadTarget *m_target;
+    qint64 m_maxReplyBytes;
+    bool m_tooLarge = false;
     bool m_started = false;
     qint64 m_declaredLength = -1;
     std::optional<QString> m_writeError;
@@ -363,6 +390,10 @@ Arrival read(QNetworkReply &reply, ResponseType type, BodyStream &stream)
 {
     stream.finish();
     Arrival arrival{reply.error(), reply.errorString()};
+    if (stream.isTooLarge()) {
+        arrival.tooLarge = true;
+        return arrival;
+    }
     if (const std::optional<QString> brokenOff = stream.brokenOff())
         arrival = {QNetworkReply::RemoteHostClosedError, *brokenOff};
     arrival.writeError = stream.writeError();
@@ -421,13 +452,18 @@ void throwIfNoHttpReply(const HttpRequest &request, const Progress &progress, co
     }
 }
 
-// Judges the finished transfer, first match wins: cancelled, timed out, a download's file not
-// written, a failed TLS handshake, no HTTP reply, a status outside 2xx, a 2xx JSON reply that
-// does not parse. Anything else is the response.
+// Judges the finished transfer, first match wins: cancelled, timed out, a reply past the body
+// limit, a download's file not written, a failed TLS handshake, no HTTP reply, a status outside
+// 2xx, a 2xx JSON reply that does not parse. Anything else is the response.
 HttpResponse classify(const HttpRequest &request, const Progress &progress, Arrival arrival,
                       const HttpClientSettings &settings)
 {
     throwIfAborted(request, progress, settings);
+    // Unreadable as a reply, as one that does not parse: fetching it again would only repeat it.
+    if (arrival.tooLarge) {
+        const QString what = QStringLiteral("The reply is longer than %1 bytes").arg(settings.maxReplyBytes);
+        throw failure(request, HttpErrorKind::unknown, what, std::nullopt, what, HttpErrorCause::format);
+    }
     if (arrival.writeError)
         throw failure(request, HttpErrorKind::unknown, *arrival.writeError, std::nullopt, *arrival.writeError,
                       HttpErrorCause::other);
@@ -537,7 +573,7 @@ QCoro::Task<HttpResponse> HttpClient::transfer(const HttpRequest &request)
         throw failure(request, HttpErrorKind::cancel, kCancelledMessage);
     const Outgoing outgoing = build(request, m_settings.maxRedirects);
     const ReplyHandle reply = send(*m_manager, outgoing);
-    BodyStream stream(*reply, request.downloadTarget.get());
+    BodyStream stream(*reply, request.downloadTarget.get(), m_settings.maxReplyBytes);
     QCoro::Task<Progress> watching = progress(*reply, request.cancelToken.get(), m_settings);
     const Progress seen = co_await std::move(watching);
     co_return classify(request, seen, read(*reply, request.responseType, stream), m_settings);

@@ -44,12 +44,17 @@ struct HttpClientSettings
     static constexpr std::chrono::milliseconds kDefaultConnectTimeout{15'000};
     static constexpr std::chrono::milliseconds kDefaultTransferTimeout{30'000};
     static constexpr int kDefaultMaxRedirects = 5;
+    static constexpr qint64 kDefaultMaxReplyBytes = qint64{64} * 1024 * 1024;
 
     // Until the request is on the wire (connection, proxy, TLS and upload).
     std::chrono::milliseconds connectTimeout = kDefaultConnectTimeout;
     // Longest silence while waiting for or reading the reply.
     std::chrono::milliseconds transferTimeout = kDefaultTransferTimeout;
     int maxRedirects = kDefaultMaxRedirects;
+    // Longest body of a reply that is not a download (decoded, as it is held in memory); a longer
+    // one fails as unreadable (kind unknown, format cause: not retried). Far above any reply of
+    // the service.
+    qint64 maxReplyBytes = kDefaultMaxReplyBytes;
     // Empty: a real timer.
     RetryDelay retryDelay;
 };
@@ -79,7 +84,8 @@ public:
     static constexpr qint64 kMaxDownloadErrorBodyBytes = qint64{64} * 1024;
 
     // Fetches `request` through the same chain into the file `destination`, whose folder must
-    // exist (the caller creates it). The body streams into `<destination>.part` as it arrives
+    // exist (the caller creates it). The body streams into a part file of this call's own beside
+    // it (`<destination>.<random>.part`, so that fetches to one destination never meet) as it arrives
     // and replaces `destination` only when a 2xx reply arrived whole (a body shorter than its
     // declared length is a dropped connection, retried as one); every retry starts the part file
     // again at byte 0. Any failure, a cancel (`request.cancelToken`) or a time-out removes the

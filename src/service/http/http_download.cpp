@@ -1,6 +1,13 @@
 #include "service/http/http_download.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUuid>
+
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 namespace tindral {
@@ -11,18 +18,48 @@ std::filesystem::path nativePath(const QString &path)
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
+// The part files of this process's transfers that have not ended. One client runs per member,
+// so any other part file of a destination was left by a transfer that will never end.
+std::mutex g_liveMutex;
+QSet<QString> g_liveParts;
+
+// Removes what transfers to `destination` left behind when the client stopped mid-way (older
+// versions named it `<destination>.part`).
+void removeLeftOverParts(const QString &destination)
+{
+    const QFileInfo info(destination);
+    const QRegularExpression ours(
+        QStringLiteral("^%1(\\.[0-9a-f]{32})?\\.part$").arg(QRegularExpression::escape(info.fileName())));
+    const QDir folder = info.dir();
+    const std::lock_guard lock(g_liveMutex);
+    for (const QString &name : folder.entryList({info.fileName() + QStringLiteral("*.part")}, QDir::Files)) {
+        const QString path = folder.filePath(name);
+        if (ours.match(name).hasMatch() && !g_liveParts.contains(path))
+            QFile::remove(path);
+    }
+}
+
 } // namespace
 
 DownloadTarget::DownloadTarget(QString destination, DownloadProgress progress)
     : m_destination(std::move(destination))
+    , m_partPath(m_destination + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128)
+                 + QLatin1String(kPartSuffix))
     , m_progress(std::move(progress))
 {
+    const std::lock_guard lock(g_liveMutex);
+    g_liveParts.insert(m_partPath);
 }
 
 DownloadTarget::~DownloadTarget()
 {
     if (!m_committed)
         discard();
+    {
+        const std::lock_guard lock(g_liveMutex);
+        g_liveParts.remove(m_partPath);
+    }
+    removeLeftOverParts(m_destination);
 }
 
 bool DownloadTarget::restart(qint64 total)
@@ -75,7 +112,8 @@ bool DownloadTarget::commit()
 void DownloadTarget::discard()
 {
     m_part.close();
-    QFile::remove(partPath());
+    if (!m_committed)
+        QFile::remove(m_partPath);
 }
 
 bool DownloadTarget::fail(const QString &what)

@@ -1,8 +1,9 @@
 #pragma once
 
-// Where a download's body goes: a `<destination>.part` file next to the destination, moved onto
-// it only when the transfer completed. A transfer that breaks off never leaves a half file under
-// the real name.
+// Where a download's body goes: a part file of its own next to the destination
+// (`<destination>.<random>.part`), moved onto it only when the transfer completed. A transfer that
+// breaks off never leaves a half file under the real name, and two transfers to one destination
+// (covers of one book) never write, move or remove each other's part file.
 
 #include <QFile>
 #include <QString>
@@ -17,7 +18,7 @@ namespace tindral {
 // A retry starts again from 0.
 using DownloadProgress = std::function<void(qint64 received, qint64 total)>;
 
-// The part file of one download, shared by every attempt of it.
+// The part file of one download, shared by every attempt of it and by no other download.
 class DownloadTarget final
 {
 public:
@@ -30,7 +31,7 @@ public:
     DownloadTarget &operator=(const DownloadTarget &) = delete;
 
     [[nodiscard]] const QString &destination() const { return m_destination; }
-    [[nodiscard]] QString partPath() const { return m_destination + QLatin1String(kPartSuffix); }
+    [[nodiscard]] const QString &partPath() const { return m_partPath; }
 
     // Starts an attempt: the part file is (re)created empty. `total` is the declared length, or -1.
     [[nodiscard]] bool restart(qint64 total);
@@ -38,7 +39,7 @@ public:
     [[nodiscard]] bool append(const QByteArray &chunk);
     // Moves the complete part file onto the destination, replacing any file there.
     [[nodiscard]] bool commit();
-    // Drops the part file; the destination is left as it was.
+    // Drops this transfer's part file; the destination and other transfers' files are left as they were.
     void discard();
     [[nodiscard]] const QString &errorString() const { return m_error; }
     // Bytes written in the current attempt.
@@ -48,6 +49,7 @@ private:
     bool fail(const QString &what);
 
     QString m_destination;
+    QString m_partPath;
     DownloadProgress m_progress;
     QFile m_part;
     qint64 m_received = 0;

@@ -31,6 +31,8 @@ const ServiceHostSet kDevelopmentHosts{
 };
 const QString kInstallHost = QStringLiteral("https://install.pagora.example");
 const QString kFontHost = QStringLiteral("https://cdn.pagora.example");
+const QString kImageHost = QStringLiteral("https://image.pagora.example");
+const QString kNoThumbnailPath = QStringLiteral("/images/common/no_thumbnail.png");
 const QStringList kInternalNetworkAddresses{QStringLiteral("203.0.113.10"), QStringLiteral("203.0.113.11")};
 
 std::optional<QString> hostFrom(const QJsonObject &object, const QString &key)
@@ -81,6 +83,7 @@ std::optional<ServiceHosts::Override> ServiceHosts::loadOverride()
         hostFrom(object, hostkeys::apiHost),     hostFrom(object, hostkeys::apisHost),
         hostFrom(object, hostkeys::webHost),     hostFrom(object, hostkeys::userActApiHost),
         hostFrom(object, hostkeys::installHost), hostFrom(object, hostkeys::fontHost),
+        hostFrom(object, hostkeys::imageHost),
     };
 }
 
@@ -101,6 +104,11 @@ ServiceHostSet ServiceHosts::forEnvironment(const QString &env)
 QString ServiceHosts::installHost() { return pick(loadOverride(), &Override::installHost, kInstallHost); }
 
 QString ServiceHosts::fontHost() { return pick(loadOverride(), &Override::fontHost, kFontHost); }
+
+QString ServiceHosts::noThumbnailUrl()
+{
+    return pick(loadOverride(), &Override::imageHost, kImageHost) + kNoThumbnailPath;
+}
 
 QString ServiceHosts::probeHost() { return pick(loadOverride(), &Override::apisHost, kProductionHosts.apisHost); }
 

@@ -15,6 +15,9 @@ inline const QString webHost = QStringLiteral("webHost");
 inline const QString userActApiHost = QStringLiteral("userActApiHost");
 inline const QString installHost = QStringLiteral("installHost");
 inline const QString fontHost = QStringLiteral("fontHost");
+inline const QString imageHost = QStringLiteral("imageHost");
+// Not a host: the address of the picture shown and stored for a book without a cover, on the image host.
+inline const QString noThumbnailUrl = QStringLiteral("noThumbnailUrl");
 } // namespace hostkeys
 
 // Stored in the "env" preference.
@@ -37,7 +40,8 @@ struct ServiceHostSet
 // The service's hosts per environment, the install host and the internal-network addresses.
 // When the environment variable PAGORA_HOSTS_FILE names a JSON file of hosts
 // {"apiHost", "apisHost", "webHost", "userActApiHost", "installHost"} (and optionally
-// "fontHost", the web pages' font host), its values replace the
+// "fontHost", the web pages' font host, and "imageHost", the host of the no-thumbnail picture),
+// its values replace the
 // hosts of every environment (the internal-network probe included): a development aid that
 // points the client at a local fake of the service.
 class ServiceHosts final
@@ -52,6 +56,8 @@ public:
     [[nodiscard]] static QString installHost();
     // Where the web pages' fonts come from.
     [[nodiscard]] static QString fontHost();
+    // The picture for a book without a cover, on the image host.
+    [[nodiscard]] static QString noThumbnailUrl();
     // The host the internal-network probe asks: production's second API host.
     [[nodiscard]] static QString probeHost();
     [[nodiscard]] static QStringList internalNetworkAddresses();
@@ -60,7 +66,7 @@ public:
     // lacks keeps the built-in host; an unreadable or malformed file is logged and ignored.
     struct Override
     {
-        std::optional<QString> apiHost, apisHost, webHost, userActApiHost, installHost, fontHost;
+        std::optional<QString> apiHost, apisHost, webHost, userActApiHost, installHost, fontHost, imageHost;
     };
     [[nodiscard]] static std::optional<Override> loadOverride();
 };

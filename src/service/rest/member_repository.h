@@ -39,6 +39,16 @@ public:
         return fetch<SessionModel>(
             RestRequest::post("/v3/member/session/refresh/").host(host).json(body.toJson()).session());
     }
+    // The same refresh for a session that is not the stored one (a login link's): its id is the
+    // session header itself, not the marker the interceptor fills from the store.
+    [[nodiscard]] QCoro::Task<SessionModel> refreshSession(const QString &host, const PCDeviceModel &body,
+                                                           const QString &sessionId) const
+    {
+        return fetch<SessionModel>(RestRequest::post("/v3/member/session/refresh/")
+                                       .host(host)
+                                       .json(body.toJson())
+                                       .header("session-id", sessionId));
+    }
     [[nodiscard]] QCoro::Task<QJsonValue> postMemberHistory(const MemberHistoryBody &body) const
     {
         return fetchUntyped(RestRequest::post("/v3/member/history/").json(body.toJson()).session());

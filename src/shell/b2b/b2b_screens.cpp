@@ -127,7 +127,9 @@ QCoro::Task<void> B2BEmailScreenState::confirm()
         co_return;
     const QPointer<B2BEmailScreenState> self(this);
     Container &container = m_container;
-    const QString address = m_idText + m_selectedDomain;
+    // Copies: the screen may be gone by the time the request ends, its failure included.
+    const QString typedId = m_idText;
+    const QString address = typedId + m_selectedDomain;
     setBusy(true);
     try {
         QCoro::Task<std::optional<QString>> sending
@@ -141,7 +143,7 @@ QCoro::Task<void> B2BEmailScreenState::confirm()
         else if (code && sendRefusals().contains(*code))
             showToast(container, sendRefusals().value(*code));
     } catch (const std::exception &e) {
-        PagoraLog::info(u"error: "_s + withoutSecrets(QString::fromUtf8(e.what()), {address, m_idText}));
+        PagoraLog::info(u"error: "_s + withoutSecrets(QString::fromUtf8(e.what()), {address, typedId}));
         if (self)
             setBusy(false);
     }
@@ -225,14 +227,19 @@ QCoro::Task<void> B2BCertificationScreenState::confirm()
         QCoro::Task<std::optional<QString>> checking
             = container.read<B2BCertificationStateNotifier>().checkAuthCode(typed);
         const std::optional<QString> code = co_await checking;
-        if (self)
-            setBusy(false);
+        // A result for a screen the member has left changes nothing: no dialog, and no pops of
+        // whatever stack is current by now.
+        if (!self)
+            co_return;
+        setBusy(false);
         if (code == QLatin1String(kSuccess)) {
             if (auto *dialogs = container.find<design::DialogPresenter>()) {
                 design::TextModalSpec done{u"인증 완료"_s, u"인증이 완료되었습니다."_s};
                 QCoro::Task<design::ModalResult> showing = dialogs->showTextModal(done);
                 // Closed by its button or by a tap beside it, the screens go either way.
                 co_await showing;
+                if (!self)
+                    co_return;
             }
             B2BNavigation &navigation = container.read<B2BNavigation>();
             if (navigation.canPop()) {
@@ -242,11 +249,11 @@ QCoro::Task<void> B2BCertificationScreenState::confirm()
             }
         } else if (code == QLatin1String(kWrongCode)) {
             QCoro::Task<void> failing
-                = showFailure(u"인증 실패"_s, u"올바르지 않은 인증번호입니다\n다시 확인 후 입력해주세요."_s);
+                = showFailure(container, u"인증 실패"_s, u"올바르지 않은 인증번호입니다\n다시 확인 후 입력해주세요."_s);
             co_await failing;
         } else if (code == QLatin1String(kExpiredCode)) {
             QCoro::Task<void> failing
-                = showFailure(u"인증 시간 만료"_s,
+                = showFailure(container, u"인증 시간 만료"_s,
                               u"30분 지나 인증 시간이 만료되었습니다.\n인증번호를 재발송 받아서 인증해 주세요."_s);
             co_await failing;
         }
@@ -258,9 +265,8 @@ QCoro::Task<void> B2BCertificationScreenState::confirm()
     }
 }
 
-QCoro::Task<void> B2BCertificationScreenState::showFailure(QString title, QString message)
+QCoro::Task<void> B2BCertificationScreenState::showFailure(Container &container, QString title, QString message)
 {
-    Container &container = m_container;
     auto *dialogs = container.find<design::DialogPresenter>();
     if (!dialogs)
         co_return;

@@ -113,7 +113,8 @@ Q_SIGNALS:
 
 private:
     void setBusy(bool busy);
-    QCoro::Task<void> showFailure(QString title, QString message);
+    // Touches nothing of the screen: the dialog and its resend need only the container.
+    static QCoro::Task<void> showFailure(Container &container, QString title, QString message);
 
     Container &m_container;
     QTimer m_timer;

@@ -332,7 +332,7 @@ QCoro::Task<void> DeepLinkUtil::loginMethod(QString link)
         showInvalidLogin();
         co_return;
     }
-    const LoginFields fields = std::get<LoginFields>(parsed);
+    LoginFields fields = std::get<LoginFields>(parsed);
     PagoraLog::debug(u"split parts count: 5 or more"_s);
 
     const QPointer<DeepLinkUtil> self(this);
@@ -343,11 +343,24 @@ QCoro::Task<void> DeepLinkUtil::loginMethod(QString link)
     storage::PrefHelper &prefs = *store;
     LoginStateNotifier &login = container.read<LoginStateNotifier>();
 
-    // Another member's link while one is signed in: the previous member leaves the way a
-    // logout does, downloads included, before the new session is stored.
+    // Another member's link: any page can hand one over, so the present member's data goes
+    // (the logout deletes the downloads) only for a session the service takes, and what it
+    // hands out for it is stored. Refused or unanswered, nothing changes.
     const std::optional<QString> previousMember = prefs.getMemberSeq();
     if (previousMember && !previousMember->isEmpty() && *previousMember != fields.memberSeq) {
-        PagoraLog::info(u"\nlogin link of another member: logout first"_s);
+        PagoraLog::info(u"\nlogin link of another member: its session is checked first"_s);
+        QCoro::Task<std::optional<QString>> checking = login.checkSession(fields.sessionId, fields.uuid);
+        const std::optional<QString> renewed = co_await checking;
+        if (!self)
+            co_return;
+        // The id handed out becomes a header value of every later call.
+        if (!renewed || !isHeaderValue(*renewed)) {
+            PagoraLog::info(u"\nlogin link of another member: its session was not taken; nothing changed"_s);
+            showInvalidLogin();
+            co_return;
+        }
+        fields.sessionId = *renewed;
+        PagoraLog::info(u"\nlogin link of another member: session taken; logout first"_s);
         QCoro::Task<void> loggingOut = login.logout(false);
         co_await loggingOut;
         if (!self)

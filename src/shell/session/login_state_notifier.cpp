@@ -326,6 +326,32 @@ QCoro::Task<SessionRefresh> LoginStateNotifier::updateSessionId(quint64 generati
     }
 }
 
+QCoro::Task<std::optional<QString>> LoginStateNotifier::checkSession(QString sessionId, QString uuid)
+{
+    const QStringList secrets{sessionId, uuid};
+    try {
+        PCDeviceModel body = buildPcDevice(m_container, true);
+        body.uuid = uuid.isEmpty() ? std::nullopt : std::optional<QString>(uuid);
+        const MemberRepository members = memberRepositoryProvider(m_container);
+        const QString host = configuredHost(m_container, hostkeys::apiHost);
+        QCoro::Task<SessionModel> refreshing = members.refreshSession(host, body, sessionId);
+        const SessionModel model = co_await refreshing;
+        const std::optional<QString> renewed = model.data ? model.data->sessionId : std::nullopt;
+        if (!renewed || renewed->isEmpty()) {
+            info(u"\nsession check: the service gave no session id"_s);
+            co_return std::nullopt;
+        }
+        co_return renewed;
+    } catch (const HttpRequestError &e) {
+        PagoraLog::error(u"Session check failed"_s, {.error = maskedText(textOf(e), secrets)});
+        if (e.response())
+            PagoraLog::error(u"Session check failed, response: "_s + safeBodyText(e.body(), secrets));
+    } catch (const std::exception &e) {
+        PagoraLog::error(u"Session check failed"_s, {.error = maskedText(textOf(e), secrets)});
+    }
+    co_return std::nullopt;
+}
+
 void LoginStateNotifier::checkFileDelete()
 {
     storage::PrefHelper &store = prefs();

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tindral::storage {
 class PrefHelper;
@@ -73,6 +74,10 @@ public:
     QCoro::Task<void> logout(bool isExpiry) override;
     // The main window's close: posts the partner count once more within the first minute.
     QCoro::Task<void> flushAppSessionLog();
+    // Asks the service about a session that is not the stored one (another member's login link),
+    // with that session's own id and device: the id the refresh hands out when the service takes
+    // it; none when it refuses or cannot be asked. Stores and changes nothing; never throws.
+    QCoro::Task<std::optional<QString>> checkSession(QString sessionId, QString uuid);
 
     [[nodiscard]] bool isLoggedIn() const;
     [[nodiscard]] int appSessionSeconds() const { return m_appSessionSeconds; }

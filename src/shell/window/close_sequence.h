@@ -35,6 +35,7 @@ public:
 
     void addStep(const QString &name, Step step);
     void setTimeout(int millis) { m_timeoutMillis = millis; }
+    [[nodiscard]] int timeoutMillis() const { return m_timeoutMillis; }
     // Catches the window's close requests from now on.
     void watch(QWindow *window);
     // Starts the close path of the watched window (what the quit hot key calls).

@@ -154,10 +154,12 @@ DownloadPanelState::TapAction DownloadPanelState::tap(const QString &key)
     const std::optional<double> progress = shownProgress(item->loadPercentage);
     auto &queue = m_container->read<library::BookDownloadStateNotifier>();
 
+    // A copy: the cancel rebuilds the rows, this one included, before it is done with the id.
+    const QString itemId = row->itemId;
     const auto cancel = [&] {
-        if (row->itemId.isEmpty())
+        if (itemId.isEmpty())
             return TapAction::none;
-        queue.cancelDownload(row->itemId);
+        queue.cancelDownload(itemId);
         return TapAction::cancel;
     };
 

@@ -18,6 +18,7 @@
 #include "shell/window/close_sequence.h"
 #include "storage/pref_helper.h"
 #include "ui/dialogs/prompt_modals.h"
+#include "ui/drawer/member_logout.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -221,7 +222,7 @@ QCoro::Task<void> MainRailDrawerController::showLogoutModal()
         co_return;
     }
     // The logout hides the drawer itself; nobody waits for it.
-    runDetached(session->logout(false), u"logout"_s);
+    runDetached(memberLogout(shared), u"logout"_s);
 }
 
 QCoro::Task<void> MainRailDrawerController::onTapFeedback()

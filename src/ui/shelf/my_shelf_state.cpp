@@ -365,6 +365,11 @@ QCoro::Task<void> MyShelfState::shareShelf()
         PagoraLog::info(u"Shelf share link failed: "_s + QString::fromUtf8(e.what()));
         co_return;
     }
+    // No link is a failure too: copying "" would wipe the member's clipboard under a success toast.
+    if (link.isEmpty()) {
+        PagoraLog::info(u"Shelf share link failed: the reply has no shortLink"_s);
+        co_return;
+    }
     QGuiApplication::clipboard()->setText(link);
     showToastDetached(container, QString::fromUtf8(kCopiedToast));
 }

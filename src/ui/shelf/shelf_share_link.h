@@ -46,8 +46,8 @@ public:
     [[nodiscard]] static QString shelfAddress(Container &container);
     // The long link the service shortens; its parameters in their fixed order.
     [[nodiscard]] static QString longLink(const ShelfShareSettings &settings, const QString &shelfAddress);
-    // The short link: the reply's "shortLink", or "" when it has none. Throws when the request
-    // fails or no key is configured.
+    // The short link: the reply's "shortLink", or "" when it has none (which the share treats as
+    // a failed request). Throws when the request fails or no key is configured.
     [[nodiscard]] static QCoro::Task<QString> create(Container &container);
 };
 

@@ -129,12 +129,15 @@ QString bridgeScript(const QString &webChannelLibrary)
   var bridge = null;
   document.addEventListener(%1, function (event) {
     if (typeof event.detail !== 'string') return;
-    if (bridge) bridge.postMessage(event.detail);
-    else if (queue.length < %2) queue.push(event.detail);
+    // Read as the page posts: by the time the text reaches the client, the view may already
+    // name the next page while this one still runs.
+    var origin = String(location.origin);
+    if (bridge) bridge.postMessage(event.detail, origin);
+    else if (queue.length < %2) queue.push([event.detail, origin]);
   });
   new QWebChannel(qt.webChannelTransport, function (channel) {
     bridge = channel.objects[%3];
-    queue.splice(0).forEach(function (text) { bridge.postMessage(text); });
+    queue.splice(0).forEach(function (post) { bridge.postMessage(post[0], post[1]); });
   });
 })();)JS")
                                   .arg(json::literal(QLatin1String(kPostEvent)), QString::number(kMaxQueuedPosts),

@@ -34,7 +34,8 @@ namespace tindral::ui::webview::scripts {
 [[nodiscard]] QString pageChannelScript(const std::optional<QString> &proxy);
 
 // Document-start script of the isolated world: the web channel library and the forwarder that
-// queues posts until the channel is up.
+// queues posts until the channel is up. Each post goes with the origin of the document that made
+// it, read when it was made.
 [[nodiscard]] QString bridgeScript(const QString &webChannelLibrary);
 
 // The name of the object the isolated world reaches over the web channel.

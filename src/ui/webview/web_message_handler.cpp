@@ -26,6 +26,7 @@
 #include "shell/state/app_flags.h"
 #include "shell/state/main_rail_state.h"
 #include "storage/state/database_state_notifier.h"
+#include "ui/drawer/member_logout.h"
 #include "ui/shelf/shelf_book_sort.h"
 #include "ui/webview/open_viewer_access.h"
 #include "ui/webview/page_scripts.h"
@@ -567,7 +568,7 @@ QCoro::Task<void> PageMessageHandler::logout(const WebMessageModel &)
         PagoraLog::info(u"web message logout: no member session"_s);
         co_return;
     }
-    runDetached(session->logout(false), u"logout"_s);
+    runDetached(drawer::memberLogout(m_container), u"logout"_s);
 }
 
 QCoro::Task<void> PageMessageHandler::share(const WebMessageModel &message)

@@ -644,10 +644,17 @@ void WebViewControllerStateNotifier::onRenderProcessGone()
     m_pendingScripts.clear();
 }
 
-void WebViewControllerStateNotifier::onChannelMessage(const QString &text)
+void WebViewControllerStateNotifier::onChannelMessage(const QString &text, const QString &senderOrigin)
 {
     if (text.size() > kMaxMessageBytes || text.toUtf8().size() > kMaxMessageBytes) {
         PagoraLog::info(QStringLiteral("tindralChannel message dropped: over %1 bytes").arg(kMaxMessageBytes));
+        return;
+    }
+    // The view names a page it was asked to load before that page replaces the one still running:
+    // the sender is judged by its own origin, and the view's address as well.
+    const QUrl sender(senderOrigin);
+    if (!isOnServicePage(sender)) {
+        PagoraLog::info(QStringLiteral("tindralChannel message refused: posted from ") + originOf(sender));
         return;
     }
     const QUrl shown = currentUrl();
@@ -704,7 +711,10 @@ void WebViewEvents::downloadRequested(QObject *download) { m_controller.onDownlo
 
 void WebViewEvents::renderProcessGone() { m_controller.onRenderProcessGone(); }
 
-void ChannelBridge::postMessage(const QString &text) { m_controller.onChannelMessage(text); }
+void ChannelBridge::postMessage(const QString &text, const QString &origin)
+{
+    m_controller.onChannelMessage(text, origin);
+}
 
 } // namespace tindral::ui::webview
 

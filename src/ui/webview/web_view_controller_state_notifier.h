@@ -131,7 +131,7 @@ private:
     void onScriptFinished(int ticket, const QVariant &result);
     void onDownloadRequested(QObject *download);
     void onRenderProcessGone();
-    void onChannelMessage(const QString &text);
+    void onChannelMessage(const QString &text, const QString &senderOrigin);
 
     Container &m_container;
     Options m_options;

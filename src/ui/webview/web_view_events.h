@@ -47,7 +47,8 @@ public:
     {
     }
 
-    Q_INVOKABLE void postMessage(const QString &text);
+    // `origin`: the posting document's, as the isolated world read it at the post.
+    Q_INVOKABLE void postMessage(const QString &text, const QString &origin);
 
 private:
     WebViewControllerStateNotifier &m_controller;

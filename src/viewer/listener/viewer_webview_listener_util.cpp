@@ -25,6 +25,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <exception>
@@ -41,6 +42,17 @@ constexpr auto kOpenMode = "open";
 constexpr auto kAudioLoadFunction = "window.__BRIDGE__.display";
 
 using Handler = void (ViewerWebviewListenerUtil::*)(const QJsonValue &);
+
+// The percent a window takes for an opacity from the page or the preferences: one not above 0
+// would leave this and every later viewer invisible, so it counts as no number; past 100 there is
+// nothing more to show.
+double usableOpacity(std::optional<double> percent)
+{
+    constexpr double kFull = ViewerWebviewListenerUtil::kFullOpacityPercent;
+    if (!percent || !std::isfinite(*percent) || *percent <= 0)
+        return kFull;
+    return std::min(*percent, kFull);
+}
 
 // Every name of the page, with its handler, in the order the window registers them.
 const std::vector<std::pair<QString, Handler>> &handlerTable()
@@ -318,7 +330,11 @@ void ViewerWebviewListenerUtil::ready(const QJsonValue &body)
     hideOverlay();
     auto *prefs = m_container.find<storage::PrefHelper>();
     const std::optional<double> stored = prefs ? prefs->getViewerOpacity() : std::nullopt;
-    setWindowOpacity(stored.value_or(kFullOpacityPercent));
+    const double percent = usableOpacity(stored);
+    setWindowOpacity(percent);
+    // A value stored before it was checked is replaced, as "opacity" would have stored it.
+    if (stored && *stored != percent)
+        prefs->setViewerOpacity(percent);
 }
 
 void ViewerWebviewListenerUtil::load(const QJsonValue &body)
@@ -408,7 +424,7 @@ void ViewerWebviewListenerUtil::opacity(const QJsonValue &body)
 {
     const std::optional<double> parsed
         = body.isDouble() ? std::optional<double>(body.toDouble()) : decimalOf(bodyText(body));
-    const double percent = parsed && std::isfinite(*parsed) ? *parsed : kFullOpacityPercent;
+    const double percent = usableOpacity(parsed);
     setWindowOpacity(percent);
     prefs().setViewerOpacity(percent);
 }

@@ -67,6 +67,10 @@ void startPageCall(const QPointer<ViewerWindow> &window, const QString &function
     runDetached(callPage(window, function, argument), function);
 }
 
+// A handler holding its window's context keeps the listener alive after the window closed; the
+// close disposes it.
+bool windowGone(const QPointer<ViewerWebviewListenerUtil> &listener) { return !listener || listener->isDisposed(); }
+
 // Only pages of the service's own web host open in the main window.
 bool isWebHostPage(const QUrl &url, const QString &host)
 {
@@ -143,6 +147,11 @@ QCoro::Task<ViewerSettingModel> ViewerWebviewListenerUtil::getViewer()
 QCoro::Task<bool> ViewerWebviewListenerUtil::openDownloadedEpisode(QString episodeUuid)
 {
     const QPointer<ViewerWebviewListenerUtil> self(this);
+    // A switch that outlived its window (a download runs on after a close) leaves the episode
+    // stored and opens nothing: the server keeps its item, and no sync or open log goes out for a
+    // window nobody reads.
+    if (windowGone(self))
+        co_return false;
     const std::optional<EpisodeModel> episode
         = m_container.read<storage::DatabaseStateNotifier>().getEpisode(episodeUuid);
     if (!episode || !episode->book)
@@ -150,7 +159,9 @@ QCoro::Task<bool> ViewerWebviewListenerUtil::openDownloadedEpisode(QString episo
     QCoro::Task<std::optional<QString>> opening
         = m_container.read<LocalServerStateNotifier>().sendCommand(ServerCommand::bookOpen, bookOpenData(*episode));
     co_await std::move(opening);
-    const std::shared_ptr<ViewerWindowContext> held = self ? context() : nullptr;
+    if (windowGone(self))
+        co_return false;
+    const std::shared_ptr<ViewerWindowContext> held = context();
     if (!held)
         co_return false;
     held->episode = *episode;
@@ -303,39 +314,58 @@ void ViewerWebviewListenerUtil::startNextSeries(const QJsonValue &body, bool ope
 
 QCoro::Task<void> ViewerWebviewListenerUtil::nextSeriesOpen(QJsonObject body)
 {
-    const QPointer<ViewerWebviewListenerUtil> self(this);
     Container &container = m_container;
+    const QPointer<ViewerWebViewStateNotifier> viewers(&m_viewers);
     if (auto *overlays = container.find<Overlays>())
         runDetached(overlays->showLoadingOverlay(), u"showLoadingOverlay"_s);
-    const NextBookModel next = NextBookModel::fromJson(body);
-    const std::shared_ptr<ViewerWindowContext> held = m_context.lock();
-    if (!next.bookId || !held)
-        co_return;
-    {
-        ViewerWebViewPromptHandlerUtil util(*next.bookId, container);
-        QCoro::Task<ViewerPCLogModel> pushing = held->episode ? util.postViewerEpisode(*held->episode)
-            : library::isPdfLike(held->book.fileTypeCode)     ? util.postViewerPdf()
-                                                              : util.postViewer();
-        co_await std::move(pushing);
-    }
-    if (!self)
-        co_return;
-    if (auto *library = container.find<LibraryStateRefresh>()) {
-        QCoro::Task<void> refreshing = library->libraryLastBookReadRead();
-        co_await std::move(refreshing);
+    // True once the owner's open flow answers that it opened the next item.
+    const auto openNext
+        = [](QPointer<ViewerWebviewListenerUtil> self, Container &container, QJsonObject body) -> QCoro::Task<bool> {
+        const NextBookModel next = NextBookModel::fromJson(body);
+        const std::shared_ptr<ViewerWindowContext> held = self ? self->m_context.lock() : nullptr;
+        if (!next.bookId || !held)
+            co_return false;
+        {
+            ViewerWebViewPromptHandlerUtil util(*next.bookId, container);
+            QCoro::Task<ViewerPCLogModel> pushing = held->episode ? util.postViewerEpisode(*held->episode)
+                : library::isPdfLike(held->book.fileTypeCode)     ? util.postViewerPdf()
+                                                                  : util.postViewer();
+            co_await std::move(pushing);
+        }
         if (!self)
-            co_return;
-    }
-    const std::shared_ptr<OpenBookHost> owner = held->owner.lock();
-    if (!owner)
-        co_return;
-    if (held->episode && held->episode->episodeUuid) {
-        QCoro::Task<bool> opening = owner->openEpisode(*held->episode->episodeUuid, {});
-        co_await std::move(opening);
-    } else {
+            co_return false;
+        if (auto *library = container.find<LibraryStateRefresh>()) {
+            QCoro::Task<void> refreshing = library->libraryLastBookReadRead();
+            co_await std::move(refreshing);
+            if (!self)
+                co_return false;
+        }
+        const std::shared_ptr<OpenBookHost> owner = held->owner.lock();
+        if (!owner)
+            co_return false;
+        if (held->episode && held->episode->episodeUuid) {
+            QCoro::Task<bool> opening = owner->openEpisode(*held->episode->episodeUuid, {});
+            co_return co_await std::move(opening);
+        }
         QCoro::Task<bool> opening = owner->openBookBySeq(*next.bookId, {});
-        co_await std::move(opening);
+        co_return co_await std::move(opening);
+    };
+    bool opened = false;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<bool> opening = openNext(QPointer<ViewerWebviewListenerUtil>(this), container, std::move(body));
+        opened = co_await std::move(opening);
+    } catch (...) {
+        failure = std::current_exception();
     }
+    // The close left the overlay up for the next reader's "ready". Without a reader nothing else
+    // takes it down, and it swallows every click and key of the main window.
+    if (!opened && !(viewers && viewers->isAnyOpen())) {
+        if (auto *overlays = container.find<Overlays>())
+            overlays->hideLoadingOverlay();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void ViewerWebviewListenerUtil::getReviewData(const QJsonValue &)

@@ -348,8 +348,15 @@ bool TrackingDataUtil::hasPending() const
 
 void TrackingDataUtil::finishIfIdle()
 {
-    if (!hasPending())
-        deleteLater();
+    // Looked at again once the caller's turn is over: a trigger given to this util in the same
+    // turn still goes.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!hasPending())
+                deleteLater();
+        },
+        Qt::QueuedConnection);
 }
 
 void TrackingDataUtil::debounce(const QString &tag, std::function<void()> action)
@@ -402,6 +409,8 @@ void TrackingDataUtil::pageEvent(TrackingGroup group, const QString &key, const 
     }
     if (std::optional<Event> event = eventFor(group, key, value))
         sendAfterDebounce(std::move(*event), value);
+    else
+        finishIfIdle(); // nothing to send: nothing else would ever delete it
 }
 
 void TrackingDataUtil::openBook(const BookModel &book) { openItem(book, nullptr); }
@@ -410,6 +419,7 @@ void TrackingDataUtil::openBook(const EpisodeModel &episode)
 {
     if (!episode.book) {
         PagoraLog::debug(QStringLiteral("tracking openBook: the episode has no book"));
+        finishIfIdle();
         return;
     }
     openItem(*episode.book, &episode);

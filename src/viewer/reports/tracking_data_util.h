@@ -7,7 +7,8 @@
 //
 //   TrackingDataUtil::create(container)->pageEvent(TrackingDataUtil::groupFor(book, false), "bookmark", {});
 //
-// A util is made for one trigger and lives, parented to the sender, until its last event went.
+// A util is made for one trigger and lives, parented to the sender, until its last event went;
+// one given nothing to send (a key its group does not list) goes as soon as the caller's turn ends.
 
 #include "service/container/container.h"
 #include "service/models/book/book_model.h"

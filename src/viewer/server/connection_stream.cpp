@@ -46,9 +46,10 @@ bool timedOut(ssize_t result) { return result < 0 && (errno == EAGAIN || errno =
 } // namespace
 
 ConnectionStream::ConnectionStream(socket_t sock, std::chrono::microseconds readTimeout,
-                                   std::chrono::microseconds writeTimeout)
+                                   std::chrono::microseconds writeTimeout, HeadLimits headLimits)
     : m_sock(sock)
     , m_readTimeout(readTimeout)
+    , m_headLimits(headLimits)
 {
     // A receive wakes every interval and the callers wait on from there: a wait for the next
     // request is then one receive, not a poll followed by a receive.
@@ -83,7 +84,53 @@ ssize_t ConnectionStream::receive(char *target, size_t size)
     return got;
 }
 
+void ConnectionStream::beginRequest()
+{
+    m_inHead = true;
+    m_headBytes = 0;
+    m_headLinesEnded = 0;
+    m_headLineLength = 0;
+}
+
+bool ConnectionStream::scanHead(const char *data, size_t size)
+{
+    for (size_t i = 0; i < size && m_inHead; ++i) {
+        ++m_headBytes;
+        if (data[i] == '\n') {
+            // An empty line after the request line ends the head.
+            if (m_headLineLength == 0 && m_headLinesEnded > 0) {
+                m_inHead = false;
+                break;
+            }
+            m_headLineLength = 0;
+            // The request line, then the header lines.
+            if (++m_headLinesEnded > m_headLimits.headerLines + 1)
+                return false;
+        } else if (data[i] != '\r') {
+            ++m_headLineLength;
+        }
+    }
+    return true;
+}
+
 ssize_t ConnectionStream::read(char *ptr, size_t size)
+{
+    if (!m_inHead)
+        return readSome(ptr, size);
+    // The library reads a head byte by byte and keeps it whole: nothing past the limits is handed over.
+    if (m_headBytes >= m_headLimits.bytes) {
+        m_headOverrun = true;
+        return -1;
+    }
+    const ssize_t got = readSome(ptr, std::min(size, m_headLimits.bytes - m_headBytes));
+    if (got > 0 && !scanHead(ptr, size_t(got))) {
+        m_headOverrun = true;
+        return -1;
+    }
+    return got;
+}
+
+ssize_t ConnectionStream::readSome(char *ptr, size_t size)
 {
     if (hasBufferedInput()) {
         const size_t count = std::min(size, m_readEnd - m_readBegin);
@@ -107,7 +154,7 @@ ssize_t ConnectionStream::read(char *ptr, size_t size)
         return got;
     m_readBegin = 0;
     m_readEnd = size_t(got);
-    return read(ptr, size);
+    return readSome(ptr, size);
 }
 
 bool ConnectionStream::awaitInput(std::chrono::steady_clock::time_point deadline, const std::function<bool()> &stopping)

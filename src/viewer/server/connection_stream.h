@@ -17,6 +17,14 @@
 
 namespace tindral::viewer {
 
+// What one request may bring in before its body: its request line and header lines. The library
+// caps each line but not their number, and keeps every header it reads.
+struct HeadLimits
+{
+    size_t bytes = 0;
+    size_t headerLines = 0;
+};
+
 class ConnectionStream final : public httplib::Stream
 {
 public:
@@ -24,7 +32,8 @@ public:
     static constexpr std::chrono::milliseconds kWakeInterval{50};
 
     // Sets the time-outs on the socket, which stays the caller's to close.
-    ConnectionStream(socket_t sock, std::chrono::microseconds readTimeout, std::chrono::microseconds writeTimeout);
+    ConnectionStream(socket_t sock, std::chrono::microseconds readTimeout, std::chrono::microseconds writeTimeout,
+                     HeadLimits headLimits);
     ConnectionStream(const ConnectionStream &) = delete;
     ConnectionStream &operator=(const ConnectionStream &) = delete;
 
@@ -44,10 +53,19 @@ public:
     [[nodiscard]] bool awaitInput(std::chrono::steady_clock::time_point deadline,
                                   const std::function<bool()> &stopping);
 
+    // The next read starts a request's head. A head past the limits fails the read that passes
+    // them, and the request is refused.
+    void beginRequest();
+    // True once a head passed the limits: the rest of it is still on the connection.
+    [[nodiscard]] bool headOverrun() const { return m_headOverrun; }
+
 private:
     [[nodiscard]] bool hasBufferedInput() const { return m_readBegin < m_readEnd; }
     // One receive of at most the wake interval. EAGAIN when nothing came in that time.
     ssize_t receive(char *target, size_t size);
+    ssize_t readSome(char *ptr, size_t size);
+    // Counts what the head has brought in so far; false when that passes the limits.
+    bool scanHead(const char *data, size_t size);
 
     bool sendAll(const char *first, size_t firstSize, const char *second, size_t secondSize);
 
@@ -63,6 +81,13 @@ private:
     int m_remotePort = -1;
     std::string m_localIp;
     int m_localPort = -1;
+
+    HeadLimits m_headLimits;
+    bool m_inHead = false;
+    bool m_headOverrun = false;
+    size_t m_headBytes = 0;
+    size_t m_headLinesEnded = 0;
+    size_t m_headLineLength = 0;
 };
 
 } // namespace tindral::viewer

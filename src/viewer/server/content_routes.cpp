@@ -248,7 +248,10 @@ void ContentRoutes::serveAudioRange(OpenedFile file, const QString &path, const 
     qint64 end = size - 1;
     if (parts.size() > 1) {
         end = readInteger(parts.at(1)).value_or(size - 1);
-        end = std::min({end, start + kMaxRangeSpan, size - 1});
+        // A start from the header may lie near the integer limit: the span is added only to one
+        // inside the file.
+        if (start >= 0 && start < size)
+            end = std::min({end, start + kMaxRangeSpan, size - 1});
     }
     if (start < 0 || start >= size || start > end)
         throw RouteError(QStringLiteral("RangeError: bytes %1-%2 lie outside a file of %3 bytes")

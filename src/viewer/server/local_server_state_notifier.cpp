@@ -281,20 +281,23 @@ QCoro::Task<void> LocalServerStateNotifier::waitForRetiredWorkers()
 {
     QPointer<LocalServerStateNotifier> self(this);
     const auto deadline = std::chrono::steady_clock::now() + m_options.startTimeout;
+    // The list is read afresh after every wait: another start waiting alongside, or a kill, may
+    // have let a handle go (and its thread with it) meanwhile.
     while (!m_retiring.empty()) {
-        QThread *thread = m_retiring.front()->thread.get();
+        const QThread *thread = m_retiring.front()->thread.get();
         // A worker whose thread no longer runs events never ends it by itself; its handle ends it.
-        while (thread->isRunning() && std::chrono::steady_clock::now() < deadline) {
-            // Polled: awaiting QThread::finished through QCoro binds the signal's private tag to a
-            // null reference, which is undefined behaviour.
-            QTimer poll;
-            poll.setSingleShot(true);
-            poll.start(kRetirePoll);
-            co_await poll;
-            if (!self)
-                co_return;
+        if (!thread->isRunning() || std::chrono::steady_clock::now() >= deadline) {
+            m_retiring.erase(m_retiring.begin());
+            continue;
         }
-        m_retiring.erase(m_retiring.begin());
+        // Polled: awaiting QThread::finished through QCoro binds the signal's private tag to a
+        // null reference, which is undefined behaviour.
+        QTimer poll;
+        poll.setSingleShot(true);
+        poll.start(kRetirePoll);
+        co_await poll;
+        if (!self)
+            co_return;
     }
 }
 

@@ -72,6 +72,8 @@ void LocalServerWorker::startApiServer()
                      .middleware = HeaderMiddleware::cors,
                      .onGet = [routes](const httplib::Request &request,
                                        httplib::Response &response) { routes->handle(request, response); },
+                     // The API port's one route is a GET route: a HEAD is another method there.
+                     .servesHead = false,
                      .notFoundBody = kRouteNotFound});
     bindAndStart(*server, PortKey::local);
     m_servers[size_t(PortKey::local)] = std::move(server);

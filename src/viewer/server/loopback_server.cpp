@@ -20,6 +20,18 @@ constexpr size_t kKeepAliveRequests = 1000;
 constexpr auto kStartWait = std::chrono::seconds(5);
 constexpr auto kStartPoll = std::chrono::milliseconds(1);
 
+// Set while a connection thread has a request in hand: where closeAfterReply leaves its word.
+thread_local bool *t_closeAfterReply = nullptr;
+
+class CloseAfterReplyScope final
+{
+public:
+    explicit CloseAfterReplyScope(bool &flag) { t_closeAfterReply = &flag; }
+    ~CloseAfterReplyScope() { t_closeAfterReply = nullptr; }
+    CloseAfterReplyScope(const CloseAfterReplyScope &) = delete;
+    CloseAfterReplyScope &operator=(const CloseAfterReplyScope &) = delete;
+};
+
 // The library's server with its connections served through ConnectionStream: each reply leaves
 // in one send. Requests are still read, routed and answered by the library.
 class ConnectionServer final : public httplib::Server
@@ -31,17 +43,24 @@ private:
         bool ok = false;
         {
             using std::chrono::seconds, std::chrono::microseconds;
-            ConnectionStream stream(sock, seconds(read_timeout_sec_) + microseconds(read_timeout_usec_),
-                                    seconds(write_timeout_sec_) + microseconds(write_timeout_usec_));
+            ConnectionStream stream(
+                sock, seconds(read_timeout_sec_) + microseconds(read_timeout_usec_),
+                seconds(write_timeout_sec_) + microseconds(write_timeout_usec_),
+                {.bytes = LoopbackServer::kMaxHeadBytes, .headerLines = LoopbackServer::kMaxHeaderLines});
             // An idle connection ends with the keep-alive time, or as soon as the server stops.
             const auto stopping = [this] { return svr_sock_ == INVALID_SOCKET; };
             for (size_t left = keep_alive_max_count_; left > 0 && !stopping(); --left) {
                 if (!stream.awaitInput(std::chrono::steady_clock::now() + seconds(keep_alive_timeout_sec_), stopping))
                     break;
                 bool closed = false;
-                ok = process_request(stream, left == 1, closed, nullptr);
+                bool closeAfter = false;
+                stream.beginRequest();
+                {
+                    const CloseAfterReplyScope scope(closeAfter);
+                    ok = process_request(stream, left == 1, closed, nullptr);
+                }
                 ok = stream.flush() && ok;
-                if (!ok || closed)
+                if (!ok || closed || closeAfter || stream.headOverrun())
                     break;
             }
         }
@@ -66,6 +85,18 @@ LoopbackServer::LoopbackServer(int threadCount)
     m_server->set_tcp_nodelay(true);
     m_server->set_keep_alive_timeout(kKeepAliveSeconds);
     m_server->set_keep_alive_max_count(kKeepAliveRequests);
+    m_server->set_payload_max_length(kMaxPayloadBytes);
+}
+
+void closeAfterReply(const httplib::Request &request)
+{
+    // The request is the library's own, held for this answer; it writes "Connection: close" on the
+    // reply to a request that asked for it.
+    auto &headers = const_cast<httplib::Request &>(request).headers;
+    headers.erase("Connection");
+    headers.emplace("Connection", "close");
+    if (t_closeAfterReply)
+        *t_closeAfterReply = true;
 }
 
 LoopbackServer::~LoopbackServer()

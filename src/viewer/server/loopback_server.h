@@ -20,6 +20,12 @@ class LoopbackServer final
 public:
     // How long a stop waits for the serving thread; idle keep-alive connections end well within it.
     static constexpr std::chrono::milliseconds kJoinTimeout{3000};
+    // What one request may bring: a browser's head is a few hundred bytes in some twenty lines.
+    // A request past them gets 400 and its connection ends.
+    static constexpr size_t kMaxHeaderLines = 100;
+    static constexpr size_t kMaxHeadBytes = size_t{64} * 1024;
+    // Nothing the pages send here has a body; a route that reads one reads at most this (413 past it).
+    static constexpr size_t kMaxPayloadBytes = size_t{4} * 1024;
 
     explicit LoopbackServer(int threadCount);
     ~LoopbackServer();
@@ -50,5 +56,10 @@ private:
     int m_port = 0;
     bool m_stopRequested = false;
 };
+
+// Ends the connection once the reply to this request is sent, and says so in the reply: for a
+// request whose body is left unread, since what follows its head is then no next request. Called
+// while a LoopbackServer answers the request, on the thread answering it.
+void closeAfterReply(const httplib::Request &request);
 
 } // namespace tindral::viewer

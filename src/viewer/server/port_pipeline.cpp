@@ -1,6 +1,7 @@
 #include "viewer/server/port_pipeline.h"
 #include "service/http/http_status.h"
 
+#include "viewer/server/loopback_server.h"
 #include "viewer/server/request_guard.h"
 #include "viewer/server/response_headers.h"
 
@@ -19,6 +20,13 @@ constexpr auto kNoStore = "no-store";
 // The HTTP library's answer to a Range header it cannot parse, given before any handler runs.
 constexpr int kRangeNotSatisfiableStatus = 416;
 
+// A body that would follow the head: it stays unread, so the connection cannot carry a next request.
+bool declaresBody(const httplib::Request &request)
+{
+    return request.has_header("Transfer-Encoding")
+        || (request.has_header("Content-Length") && request.get_header_value("Content-Length") != "0");
+}
+
 // Ranges are answered by the handlers themselves (or ignored); the library must not re-slice.
 void clearRanges(const httplib::Request &request) { const_cast<httplib::Request &>(request).ranges.clear(); }
 
@@ -31,26 +39,29 @@ public:
     {
     }
 
-    // True when the request was answered; other methods go on to the library's router.
-    bool dispatch(const httplib::Request &request, httplib::Response &response) const
+    void dispatch(const httplib::Request &request, httplib::Response &response) const
     {
         clearRanges(request);
+        if (declaresBody(request))
+            closeAfterReply(request);
         if (!isAllowedHost(request, m_state->port(m_pipeline.key))) {
             setTextReply(response, kBadRequestStatus, kBadRequest);
-            return true;
+            return;
         }
         if (answersPreflight(m_pipeline.middleware, request)) {
             response.status = httpstatus::kOk;
-            return true;
+            return;
         }
-        if (request.method != "GET" && request.method != "HEAD")
-            return false;
+        if (request.method != "GET" && !(request.method == "HEAD" && m_pipeline.servesHead)) {
+            setTextReply(response, kNotFoundStatus, m_pipeline.notFoundBody);
+            closeAfterReply(request);
+            return;
+        }
         if (request.target.empty() || request.target.front() != '/') {
             setTextReply(response, kBadRequestStatus, kBadRequest);
-            return true;
+            return;
         }
         m_pipeline.onGet(request, response);
-        return true;
     }
 
     void onError(const httplib::Request &request, httplib::Response &response) const
@@ -59,12 +70,14 @@ public:
         if (response.status == kRangeNotSatisfiableStatus) {
             // The range rules are the handler's: a malformed header still reaches it.
             response = httplib::Response();
-            if (!dispatch(request, response))
-                setTextReply(response, kNotFoundStatus, m_pipeline.notFoundBody);
+            dispatch(request, response);
             return;
         }
         if (!response.body.empty() || response.content_provider_)
             return;
+        // The library refused the request before routing (a malformed head, a target too long):
+        // what it left on the connection is no next request either.
+        closeAfterReply(request);
         if (response.status == kNotFoundStatus)
             setTextReply(response, kNotFoundStatus, m_pipeline.notFoundBody);
         else if (response.status < kServerErrorStatus)
@@ -93,9 +106,10 @@ private:
 void installPipeline(httplib::Server &server, std::shared_ptr<const WorkerState> state, PortPipeline pipeline)
 {
     auto shared = std::make_shared<const Pipeline>(std::move(state), std::move(pipeline));
+    // Answered before routing: the library's router reads a body before it looks for a route.
     server.set_pre_routing_handler([shared](const httplib::Request &request, httplib::Response &response) {
-        return shared->dispatch(request, response) ? httplib::Server::HandlerResponse::Handled
-                                                   : httplib::Server::HandlerResponse::Unhandled;
+        shared->dispatch(request, response);
+        return httplib::Server::HandlerResponse::Handled;
     });
     server.set_error_handler(
         httplib::Server::HandlerWithResponse([shared](const httplib::Request &request, httplib::Response &response) {

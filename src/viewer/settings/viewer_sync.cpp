@@ -25,6 +25,9 @@ namespace tindral::viewer {
 namespace {
 
 constexpr qint64 kPageLimit = 100;
+// A service that keeps sending `next` would hold the opening for ever: 100,000 rows of one kind
+// for one episode lie far beyond any member's, so a pull stops here with what it has.
+constexpr qint64 kMaxPages = 1000;
 constexpr int kNotFound = 404;
 constexpr double kFullPercent = 100.0;
 constexpr auto kHighlightSyncFailed = "하이라이트 동기화에 실패하였습니다.";
@@ -88,7 +91,7 @@ void showToast(Container &container, const char *text)
         runDetached(overlays->showToast(QString::fromUtf8(text)), u"showToast"_s);
 }
 
-// Every page of one episode's rows changed since `syncTime`; a 404 ends the list.
+// Every page of one episode's rows changed since `syncTime`; a 404, or the page cap, ends the list.
 template<class Row>
 QCoro::Task<QList<Row>> fetchAllPages(Container &container, QString uuid, QString syncTime,
                                       QCoro::Task<BaseListModel<Row>> (ViewerRepository::*get)(const QString &, qint64,
@@ -97,6 +100,13 @@ QCoro::Task<QList<Row>> fetchAllPages(Container &container, QString uuid, QStrin
 {
     QList<Row> result;
     for (qint64 page = 0;; ++page) {
+        if (page == kMaxPages) {
+            PagoraLog::info(
+                u"Episode pull of %1 stopped after %2 pages, %3 rows: the service still sends next"_s.arg(uuid)
+                    .arg(kMaxPages)
+                    .arg(result.size()));
+            break;
+        }
         const ViewerRepository repository = viewerRepositoryProvider(container);
         std::optional<BaseListModel<Row>> reply;
         try {

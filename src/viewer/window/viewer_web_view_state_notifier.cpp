@@ -34,6 +34,7 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
+#include <QJSValue>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -235,9 +236,15 @@ QCoro::Task<void> ViewerWebViewStateNotifier::openItem(BookModel book, std::opti
     auto *prefs = m_container.find<storage::PrefHelper>();
     const QString memberSeq = prefs ? prefs->getMemberSeq().value_or(QString()) : QString();
     QCoro::Task<bool> starting = m_container.read<LocalServerStateNotifier>().startServer();
-    co_await std::move(starting);
+    const bool serving = co_await std::move(starting);
     if (!alive(self))
         co_return;
+    // Nothing would serve the reader: the window would stay white, with no word of why.
+    if (!serving) {
+        PagoraLog::info(u"openViewer stopped: the local content server did not start"_s);
+        hideOverlay();
+        co_return;
+    }
     if (!book.bookId || book.bookId->isEmpty() || !book.contentCode || !book.fileTypeCode) {
         PagoraLog::info(episode ? u"openEpisodeViewer stopped: the episode's book lacks its id, content code or type"_s
                                 : u"openBookViewer stopped: the stored book lacks its id, content code or type"_s);
@@ -426,8 +433,7 @@ std::optional<QString> ViewerWebViewStateNotifier::answerRequest(ViewerWindow *w
             inputs.opacity = prefs->getViewerOpacity();
             inputs.env = prefs->getEnv();
         }
-        inputs.noThumbnailUrl
-            = m_container.read<FlavorConfig>().variable(library::kNoThumbnailUrlKey).value_or(QString());
+        inputs.noThumbnailUrl = m_container.read<FlavorConfig>().noThumbnailUrl();
         inputs.currentLocalPort = m_container.read<LocalServerStateNotifier>().port(PortKey::local);
         return bookDataText(context, channel, inputs);
     }
@@ -469,8 +475,14 @@ QCoro::Task<std::optional<QString>> ViewerWebViewStateNotifier::evaluateJavascri
     if (!m_window)
         co_return std::nullopt;
     QCoro::Task<QVariant> running = m_window->runJavaScript(script);
-    const QVariant result = co_await std::move(running);
-    co_return result.toString();
+    QVariant result = co_await std::move(running);
+    // Objects and lists reach us as the view's script values.
+    if (result.metaType() == QMetaType::fromType<QJSValue>())
+        result = result.value<QJSValue>().toVariant();
+    if (result.typeId() == QMetaType::QString)
+        co_return result.toString();
+    // Objects, lists, numbers, null: their JSON text, so that nothing the page gave is lost.
+    co_return json::literal(QJsonValue::fromVariant(result));
 }
 
 void ViewerWebViewStateNotifier::focusWebview()

@@ -72,7 +72,8 @@ public:
     // only clears the holder.
     QCoro::Task<void> openTestWindow(bool darkMode);
     QCoro::Task<void> loadDocentView(QString bookId, QString memberSeq, QString sessionId);
-    // The script's text result; none without an open window.
+    // The script's result: a text as it is, any other value as its JSON text; none without an
+    // open window.
     QCoro::Task<std::optional<QString>> evaluateJavascript(QString script);
     void focusWebview();
 

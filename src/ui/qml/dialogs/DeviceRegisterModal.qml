@@ -17,8 +17,13 @@ BaseModal {
         root.finished(undefined)
         PromptDialogActions.openDevicePage()
     }
-    // The spinner of the flow that opened it goes as soon as the dialog is built.
+    // The spinner of the flow that opened it goes as soon as the dialog is built, and again at
+    // each rebuild: a theme change while it is open.
     Component.onCompleted: PromptDialogActions.hideLoadingOverlay()
+    Connections {
+        target: Theme
+        function onDarkChanged() { PromptDialogActions.hideLoadingOverlay() }
+    }
 
     Column {
         width: parent.width

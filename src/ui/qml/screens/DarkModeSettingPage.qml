@@ -7,5 +7,8 @@ import Tindral.Shell
 DarkModeSettingScreen {
     canGoBack: Shell.router.canPop
     onBackRequested: Shell.router.pop()
-    onFirstFrameShown: name => Shell.routes.finishScreenLoad(name)
+
+    ScreenLoadReport {
+        screenName: "DarkModeSettingScreen"
+    }
 }
