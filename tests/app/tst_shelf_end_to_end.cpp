@@ -1,13 +1,16 @@
-// The client as main() assembles it, on the fake service while every API route answers 503: the
-// router shows the offline shelf with the books stored before the start; once the service is
-// back, the shelf's refresh brings the member to the main web view.
+// The client as main() assembles it, on the fake service while it is down (every API route
+// answers 503, or nothing listens at all): the router shows the offline shelf with the books
+// stored before the start, a downloaded book opens; once the service is back, the shelf's refresh
+// brings the member to the main web view.
 
 #include "app/app_registrations.h"
 #include "library/files/book_storage.h"
 #include "library/state/shelf_cells.h"
 #include "platform/app_paths.h"
 #include "platform/connectivity_monitor.h"
+#include "service/http/http_client.h"
 #include "service/http/network_state_notifier.h"
+#include "service/neighbours/viewer_windows.h"
 #include "shell/router/route_notifier.h"
 #include "shell/startup/app_startup.h"
 #include "shell/startup/env_file.h"
@@ -15,6 +18,7 @@
 #include "storage/pref_helper.h"
 #include "storage/state/database_state_notifier.h"
 #include "support/await_task.h"
+#include "support/fake_books.h"
 #include "support/fake_covers.h"
 #include "support/fake_member.h"
 #include "support/fake_shelf.h"
@@ -27,6 +31,7 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -35,6 +40,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
+#include <algorithm>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
@@ -71,6 +77,35 @@ void seedShelf(const test::FakeMember &member)
         QVERIFY(cover.open(QIODevice::WriteOnly));
         cover.write(test::FakeCovers::defaultNoThumbnail());
     }
+}
+
+// A member who signed in before, with one book downloaded: its row, its file and its cover.
+void seedDownloadedBook(const test::FakeMember &member, const test::FakeBook &fake)
+{
+    storage::PrefHelper prefs;
+    prefs.init();
+    prefs.setSessionId(member.sessionBefore);
+    prefs.setMemberSeq(QString::number(member.memberSeq));
+    prefs.setLibrarySeq(QString::number(member.librarySeq));
+    prefs.disableAgreePopup();
+    storage::DatabaseStateNotifier database(prefs.database());
+    BookModel book(fake.id);
+    book.bookSeq = book.bookId;
+    book.contentCode = 1;
+    book.contentName = fake.title;
+    book.createdAt = u"2026-03-01T00:00:00"_s;
+    book.fileTypeCode = FileTypeCode::pdf;
+    book.contentThumbUrl = u"https://img.example/%1.png"_s.arg(fake.id);
+    database.saveBook(book);
+    QDir().mkpath(library::BookStorage::getCoverImagePath());
+    QFile cover(library::BookStorage::getCoverImagePath() + u"/%1.png"_s.arg(fake.id));
+    QVERIFY(cover.open(QIODevice::WriteOnly));
+    cover.write(test::FakeCovers::defaultNoThumbnail());
+    QTemporaryDir packages;
+    const test::FakeBooks books(packages.path());
+    const QString file = library::BookStorage::getBooksPath() + u"/pdf/%1.pdf"_s.arg(fake.id);
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    QVERIFY(QFile::copy(books.packagePath(fake), file));
 }
 
 } // namespace
@@ -138,6 +173,75 @@ private Q_SLOTS:
         test::awaitTask(state->refresh());
         QCOMPARE(container.read<NetworkStateNotifier>().state(), NetworkState::connected);
         QTRY_COMPARE_WITH_TIMEOUT(router.location(), u"/main_webview"_s, 10000);
+
+        startup.reset();
+        platform::setWebCacheDirOverride({});
+    }
+
+    // Online, but nothing answers at the service's address (an outage, a firewall, a name that
+    // does not resolve): the login's refresh gets no reply, which counts as the service being
+    // unavailable, so the downloaded book stays in reach.
+    void unreachableServiceLeavesDownloadedBooksReadable()
+    {
+        test::LocalService local;
+        test::FakeMember member;
+        test::answerMember(local.service, member);
+        test::answerShelf(local.service);
+        QTemporaryDir webCache;
+        platform::setWebCacheDirOverride(webCache.path());
+        const test::FakeBook &fake = *std::ranges::find_if(test::FakeBooks::all(), [](const test::FakeBook &book) {
+            return book.fileTypeCode == serviceCode(FileTypeCode::pdf);
+        });
+        seedDownloadedBook(member, fake);
+        if (QTest::currentTestFailed())
+            return;
+        local.service.setReachable(false);
+
+        auto startup = std::make_unique<AppStartup>(m_argc, m_argv, EnvFile());
+        startup->container().put<platform::ConnectivityMonitor>(std::make_unique<test::FakeConnectivityMonitor>());
+        // Every refused request is still retried, only without the waits between the tries.
+        HttpClientSettings settings;
+        settings.retryDelay = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+        startup->container().put(std::make_unique<HttpClientSettings>(settings));
+        app::addRegistrations(*startup);
+        QVERIFY(QCoro::waitFor(startup->start()));
+        Container &container = startup->container();
+        AppRouter &router = *container.read<RouteNotifier>().router();
+
+        QTRY_COMPARE_WITH_TIMEOUT(router.location(), u"/my_shelf/all"_s, 60000);
+        QCOMPARE(container.read<NetworkStateNotifier>().state(), NetworkState::serviceUnavailable);
+        QVERIFY(!container.read<LoginState>().value());
+        storage::PrefHelper &prefs = *container.find<storage::PrefHelper>();
+        QCOMPARE(prefs.getSessionId(), std::optional<QString>(member.sessionBefore));
+
+        QQuickWindow *window = startup->mainWindow();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY_WITH_TIMEOUT(test::findQuickItem(window->contentItem(), u"bookCover"_s), 10000);
+        QQuickItem *cover = test::findQuickItem(window->contentItem(), u"bookCover"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(cover->height() > 0, 10000);
+        const QPoint centre = cover->mapToScene(QPointF(cover->width() / 2, cover->height() / 2)).toPoint();
+        QTest::mouseMove(window, QPoint(1, 1));
+        QTest::mouseMove(window, centre);
+        QQuickItem *readNow = test::findQuickItem(window->contentItem(), u"readNowButton"_s);
+        QVERIFY(readNow);
+        QTRY_VERIFY_WITH_TIMEOUT(readNow->isVisible(), 10000);
+        test::clickCentre(window, readNow);
+        auto *viewers = container.find<ViewerWindows>();
+        QVERIFY(viewers);
+        QTRY_VERIFY_WITH_TIMEOUT(viewers->isAnyOpen(), 30000);
+        QVERIFY(!container.read<LoginState>().value());
+
+        // Back up, and the member taps the shelf's refresh: the login runs again with the stored
+        // session. The router passes the sign-in route for the moment that login takes.
+        local.service.setReachable(true);
+        QQuickItem *refresh = test::findQuickItem(window->contentItem(), u"refreshButton"_s);
+        QVERIFY(refresh);
+        test::clickCentre(window, refresh);
+        QTRY_VERIFY_WITH_TIMEOUT(container.read<LoginState>().value(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(router.location(), u"/main_webview"_s, 10000);
+        QCOMPARE(container.read<NetworkStateNotifier>().state(), NetworkState::connected);
+        QCOMPARE(prefs.getSessionId(), member.sessionAfter);
 
         startup.reset();
         platform::setWebCacheDirOverride({});

@@ -486,6 +486,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("expiryChecked"); // the member-change step ran
         QTest::addColumn<QStringList>("deleted");
         QTest::addColumn<bool>("notice");
+        // Only a 503, or a refresh that got no reply at all, marks the service unavailable: any
+        // other step's failed connection may be that host's alone.
+        QTest::addColumn<NetworkState>("network");
 
         const QStringList synced{"downloads.deleteBook 102 kept"};
         struct Step
@@ -514,9 +517,12 @@ private Q_SLOTS:
                     continue;
                 const bool network = QLatin1String(failure) == QLatin1String("network");
                 const bool deletes = network ? step.syncedOnNetworkFailure : step.synced;
+                const bool unavailable = QLatin1String(failure) == QLatin1String("503")
+                    || (network && QLatin1String(step.name) == QLatin1String("refresh"));
                 QTest::addRow("%s %s", step.name, failure)
                     << step.name << failure << step.loggedIn << step.session << step.expiryChecked
-                    << (deletes ? synced : QStringList{}) << (QLatin1String(failure) == QLatin1String("700"));
+                    << (deletes ? synced : QStringList{}) << (QLatin1String(failure) == QLatin1String("700"))
+                    << (unavailable ? NetworkState::serviceUnavailable : NetworkState::connected);
             }
         }
     }
@@ -590,6 +596,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(f.login->appSessionLogRunning(), 10000);
         QTEST(f.downloadCalls(), "deleted");
         QTEST(f.overlay->kind() == design::OverlayKind::dialog, "notice");
+        QTEST(f.container.read<NetworkStateNotifier>().state(), "network");
         // No logout comes from the login itself: the expiry notice carries it.
         QVERIFY(f.service.requests(FakeHost::apis, kLogoutPath).isEmpty());
         QCOMPARE(f.stored(storage::prefkeys::memberSeq), QString::number(member.memberSeq));
@@ -890,6 +897,67 @@ private Q_SLOTS:
         QCOMPARE(f.calls.filter("webview.openPage").size(), 1);
         QCOMPARE(f.service.requests(FakeHost::apis, "/v3/member/myinfo").size(), 1);
         QVERIFY(f.loggedIn());
+    }
+
+    // A login whose refresh got no reply leaves the session for a retry once the service is back,
+    // by the paths that bring the state back: a connectivity change, or the shelf's refresh (a
+    // fresh reading of the platform). Only once, and only with the stored session.
+    void unreachableRefreshRetriedWhenConnectedAgain_data()
+    {
+        QTest::addColumn<QString>("back"); // how the state returns to connected
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("retried");
+        for (const char *back : {"connectivity change", "fresh reading"})
+            QTest::addRow("%s", back) << back << "" << true;
+        QTest::newRow("session removed meanwhile") << "connectivity change"
+                                                   << "no session" << false;
+        QTest::newRow("logged out meanwhile") << "connectivity change"
+                                              << "logout" << false;
+    }
+    void unreachableRefreshRetriedWhenConnectedAgain()
+    {
+        QFETCH(QString, back);
+        QFETCH(QString, meanwhile);
+        test::FakeMember member;
+        SessionFixture f(member);
+        f.cutOff(hostkeys::apiHost);
+
+        test::awaitTask(f.login->login());
+        QVERIFY(!f.loggedIn());
+        NetworkStateNotifier &network = f.container.read<NetworkStateNotifier>();
+        QCOMPARE(network.state(), NetworkState::serviceUnavailable);
+        QCOMPARE(f.stored(storage::prefkeys::sessionId), member.sessionBefore);
+        QVERIFY(f.downloadCalls().isEmpty());
+
+        if (meanwhile == QLatin1String("no session"))
+            f.prefs->remove(storage::prefkeys::sessionId);
+        else if (meanwhile == QLatin1String("logout"))
+            test::awaitTask(f.login->logout(false));
+        f.service.configureFlavor(f.container.read<FlavorConfig>());
+        const qsizetype refreshes = f.service.requests(FakeHost::api, kRefreshPath).size();
+        if (back == QLatin1String("connectivity change"))
+            f.monitor.change({platform::ConnectionKind::ethernet});
+        else
+            test::awaitTask(network.refreshFromPlatform());
+        QTRY_COMPARE_WITH_TIMEOUT(network.state(), NetworkState::connected, 10000);
+
+        QFETCH(bool, retried);
+        if (retried) {
+            QTRY_VERIFY_WITH_TIMEOUT(f.loggedIn(), 10000);
+            QCOMPARE(f.stored(storage::prefkeys::sessionId), *member.sessionAfter);
+            QCOMPARE(f.service.requests(FakeHost::api, kRefreshPath).size(), refreshes + 1);
+        }
+        // A second return to connected starts nothing more: the member info the state's own
+        // refresh asks for is the proof that the change went through.
+        const qsizetype infos = f.service.requests(FakeHost::apis, "/v3/member/myinfo").size();
+        f.monitor.change({platform::ConnectionKind::none});
+        QTRY_COMPARE_WITH_TIMEOUT(network.state(), NetworkState::disconnected, 10000);
+        f.monitor.change({platform::ConnectionKind::wifi});
+        QTRY_COMPARE_WITH_TIMEOUT(network.state(), NetworkState::connected, 10000);
+        if (f.prefs->getSessionId())
+            QTRY_VERIFY_WITH_TIMEOUT(f.service.requests(FakeHost::apis, "/v3/member/myinfo").size() > infos, 10000);
+        QCOMPARE(f.service.requests(FakeHost::api, kRefreshPath).size(), refreshes + (retried ? 1 : 0));
+        QCOMPARE(f.loggedIn(), retried);
     }
 
     // ---- Partner app-session log ----

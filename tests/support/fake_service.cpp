@@ -130,6 +130,25 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
+    void setReachable(bool reachable)
+    {
+        for (Host &host : hosts) {
+            if (!reachable) {
+                host.server.stopAndClose();
+                if (host.thread.joinable())
+                    host.thread.join();
+                continue;
+            }
+            if (host.thread.joinable())
+                continue;
+            if (!host.server.bind_to_port("127.0.0.1", host.port))
+                throw std::runtime_error("the fake service cannot listen on its port again");
+            host.thread = std::thread([&host] { host.server.listen_after_bind(); });
+            while (!host.server.is_running())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
     void handle(FakeHost which, const httplib::Request &req, httplib::Response &res)
     {
         RecordedRequest record;
@@ -340,6 +359,8 @@ FakeService::FakeService()
 FakeService::~FakeService() = default;
 
 quint16 FakeService::port(FakeHost host) const { return quint16(m_impl->hosts[std::size_t(host)].port); }
+
+void FakeService::setReachable(bool reachable) { m_impl->setReachable(reachable); }
 
 QString FakeService::baseUrl(FakeHost host) const { return QStringLiteral("http://127.0.0.1:%1").arg(port(host)); }
 

@@ -140,6 +140,11 @@ public:
     // Body bytes the streamed replies have handed to their connections so far, every host.
     [[nodiscard]] qint64 bytesStreamed() const;
 
+    // Unreachable: every host stops listening, so a connection is refused as at a closed port
+    // (open connections end too). Reachable again: the hosts listen on their old ports, with
+    // their routes as they were.
+    void setReachable(bool reachable);
+
     // Points `config` (every host key) at this service.
     void configureFlavor(FlavorConfig &config) const;
     // {"apiHost", "apisHost", "webHost", "userActApiHost", "installHost"} of this service.

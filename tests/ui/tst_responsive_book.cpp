@@ -101,9 +101,11 @@ struct OpenRecorder
 // A cell shown with a book and the recorder in place of its open flow.
 struct Cell
 {
-    explicit Cell(const BookModel &book, int count = 0, bool premium = true)
+    // premium: none leaves the subscription unknown, as a start without the service does.
+    explicit Cell(const BookModel &book, int count = 0, std::optional<bool> premium = true)
     {
-        f.setPremium(premium);
+        if (premium)
+            f.setPremium(*premium);
         QVERIFY(f.showCell());
         f.state()->setOpener(recorder.opener());
         f.setItem(itemOf(book, count));
@@ -155,7 +157,7 @@ private Q_SLOTS:
         QVERIFY(state);
         state->setItem(itemOf(bookWith(u"7 7"_s)));
         QVERIFY(state->online());
-        QVERIFY(state->locked()); // no subscription loaded yet
+        QVERIFY(!state->locked()); // nothing locks before the subscription is known
 
         auto *webview = container.find<MainWebviewController>();
         QVERIFY(webview);
@@ -251,10 +253,20 @@ private Q_SLOTS:
         QVERIFY(c.recorder.opened.isEmpty());
     }
 
-    // A free book needs no subscription: the panel opens it.
-    void freeBookIsNotLocked()
+    // A free book needs no subscription; a subscription not known (a start without the service)
+    // locks nothing, so downloaded books stay readable offline: the panel opens them.
+    void notLocked_data()
     {
-        Cell c(bookWith(u"101"_qs, [](BookModel &b) { b.badge->isFree = true; }), 0, false);
+        QTest::addColumn<bool>("free");
+        QTest::addColumn<std::optional<bool>>("premium");
+        QTest::newRow("free book, no subscription") << true << std::optional<bool>(false);
+        QTest::newRow("subscription not known") << false << std::optional<bool>();
+    }
+    void notLocked()
+    {
+        QFETCH(bool, free);
+        QFETCH(std::optional<bool>, premium);
+        Cell c(bookWith(u"101"_qs, [free](BookModel &b) { b.badge->isFree = free; }), 0, premium);
         c.f.hover(u"bookCover"_qs);
         QVERIFY(!c.f.shows(u"lockIcon"_qs));
         c.f.click(u"readNowButton"_qs);

@@ -6,6 +6,7 @@
 #include "service/http/custom_interceptor.h"
 #include "service/http/http_types.h"
 #include "service/http/log_redaction.h"
+#include "service/http/network_state_notifier.h"
 #include "service/http/server_error_code.h"
 #include "service/http/service_hosts.h"
 #include "service/log/pagora_log.h"
@@ -101,6 +102,21 @@ QCoro::Task<void> tolerated(QCoro::Task<void> task, QString what)
     }
 }
 
+// Nothing came back from the service. A cancel or a TLS failure says nothing about whether the
+// service is up.
+bool gotNoReply(const HttpRequestError &e)
+{
+    if (e.response())
+        return false;
+    switch (e.kind()) {
+    case HttpErrorKind::connectionTimeout:
+    case HttpErrorKind::sendTimeout:
+    case HttpErrorKind::receiveTimeout:
+    case HttpErrorKind::connectionError: return true;
+    default: return false;
+    }
+}
+
 QJsonValue textOrNull(const std::optional<QString> &value) { return value ? QJsonValue(*value) : QJsonValue(); }
 
 QJsonValue numberTextOrNull(const std::optional<qint64> &value)
@@ -151,6 +167,7 @@ QCoro::Task<void> LoginStateNotifier::login()
 {
     const QPointer<LoginStateNotifier> self(this);
     const quint64 generation = ++m_generation;
+    m_retryWhenReachable = false;
     // After every wait: a newer login or a logout owns the session now.
     const auto overtaken = [&self, generation] {
         if (self && self->isCurrent(generation))
@@ -183,6 +200,10 @@ QCoro::Task<void> LoginStateNotifier::login()
         case SessionRefresh::expired:
             // The service's expiry notice is up; its confirmation runs the one logout.
             info(u"\n9-1. login stopped: the session has expired"_s);
+            co_return;
+        case SessionRefresh::unreachable:
+            info(u"\n9-1. login stopped: the service cannot be reached; session and downloads kept"_s);
+            retryWhenReachable();
             co_return;
         case SessionRefresh::failed:
             info(u"\n9-1. login stopped: the session could not be refreshed; session and downloads kept"_s);
@@ -319,6 +340,8 @@ QCoro::Task<SessionRefresh> LoginStateNotifier::updateSessionId(quint64 generati
             PagoraLog::error(u"Session refresh failed, response: "_s + safeBodyText(e.body(), secrets));
         if (CustomInterceptor::serverErrorCode(e.body()) == ServerErrorCode::sessionExpiry)
             co_return SessionRefresh::expired;
+        if (gotNoReply(e))
+            co_return SessionRefresh::unreachable;
         co_return SessionRefresh::failed;
     } catch (const std::exception &e) {
         PagoraLog::error(u"Session refresh failed"_s, {.error = maskedText(textOf(e), secrets)});
@@ -553,10 +576,41 @@ QCoro::Task<bool> LoginStateNotifier::callLogoutApi()
     co_return false;
 }
 
+void LoginStateNotifier::retryWhenReachable()
+{
+    auto *network = m_container.find<NetworkStateNotifier>();
+    if (!network) {
+        info(u"\nlogin retry skipped: no network state"_s);
+        return;
+    }
+    m_retryWhenReachable = true;
+    if (!m_watchingNetwork) {
+        m_watchingNetwork = true;
+        connect(network, &NetworkStateNotifier::stateChanged, this, &LoginStateNotifier::onNetworkState);
+    }
+    // A connection that dropped meanwhile is already disconnected, which says more.
+    if (network->state() == NetworkState::connected)
+        network->setServiceUnavailable();
+}
+
+void LoginStateNotifier::onNetworkState(NetworkState state)
+{
+    if (state != NetworkState::connected || !m_retryWhenReachable)
+        return;
+    m_retryWhenReachable = false;
+    // Only the stored session: one a link brought in has been accepted before it was stored.
+    const std::optional<QString> session = prefs().getSessionId();
+    if (!session || session->isEmpty() || isLoggedIn())
+        return;
+    info(u"\nlogin retried: the service is reachable again"_s);
+    runDetached(login(), u"login retry"_s);
+}
+
 QCoro::Task<void> LoginStateNotifier::logout(bool isExpiry)
 {
     const QPointer<LoginStateNotifier> self(this);
     ++m_generation;
+    m_retryWhenReachable = false;
     // Every wait below may outlive the holder only when the whole container goes.
     const auto gone = [&self] { return !self; };
 

@@ -4,6 +4,7 @@
 // out and signed in, and the partner's app-session log.
 
 #include "service/container/container.h"
+#include "service/http/network_state.h"
 #include "service/neighbours/neighbour_services.h"
 
 #include <QCoro/QCoroTask>
@@ -44,7 +45,10 @@ enum class SessionRefresh {
     renewed, // a new session id is stored
     invalid, // the service answered without a session id: the stored one is no longer good
     expired, // the service said the login has expired; its notice carries the logout
-    failed, // no usable answer (network, time-out, server error, unreadable body): nothing changes
+    // No HTTP reply after the retries (refused, host not found, time-out): the service is out of
+    // reach, so it counts as unavailable and the login is tried again once it is back.
+    unreachable,
+    failed, // no usable answer (server error, TLS, unreadable body): nothing changes
 };
 
 class LoginStateNotifier final
@@ -100,6 +104,8 @@ private:
     void setCrashReporterUser();
     void selectLastReadTab();
     void checkTime();
+    void retryWhenReachable();
+    void onNetworkState(NetworkState state);
 
     Container &m_container;
     LoginTiming m_timing;
@@ -108,6 +114,10 @@ private:
     quint64 m_generation = 0;
     std::unique_ptr<QObject> m_appSessionTimer;
     int m_appSessionSeconds = 0;
+    // The last login stopped because the service could not be reached: the next return to
+    // connected starts it once more.
+    bool m_retryWhenReachable = false;
+    bool m_watchingNetwork = false;
 };
 
 } // namespace tindral::shell

@@ -131,7 +131,12 @@ bool ResponsiveBookState::locked() const
     const BookModel &b = book();
     if (b.badge && isTrue(b.badge->isFree))
         return false;
-    return !m_container || !isTrue(m_container->read<shell::MemberPremiumStateNotifier>().state().premiumYn);
+    if (!m_container)
+        return true;
+    // Only a subscription known to be off locks: before the flag is loaded (a start without the
+    // service) the downloaded books stay readable.
+    const std::optional<bool> premium = m_container->read<shell::MemberPremiumStateNotifier>().state().premiumYn;
+    return premium.has_value() && !*premium;
 }
 
 QVariantList ResponsiveBookState::badges() const
