@@ -11,7 +11,7 @@
 
 namespace tindral::platform {
 
-// The schemes the desktop starts the client for; the environment decides which one it acts on.
+// The schemes the desktop starts the client for; every environment acts on all three.
 inline constexpr const char *kLinkSchemes[] = {"tindralpcviewer", "devtindralpcviewer", "stgtindralpcviewer"};
 
 [[nodiscard]] bool isClientScheme(const QString &scheme);

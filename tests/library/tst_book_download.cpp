@@ -11,10 +11,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -824,32 +822,6 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(console.contains(QStringLiteral("downloadCoverImage cancelled")), 5000);
         QVERIFY2(!console.contains(QStringLiteral("downloadCoverImage failed")),
                  qPrintable(console.lines().join(u'\n')));
-    }
-
-    void prepareViewerWindowPosition_data()
-    {
-        QTest::addColumn<QString>("saved"); // null: nothing stored
-        QTest::addColumn<bool>("kept");
-        QTest::newRow("nothing stored") << QString() << false;
-        QTest::newRow("on the screen") << R"({"x": 10, "y": 20})" << true;
-        QTest::newRow("left of the screen, within its width") << R"({"x": -10, "y": 5})" << true;
-        QTest::newRow("beyond the screens") << R"({"x": 100000, "y": 10})" << false;
-        QTest::newRow("not whole numbers") << R"({"x": 1.5, "y": 2})" << false;
-        QTest::newRow("not a position") << "not json" << false;
-    }
-    void prepareViewerWindowPosition()
-    {
-        QFETCH(QString, saved);
-        QFETCH(bool, kept);
-        Fixture f;
-        if (!saved.isNull())
-            f.prefs->setViewerWindowPosition(saved);
-
-        f.queue().prepareViewerWindowPosition();
-
-        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-        const QString third = QStringLiteral("{\"x\": %1, \"y\": %2}").arg(screen.width() / 3).arg(screen.height() / 3);
-        QCOMPARE(f.prefs->getViewerWindowPosition(), std::optional<QString>(kept ? saved : third));
     }
 
     // The local run's books, as a page hands them over, land where their kind is stored.

@@ -1,7 +1,7 @@
 // The login link as it arrives while the client runs: the payload checked before anything is
 // stored, the four values stored together or not at all, another member's link taking the
-// previous member out through the logout first, and the schemes each environment acts on. The
-// login it starts is the real sequence against the fake service's member.
+// previous member out through the logout first, and the three schemes taken alike in every
+// environment. The login it starts is the real sequence against the fake service's member.
 
 #include "design/overlay/overlay_slot.h"
 #include "platform/key_value_store.h"
@@ -277,16 +277,15 @@ private Q_SLOTS:
             << prod << scheme << encodePayload("x.S\r\nX-Injected: 1.41017.90321.uuid-new") << QString() << false
             << true << false;
         QTest::newRow("not base64: no toast") << prod << scheme << u"!!!!"_s << QString() << false << false << false;
-        QTest::newRow("development scheme in production")
-            << prod << u"devtindralpcviewer"_s << good << QString() << false << false << false;
-        QTest::newRow("stage scheme in production")
-            << prod << u"stgtindralpcviewer"_s << good << QString() << false << false << false;
-        QTest::newRow("development scheme in stage")
-            << envnames::stage << u"devtindralpcviewer"_s << good << QString() << true << false << false;
-        QTest::newRow("stage scheme in development")
-            << envnames::development << u"stgtindralpcviewer"_s << good << QString() << true << false << false;
-        QTest::newRow("production scheme in stage")
-            << envnames::stage << scheme << good << QString() << true << false << false;
+        // Any page can hand over a link in any of the three schemes: each environment takes all of them alike.
+        for (const QString &environment : {prod, envnames::stage, envnames::development}) {
+            for (const QString &linkScheme : {scheme, u"devtindralpcviewer"_s, u"stgtindralpcviewer"_s}) {
+                QTest::addRow("%s in %s", qPrintable(linkScheme), qPrintable(environment))
+                    << environment << linkScheme << good << QString() << true << false << false;
+            }
+        }
+        QTest::newRow("another scheme: ignored")
+            << prod << u"tindral"_s << good << QString() << false << false << false;
         QTest::newRow("signed in as the same member")
             << prod << scheme << good << kSignedInMember << true << false << false;
         QTest::newRow("signed in as another member: logout first")

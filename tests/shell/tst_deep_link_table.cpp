@@ -37,6 +37,10 @@ const QString kWebHost = u"https://web.tindral.test"_s;
 const QString kNone = u"<none>"_s;
 const QString kOpenError = u"Open Method error - URI: "_s;
 const QString kWebviewError = u"Webview URI processing error: "_s;
+// The client's link schemes: every environment takes each of them.
+const QStringList kSchemes{u"tindralpcviewer"_s, u"devtindralpcviewer"_s, u"stgtindralpcviewer"_s};
+
+QStringList environments() { return {envnames::production, envnames::stage, envnames::development}; }
 
 class RecordingOpenFlows final
     : public links::DeepLinkOpenFlows
@@ -204,15 +208,24 @@ private Q_SLOTS:
             << false << kWebviewError;
         QTest::newRow("webview: a script") << prod << true << u""_s << s + u"webview/javascript%3Aalert(1)"_s
                                            << QStringList{} << kNone << false << kWebviewError;
-        QTest::newRow("development scheme in production")
-            << prod << true << u""_s << u"devtindralpcviewer://open/123?ma=M2"_s << QStringList{} << kNone << false
-            << QString();
-        QTest::newRow("stage scheme in production: webview")
-            << prod << true << u""_s << u"stgtindralpcviewer://webview/https%3A%2F%2Fweb.tindral.test%2F"_s
-            << QStringList{} << kNone << false << QString();
-        QTest::newRow("development scheme in development")
-            << envnames::development << true << u""_s << u"devtindralpcviewer://open/123"_s
-            << QStringList{u"flows.openBookBySeq 123"_s} << kNone << false << QString();
+        // Each of the three schemes, in each environment, is handled as the production one.
+        for (const QString &environment : environments()) {
+            for (const QString &scheme : kSchemes) {
+                const QString at = scheme + u" in "_s + environment;
+                const QString link = scheme + u"://"_s;
+                QTest::newRow(qPrintable(at + u": open"_s))
+                    << environment << true << u""_s << link + u"open/123?ma=M2"_s
+                    << QStringList{u"connect M2 <none>"_s, u"flows.openBookBySeq 123"_s} << u"M2"_s << false
+                    << QString();
+                QTest::newRow(qPrintable(at + u": reload"_s))
+                    << environment << true << u""_s << link + u"reload"_s << QStringList{u"webview.reload"_s} << kNone
+                    << false << QString();
+                QTest::newRow(qPrintable(at + u": webview"_s))
+                    << environment << true << u""_s << link + u"webview/https%3A%2F%2Fweb.tindral.test%2Fv4%2Flibrary"_s
+                    << QStringList{u"webview.openPage https://web.tindral.test/v4/library"_s} << kNone << false
+                    << QString();
+            }
+        }
         QTest::newRow("another authority")
             << prod << true << u""_s << s + u"settings/1"_s << QStringList{} << kNone << false << QString();
         QTest::newRow("another scheme") << prod << true << u""_s << u"https://open/123"_s << QStringList{} << kNone
@@ -331,11 +344,22 @@ private Q_SLOTS:
             << kNone << false << true;
         QTest::newRow("reload is not handled")
             << prod << true << s + u"reload"_s << QStringList{} << kWebHost << kNone << false << false;
-        QTest::newRow("development scheme in production") << prod << true << u"devtindralpcviewer://open/123?ma=M2"_s
-                                                          << QStringList{} << kWebHost << kNone << false << false;
-        QTest::newRow("stage scheme in stage")
-            << envnames::stage << true << u"stgtindralpcviewer://open/9"_s << QStringList{u"flows.openBookBySeq 9"_s}
-            << kWebHost << kNone << false << false;
+        for (const QString &environment : environments()) {
+            for (const QString &scheme : kSchemes) {
+                const QString at = scheme + u" in "_s + environment;
+                const QString link = scheme + u"://"_s;
+                QTest::newRow(qPrintable(at + u": open"_s))
+                    << environment << true << link + u"open/9?ma=M2"_s
+                    << QStringList{u"connect M2 <none>"_s, u"flows.openBookBySeq 9"_s} << kWebHost << u"M2"_s << false
+                    << false;
+                QTest::newRow(qPrintable(at + u": webview"_s))
+                    << environment << true << link + u"webview/https://web.tindral.test/v3/event"_s
+                    << QStringList{u"webview.openPage https://web.tindral.test/v3/event"_s}
+                    << u"https://web.tindral.test/v3/event"_s << kNone << false << false;
+            }
+        }
+        QTest::newRow("another scheme") << prod << true << u"tindral://open/9?ma=M2"_s << QStringList{} << kWebHost
+                                        << kNone << false << false;
     }
 
     void launchLink()

@@ -152,8 +152,8 @@ public:
     static QCoro::Task<void> removeZipDir();
     // Starts the cover (and an episode's own image) downloads into cover_images; returns at once.
     void downloadCoverImage(const DownloadBookModel &item);
-    // Keeps a stored viewer position that lies on the screens; else stores a third of the
-    // primary screen's width and height.
+    // Refreshes the shell's display sizes, keeps a stored viewer position that lies on them, and
+    // else stores a third of the width and height of the screen that shows the main window.
     void prepareViewerWindowPosition();
 
 Q_SIGNALS:

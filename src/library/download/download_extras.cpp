@@ -11,6 +11,8 @@
 #include "service/models/book/book_model.h"
 #include "service/models/episode/episode_model.h"
 #include "service/util/detached.h"
+#include "shell/window/display_size_notifier.h"
+#include "shell/window/main_window_controller.h"
 #include "storage/pref_helper.h"
 
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScreen>
+#include <QWindow>
 
 #include <cmath>
 #include <cstdlib>
@@ -27,7 +30,7 @@ using namespace Qt::StringLiterals;
 namespace tindral::library {
 namespace {
 
-// The viewer opens at this fraction of the screen's width and height when it has no good place.
+// With no good place, the viewer opens at this fraction of the main window's screen's width and height.
 constexpr int kDefaultPositionDivisor = 3;
 
 // Fetches the image into its file; a missing or failing address gets the no-thumbnail image.
@@ -73,6 +76,16 @@ std::optional<int> wholeNumber(const QJsonValue &value)
     return int(number);
 }
 
+// The screen that shows the main window; the primary one while there is no main window yet.
+const QScreen *mainWindowScreen(Container &container)
+{
+    const auto *controller = container.find<shell::MainWindowController>();
+    const QWindow *window = controller ? controller->window() : nullptr;
+    if (const QScreen *screen = window ? window->screen() : nullptr)
+        return screen;
+    return QGuiApplication::primaryScreen();
+}
+
 } // namespace
 
 void BookDownloadStateNotifier::downloadCoverImage(const DownloadBookModel &item)
@@ -107,16 +120,16 @@ void BookDownloadStateNotifier::downloadCoverImage(const DownloadBookModel &item
 
 void BookDownloadStateNotifier::prepareViewerWindowPosition()
 {
-    // The shell's display-size holder sits above this subsystem: the screens are read here.
     auto *prefs = m_container.find<storage::PrefHelper>();
     if (!prefs || !prefs->isInitialised() || !qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         PagoraLog::info(u"prepareViewerWindowPosition skipped: no preferences or no screens"_s);
         return;
     }
     try {
-        QSize displays(0, 0);
-        for (const QScreen *screen : QGuiApplication::screens())
-            displays += screen->geometry().size();
+        // Screens come and go between two openings; the viewer checks its own moves against the
+        // same sizes, so they are brought up to date here for it too.
+        shell::DisplaySizeNotifier &displays = m_container.read<shell::DisplaySizeNotifier>();
+        displays.setDisplaySize();
 
         bool withinDisplays = false;
         if (const std::optional<QString> saved = prefs->getViewerWindowPosition()) {
@@ -124,17 +137,17 @@ void BookDownloadStateNotifier::prepareViewerWindowPosition()
             const std::optional<int> x = wholeNumber(position.value("x"_L1));
             const std::optional<int> y = wholeNumber(position.value("y"_L1));
             if (x && y) {
-                withinDisplays = displays.width() > std::abs(*x) && displays.height() > std::abs(*y);
+                withinDisplays = displays.isInDisplayBounds(*x, *y);
                 PagoraLog::debug(u"savedWindowPosition saved isWithinDisplays "_s
                                  + (withinDisplays ? u"true"_s : u"false"_s));
             }
         }
         if (withinDisplays)
             return;
-        const QScreen *primary = QGuiApplication::primaryScreen();
-        if (!primary)
+        const QScreen *screen = mainWindowScreen(m_container);
+        if (!screen)
             return;
-        const QSize size = primary->geometry().size();
+        const QSize size = screen->geometry().size();
         prefs->setViewerWindowPosition(u"{\"x\": %1, \"y\": %2}"_s.arg(size.width() / kDefaultPositionDivisor)
                                            .arg(size.height() / kDefaultPositionDivisor));
     } catch (const std::exception &error) {

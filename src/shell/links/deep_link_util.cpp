@@ -99,9 +99,9 @@ QCoro::Task<void> DeepLinkUtil::handleLink(QString link)
     // A login link carries the session: neither it nor its parts reach a log.
     PagoraLog::debug(isLogin ? u"initialUri listen (login link)"_s : u"initialUri listen "_s + link);
     try {
-        const QString environment = ref().read<FlavorConfig>().name();
-        if (!isSchemeAccepted(url.scheme(), environment)) {
-            PagoraLog::info(u"\nlink ignored: scheme "_s + url.scheme() + u" is not this environment's"_s);
+        // Every environment takes all three schemes: any page can hand over a production link anyway.
+        if (!platform::isClientScheme(url.scheme())) {
+            PagoraLog::info(u"\nlink ignored: scheme "_s + url.scheme() + u" is not the client's"_s);
             co_return;
         }
         const QString authority = url.host();
@@ -178,8 +178,8 @@ QCoro::Task<void> DeepLinkUtil::handleInitialLink()
         co_return;
     const QUrl url(*link);
     // The same scheme rule as for the links that arrive later.
-    if (!isSchemeAccepted(url.scheme(), ref().read<FlavorConfig>().name())) {
-        PagoraLog::info(u"\nlaunch link ignored: scheme "_s + url.scheme() + u" is not this environment's"_s);
+    if (!platform::isClientScheme(url.scheme())) {
+        PagoraLog::info(u"\nlaunch link ignored: scheme "_s + url.scheme() + u" is not the client's"_s);
         co_return;
     }
     const QPointer<DeepLinkUtil> self(this);

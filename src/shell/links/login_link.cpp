@@ -1,7 +1,5 @@
 #include "shell/links/login_link.h"
 
-#include "platform/link_source.h"
-#include "service/http/service_hosts.h"
 #include "shell/links/link_values.h"
 
 #include <QByteArray>
@@ -11,7 +9,6 @@
 namespace tindral::shell::links {
 namespace {
 
-constexpr auto kProductionScheme = "tindralpcviewer";
 constexpr int kBase64Quantum = 4;
 
 } // namespace
@@ -39,14 +36,6 @@ std::variant<LoginFields, LoginPayloadFailure> parseLoginLink(const QString &lin
         || !isHeaderValue(fields.sessionId))
         return LoginPayloadFailure{LoginPayloadError::invalidField, parts.size()};
     return fields;
-}
-
-bool isSchemeAccepted(const QString &scheme, const QString &environment)
-{
-    const QString lower = scheme.toLower();
-    if (environment == envnames::stage || environment == envnames::development)
-        return platform::isClientScheme(lower);
-    return lower == QLatin1String(kProductionScheme);
 }
 
 } // namespace tindral::shell::links

@@ -1,6 +1,6 @@
 #pragma once
 
-// The login link's payload and the schemes an environment acts on.
+// The login link's payload.
 
 #include <QString>
 
@@ -35,9 +35,5 @@ inline constexpr qsizetype kLoginPayloadParts = 5;
 // Field 0 is unused and may be empty; fields 1 to 4 must be there and not empty; the session id
 // becomes a header value, so it must be printable ASCII. Later fields are ignored.
 [[nodiscard]] std::variant<LoginFields, LoginPayloadFailure> parseLoginLink(const QString &link);
-
-// Production acts only on its own scheme, so that a stage or development page cannot sign a
-// production client in; stage and development accept all three.
-[[nodiscard]] bool isSchemeAccepted(const QString &scheme, const QString &environment);
 
 } // namespace tindral::shell::links
