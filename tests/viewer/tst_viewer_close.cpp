@@ -158,6 +158,52 @@ private Q_SLOTS:
         QCOMPARE(h.calls.last(), kVisibility);
     }
 
+    // An audio book's reading-book log goes out with the book's own push, also when the window
+    // holds one of its episodes: the book's annotations and position reach the service, and the
+    // log carries the book's percent, not the episode's.
+    void readingBookLogOfAnEpisodePushesItsBook_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("mp3AudioBook") << int(FileTypeCode::mp3AudioBook);
+        QTest::newRow("pdfReadingBook") << int(FileTypeCode::pdfReadingBook);
+    }
+    void readingBookLogOfAnEpisodePushesItsBook()
+    {
+        QFETCH(int, type);
+        // No listener here: the page's own "audioState" goes unhandled, and only the close pushes.
+        ViewerHarness h;
+        const BookModel book = h.saveBook(QStringLiteral("A1"), FileTypeCode(type));
+        h.saveEpisode(QStringLiteral("E1"), book);
+        History bookPosition;
+        bookPosition.location = QStringLiteral("12");
+        bookPosition.locationPercent = 40;
+        bookPosition.lastDateMs = 1700000000000;
+        h.db().saveHistory(QStringLiteral("A1"), bookPosition);
+        EpisodeHistoryModel episodePosition;
+        episodePosition.location = QStringLiteral("7");
+        episodePosition.locationPercent = 70;
+        h.db().saveEpisodeHistory(QStringLiteral("E1"), episodePosition);
+        awaitTask(h.viewers->openEpisodeViewer(QStringLiteral("E1"), QString(), h.host));
+        QVERIFY(h.viewers->isAnyOpen());
+        awaitTask(h.viewers->closeViewer());
+
+        QJsonObject closeLog;
+        for (const RecordedRequest &request : posted(h.service, QStringLiteral("/v3/viewer/readingbooklog/"))) {
+            if (bodyOf(request).value(u"mode").toString() == QStringLiteral("close"))
+                closeLog = bodyOf(request);
+        }
+        QCOMPARE(closeLog.value(u"book_seq").toString(), QStringLiteral("A1"));
+        QCOMPARE(closeLog.value(u"view_percent").toInt(), 40);
+        // The book's own position reached the service by its family's route.
+        if (type == int(FileTypeCode::pdfReadingBook)) {
+            QVERIFY(h.sync.pdfLastPage(QStringLiteral("A1")).has_value());
+            QCOMPARE(h.sync.pdfLastPage(QStringLiteral("A1"))->value(u"location").toString(), QStringLiteral("12"));
+        } else {
+            QVERIFY(h.sync.history(QStringLiteral("A1")).has_value());
+            QCOMPARE(h.sync.history(QStringLiteral("A1"))->value(u"location").toString(), QStringLiteral("12"));
+        }
+    }
+
     void readPercent_data()
     {
         QTest::addColumn<double>("stored");

@@ -465,24 +465,42 @@ private Q_SLOTS:
         awaitTask(l.h.viewers->closeViewer());
     }
 
+    // The log goes out after the book's own push, also when the window holds one of its episodes:
+    // it carries the book's percent, not the episode's.
     void audioStateSendsTheReadingLog_data()
     {
         QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("episode");
         QTest::addColumn<QString>("method");
-        QTest::newRow("epub") << int(FileTypeCode::epub) << "readingbooklog";
-        QTest::newRow("docentBook") << int(FileTypeCode::docentBook) << "docentbooklog";
+        QTest::newRow("epub") << int(FileTypeCode::epub) << false << "readingbooklog";
+        QTest::newRow("docentBook") << int(FileTypeCode::docentBook) << false << "docentbooklog";
+        QTest::newRow("mp3AudioBook episode") << int(FileTypeCode::mp3AudioBook) << true << "readingbooklog";
+        QTest::newRow("pdfReadingBook episode") << int(FileTypeCode::pdfReadingBook) << true << "readingbooklog";
     }
     void audioStateSendsTheReadingLog()
     {
         QFETCH(int, type);
+        QFETCH(bool, episode);
         QFETCH(QString, method);
         ListenerHarness l;
-        l.h.saveBook(QStringLiteral("B1"), FileTypeCode(type));
-        QVERIFY(l.openBook(QStringLiteral("B1")));
+        const BookModel book = l.h.saveBook(QStringLiteral("B1"), FileTypeCode(type));
+        History bookPosition;
+        bookPosition.location = QStringLiteral("12");
+        bookPosition.locationPercent = 40;
+        l.h.db().saveHistory(QStringLiteral("B1"), bookPosition);
+        if (episode) {
+            l.h.saveEpisode(QStringLiteral("E1"), book);
+            EpisodeHistoryModel episodePosition;
+            episodePosition.location = QStringLiteral("7");
+            episodePosition.locationPercent = 70;
+            l.h.db().saveEpisodeHistory(QStringLiteral("E1"), episodePosition);
+        }
+        QVERIFY(episode ? l.openEpisode(QStringLiteral("E1")) : l.openBook(QStringLiteral("B1")));
         // The reader posts "audioState" as it starts.
         QTRY_COMPARE_WITH_TIMEOUT(readingLogs(l.h.service).size(), 1, 10000);
         const QJsonObject log = bodyOf(readingLogs(l.h.service).at(0));
         QCOMPARE(log.value(u"method").toString(), method);
+        QCOMPARE(log.value(u"view_percent").toInt(), 40);
         QCOMPARE(log.value(u"mode").toString(), QStringLiteral("open"));
         QCOMPARE(log.value(u"book_seq").toString(), QStringLiteral("B1"));
         QCOMPARE(log.value(u"os_div").toString(), QStringLiteral("F"));

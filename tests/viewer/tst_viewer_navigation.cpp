@@ -67,7 +67,8 @@ struct NavigationRun
     void goOffline()
     {
         l.h.monitor.change({platform::ConnectionKind::none});
-        QTRY_COMPARE_WITH_TIMEOUT(l.h.container.read<NetworkStateNotifier>().state(), NetworkState::disconnected, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(l.h.container.read<NetworkStateNotifier>().state(), NetworkState::disconnected,
+                                  10000);
     }
     // Online, asks for another book's episodes and waits for their list: a request an earlier
     // post on the channel started went out first, and the service has it by then.
@@ -231,6 +232,81 @@ private Q_SLOTS:
             }
             QCOMPARE(percents, type == FileTypeCode::storyComic ? (QList<int>{10, 45, 99}) : QList<int>{});
         }
+    }
+
+    // A switch to another episode changes the item the handlers serve (its book's audio kind,
+    // read-aloud flag and series count, the episode's number), but not the window's own values:
+    // the title, cover and type of the book data, the reading log's method and the audio code of a
+    // next-volume request stay those of the book the window was opened with.
+    void episodeSwitchKeepsTheWindowsOwnValues()
+    {
+        NavigationRun n;
+        ViewerHarness &h = n.l.h;
+        BookModel first = h.saveBook(u"B1"_s, FileTypeCode::docentBook, u"첫 책"_s);
+        first.contentThumbUrl = u"http://img/B1.jpg"_s;
+        first.ttsYn = u"Y"_s;
+        first.seriesCount = 4;
+        h.db().saveBook(first);
+        h.saveEpisode(u"E1"_s, first);
+        BookModel other = h.saveBook(u"B3"_s, FileTypeCode::epubAudioBook, u"다른 책"_s);
+        other.contentThumbUrl = u"http://img/B3.jpg"_s;
+        other.ttsYn = u"N"_s;
+        other.seriesCount = 12;
+        h.db().saveBook(other);
+        EpisodeModel second = h.saveEpisode(u"E2"_s, other);
+        second.sortNumber = 5;
+        h.db().saveEpisode(second);
+        // The client reads a book's audio code from its row but never writes it.
+        h.db().database().connection().exec(u"UPDATE book SET audio_code = 'A-1' WHERE book_id = 'B1'"_s);
+        h.db().database().connection().exec(u"UPDATE book SET audio_code = 'A-3' WHERE book_id = 'B3'"_s);
+        const auto readingLogs = [&h] {
+            QList<QJsonObject> logs;
+            for (const FakeHost host : {FakeHost::api, FakeHost::apis}) {
+                for (const RecordedRequest &request : h.service.requests(host, u"/v3/viewer/readingbooklog/"_s))
+                    logs.append(QJsonDocument::fromJson(request.body).object());
+            }
+            return logs;
+        };
+        awaitTask(h.viewers->openEpisodeViewer(u"E1"_s, QString(), n.owner));
+        QVERIFY(h.waitForReader());
+        QVERIFY(h.run(QLatin1String(kCapturePageCalls)).toBool());
+        // The reader's own "audioState" as it starts.
+        QTRY_COMPARE_WITH_TIMEOUT(readingLogs().size(), 1, 10000);
+
+        const QJsonObject body{
+            {u"episode_uuid"_s, u"E2"_s},
+            {u"book"_s,
+             QJsonObject{{u"book_id"_s, u"B3"_s}, {u"file_type_code"_s, serviceCode(FileTypeCode::epubAudioBook)}}},
+            {u"isDownload"_s, true}};
+        n.l.postNamed(u"openEpisode"_s, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)));
+        QTRY_COMPARE_WITH_TIMEOUT(n.callsNamed(u"episodeDownloaded"_s).size(), 1, 10000);
+        const std::shared_ptr<ViewerWindowContext> context = h.viewers->context();
+        QCOMPARE(context->itemId(), u"E2"_s);
+        QCOMPARE(context->bookId(), u"B3"_s);
+
+        const QJsonObject data
+            = QJsonDocument::fromJson(h.run(u"window.__ask('getBookData')"_s).toString().toUtf8()).object();
+        // The window's.
+        QCOMPARE(data.value(u"bookName"_s).toString(), u"첫 책"_s);
+        QCOMPARE(data.value(u"corverImage"_s).toString(), u"http://img/B1.jpg"_s);
+        QCOMPARE(data.value(u"fileTypeCode"_s).toInt(), serviceCode(FileTypeCode::docentBook));
+        // The item's.
+        QCOMPARE(data.value(u"audioCode"_s).toString(), u"mp3"_s);
+        QCOMPARE(data.value(u"ttsYn"_s).toString(), u"N"_s);
+        QCOMPARE(data.value(u"totalCount"_s).toInt(), 12);
+        QCOMPARE(data.value(u"sortNumber"_s).toInt(), 5);
+
+        n.l.postNamed(u"audioState"_s, u"null"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(readingLogs().size(), 2, 10000);
+        const QJsonObject log = readingLogs().last();
+        QCOMPARE(log.value(u"method"_s).toString(), u"docentbooklog"_s);
+        QCOMPARE(log.value(u"book_seq"_s).toString(), u"B3"_s);
+
+        const QJsonObject next
+            = ViewerWebviewListenerUtil::nextSeriesBody(QJsonValue(uR"({"book_id": "B2"})"_s), *context);
+        QCOMPARE(next.value(u"book_id"_s).toString(), u"B2"_s);
+        QCOMPARE(next.value(u"audioCode"_s).toString(), u"A-1"_s);
+        awaitTask(h.viewers->closeViewer());
     }
 
     // A switch to another episode that is still downloading when its window closes: the episode

@@ -281,6 +281,8 @@ private Q_SLOTS:
         context.book = BookModel{QStringLiteral("B")};
         context.book.fileTypeCode = FileTypeCode(type);
         context.book.contentThumbUrl = QStringLiteral("http://img/1.jpg");
+        // A window opened on that book.
+        context.windowBook = context.book;
         context.viewerSetting.audioCode = QStringLiteral("A-77");
         context.viewerSetting.hideTaskbar = false;
         const QJsonObject data = buildBookData(context, BookDataChannel::prompt, {.opacity = 0.8});

@@ -16,7 +16,9 @@
 #include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUrlQuery>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
@@ -127,6 +129,43 @@ private Q_SLOTS:
         QVERIFY(h.viewers->window());
         QCOMPARE(h.viewers->window()->geometry(), expected);
         QCOMPARE(h.viewers->viewerBookId(), QStringLiteral("B1"));
+        QCOMPARE(h.viewers->window()->window()->title(), QStringLiteral("책 제목"));
+        awaitTask(h.viewers->closeViewer());
+    }
+
+    // The window carries the member's theme, "system" read as the desktop's brightness, and a dark
+    // theme gives the window a dark background before its reader paints. The title stays the book's.
+    void opensInTheTheme_data()
+    {
+        QTest::addColumn<QString>("stored"); // "theme_mode"; null when never chosen
+        QTest::addColumn<bool>("darkDesktop");
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light on a dark desktop") << "light" << true << "light";
+        QTest::newRow("dark on a light desktop") << "dark" << false << "dark";
+        QTest::newRow("system, light desktop") << "system" << false << "light";
+        QTest::newRow("system, dark desktop") << "system" << true << "dark";
+        QTest::newRow("never chosen, dark desktop") << QString() << true << "dark";
+    }
+    void opensInTheTheme()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, darkDesktop);
+        QFETCH(QString, theme);
+        const QPalette before = QGuiApplication::palette();
+        const auto restore = qScopeGuard([before] { QGuiApplication::setPalette(before); });
+        QPalette desktop;
+        desktop.setColor(QPalette::Window, darkDesktop ? QColor(0x20, 0x20, 0x20) : QColor(0xF0, 0xF0, 0xF0));
+        desktop.setColor(QPalette::WindowText, darkDesktop ? QColor(0xEE, 0xEE, 0xEE) : QColor(0x10, 0x10, 0x10));
+        QGuiApplication::setPalette(desktop);
+        ViewerHarness h;
+        if (!stored.isNull())
+            h.prefs->setThemeMode(stored);
+        h.saveBook(QStringLiteral("B1"), FileTypeCode::epub);
+        awaitTask(h.viewers->openBookViewer(QStringLiteral("B1"), QString(), h.host));
+        QVERIFY(h.viewers->window());
+        QCOMPARE(h.viewers->context()->theme, theme);
+        QCOMPARE(h.viewers->window()->window()->color(),
+                 theme == QStringLiteral("dark") ? QColor(0x12, 0x12, 0x12) : QColor(Qt::white));
         QCOMPARE(h.viewers->window()->window()->title(), QStringLiteral("책 제목"));
         awaitTask(h.viewers->closeViewer());
     }

@@ -19,6 +19,16 @@ bool SystemAppearance::paletteIsDark(const QPalette &palette)
     return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
 }
 
+bool SystemAppearance::drawsDark(DarkModeType mode) const
+{
+    switch (mode) {
+    case DarkModeType::light: return false;
+    case DarkModeType::dark: return true;
+    case DarkModeType::system: break;
+    }
+    return m_dark;
+}
+
 bool SystemAppearance::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == qGuiApp && event->type() == QEvent::ApplicationPaletteChange)

@@ -3,6 +3,7 @@
 // Whether the desktop is drawn dark. Qt 6.4 has no colour-scheme query, so the application
 // palette tells: a window colour darker than its text means a dark desktop.
 
+#include "design/theme/dark_mode_type.h"
 #include "service/container/container.h"
 
 #include <QObject>
@@ -18,6 +19,8 @@ public:
 
     [[nodiscard]] static bool paletteIsDark(const QPalette &palette);
     [[nodiscard]] bool isDark() const { return m_dark; }
+    // Whether a choice is drawn dark: light and dark as chosen, system as the desktop is now.
+    [[nodiscard]] bool drawsDark(DarkModeType mode) const;
 
 Q_SIGNALS:
     void changed(bool dark);

@@ -13,16 +13,6 @@ namespace tindral::design {
 
 namespace {
 
-bool resolveDark(DarkModeType mode, const SystemAppearance &system)
-{
-    switch (mode) {
-    case DarkModeType::light: return false;
-    case DarkModeType::dark: return true;
-    case DarkModeType::system: break;
-    }
-    return system.isDark();
-}
-
 std::optional<DarkModeType> modeFromIndex(int index)
 {
     if (index < int(DarkModeType::light) || index > int(DarkModeType::system))
@@ -44,7 +34,7 @@ Theme::Theme(ThemeModeNotifier &mode, SystemAppearance &system, QObject *parent)
     m_animation.setEndValue(1.0);
     connect(&m_animation, &QVariantAnimation::valueChanged, this, &Theme::onAnimationValue);
 
-    m_dark = resolveDark(m_mode.value(), m_system);
+    m_dark = m_system.drawsDark(m_mode.value());
     m_colors.setCurrent(m_dark ? CustomColors::dark() : CustomColors::light());
     m_assets.setCurrent(m_dark ? CustomAssets::dark() : CustomAssets::light());
 
@@ -109,7 +99,7 @@ QColor Theme::darkColor(const QString &field) const
 
 void Theme::applyBrightness()
 {
-    const bool dark = resolveDark(m_mode.value(), m_system);
+    const bool dark = m_system.drawsDark(m_mode.value());
     if (dark == m_dark)
         return;
     m_dark = dark;

@@ -15,6 +15,7 @@
 #include "viewer/listener/reader_message_body.h"
 #include "viewer/reports/tracking_data_util.h"
 #include "viewer/reports/viewer_log_util.h"
+#include "viewer/settings/viewer_settings_start.h"
 #include "viewer/tts/tts_page_calls.h"
 #include "viewer/tts/viewer_tts_handlers.h"
 #include "viewer/window/viewer_web_view_state_notifier.h"
@@ -30,6 +31,7 @@
 #include <cmath>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -440,7 +442,8 @@ void ViewerWebviewListenerUtil::audioState(const QJsonValue &)
     const std::shared_ptr<ViewerWindowContext> held = context();
     if (!held)
         return;
-    const std::optional<FileTypeCode> type = held->book.fileTypeCode;
+    // The window's own type: an episode opened inside it since does not change the method.
+    const FileTypeCode type = held->fileType();
     const bool docent = type == FileTypeCode::docent || type == FileTypeCode::docentBook;
     const QString method
         = QLatin1String(docent ? ViewerPCLogModel::kDocentBookMethod : ViewerPCLogModel::kReadingBookMethod);
@@ -454,7 +457,8 @@ QCoro::Task<void> ViewerWebviewListenerUtil::sendAudioLog(QPointer<ViewerWebView
                                                           std::shared_ptr<ViewerWindowContext> context, QString method,
                                                           QString readAt)
 {
-    QCoro::Task<ViewerPCLogModel> pushing = viewers->pushAnnotations(*context);
+    // The book's own push, also while one of its episodes is open: the log carries its values.
+    QCoro::Task<ViewerPCLogModel> pushing = pushBookAnnotations(*container, context->book);
     const ViewerPCLogModel pushed = co_await std::move(pushing);
     // The holder owns the viewer's share of the container: gone with it, nothing is sent.
     if (!viewers)
@@ -541,10 +545,10 @@ void ViewerWebviewListenerUtil::updateSetting(const QJsonValue &body) { m_tts->u
 
 void installReaderPageListener(ViewerWebViewStateNotifier &viewers, Container &container, ListenerOptions options)
 {
-    viewers.setListenerFactory(
-        [&container, &viewers, options](ViewerWindow &window, const std::shared_ptr<ViewerWindowContext> &context) {
-            return std::make_shared<ViewerWebviewListenerUtil>(container, viewers, window, context, options);
-        });
+    viewers.setListenerFactory([&container, &viewers, options = std::move(options)](
+                                   ViewerWindow &window, const std::shared_ptr<ViewerWindowContext> &context) {
+        return std::make_shared<ViewerWebviewListenerUtil>(container, viewers, window, context, options);
+    });
     for (const QString &name : ViewerWebviewListenerUtil::messageNames()) {
         viewers.bridge().setHandler(
             name, [name](ViewerWindow &window, ViewerWindowContext &context, const QJsonValue &body) {

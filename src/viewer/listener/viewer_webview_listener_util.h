@@ -128,6 +128,9 @@ public:
     QCoro::Task<void> nextSeriesOpen(QJsonObject body);
     // Builds this window's settings again.
     QCoro::Task<ViewerSettingModel> getViewer();
+    // The page's next-book object of "nextSeries" with the window's audio code added under
+    // "audioCode". Rejects a body that is not an object.
+    [[nodiscard]] static QJsonObject nextSeriesBody(const QJsonValue &body, const ViewerWindowContext &context);
 
 private:
     // The window's context; none once the window is gone.

@@ -261,6 +261,14 @@ QCoro::Task<bool> ViewerWebviewListenerUtil::downloadWithProgress(std::shared_pt
     co_return co_await std::move(downloading);
 }
 
+QJsonObject ViewerWebviewListenerUtil::nextSeriesBody(const QJsonValue &body, const ViewerWindowContext &context)
+{
+    QJsonObject next = objectBody(body);
+    // The window's own, not that of an episode opened inside it since.
+    next.insert(u"audioCode"_s, context.audioCode());
+    return next;
+}
+
 void ViewerWebviewListenerUtil::nextSeries(const QJsonValue &body) { startNextSeries(body, false); }
 
 void ViewerWebviewListenerUtil::nextSeriesFromNamedInterface(const QJsonValue &body) { startNextSeries(body, true); }
@@ -273,12 +281,11 @@ void ViewerWebviewListenerUtil::startNextSeries(const QJsonValue &body, bool ope
     m_viewers.setNextSeries(true);
     QJsonObject next;
     try {
-        next = objectBody(body);
+        next = nextSeriesBody(body, *held);
     } catch (...) {
         m_viewers.setNextSeries(false);
         throw;
     }
-    next.insert(u"audioCode"_s, held->book.audioCode.value_or(QString()));
     const auto run = [](QPointer<ViewerWebviewListenerUtil> self, QPointer<ViewerWebViewStateNotifier> viewers,
                         std::shared_ptr<ViewerWindowContext> held, QJsonObject next,
                         bool openWithoutInformation) -> QCoro::Task<void> {

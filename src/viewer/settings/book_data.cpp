@@ -32,7 +32,7 @@ void addRecordEntries(QJsonObject &data, const ViewerWindowContext &context)
         data.remove(u"pdfBookmarks"_s);
     }
     data.insert(u"hideTaskbar"_s, setting.hideTaskbar ? (*setting.hideTaskbar ? u"true"_s : u"false"_s) : u"null"_s);
-    data.insert(u"bookName"_s, context.book.contentName.value_or(QString()));
+    data.insert(u"bookName"_s, context.title());
     const EpisodeModel *episode = context.episodePtr();
     data.insert(u"sortNumber"_s, episode && episode->sortNumber ? QJsonValue(*episode->sortNumber) : kNull);
     data.insert(u"totalCount"_s, context.book.seriesCount ? QJsonValue(*context.book.seriesCount) : kNull);
@@ -54,7 +54,7 @@ QJsonObject buildBookData(ViewerWindowContext &context, BookDataChannel channel,
     try {
         data = setting.toJson().toObject();
         addRecordEntries(data, context);
-        const std::optional<QString> &thumb = context.book.contentThumbUrl;
+        const std::optional<QString> &thumb = context.windowBook.contentThumbUrl;
         data.insert(u"corverImage"_s, thumb && !thumb->isEmpty() ? *thumb : inputs.noThumbnailUrl);
         data.insert(u"opacity"_s, inputs.opacity ? QJsonValue(*inputs.opacity) : kNull);
     } catch (const std::exception &e) {
@@ -65,11 +65,10 @@ QJsonObject buildBookData(ViewerWindowContext &context, BookDataChannel channel,
         data.insert(u"hideTaskbar"_s, u"false"_s);
         data.insert(u"bookName"_s, QString());
     }
-    // Also over the fallback entries: both come from the book alone.
+    // Also over the fallback entries: both come from a book alone, the item's and the window's.
     data.insert(u"audioCode"_s, BookModel::isAudioFileType(context.book.fileTypeCode) ? u"mp3"_s : QString());
-    data.insert(u"fileTypeCode"_s,
-                context.book.fileTypeCode ? QJsonValue(serviceCode(*context.book.fileTypeCode))
-                                          : QJsonValue(QString()));
+    const std::optional<FileTypeCode> &windowType = context.windowBook.fileTypeCode;
+    data.insert(u"fileTypeCode"_s, windowType ? QJsonValue(serviceCode(*windowType)) : QJsonValue(QString()));
     data.insert(u"env"_s, inputs.env);
     data.insert(u"ttsYn"_s, context.book.ttsYn.value_or(u"Y"_s));
     data.insert(u"webviewVersion"_s, context.webViewVersion);

@@ -197,12 +197,19 @@ QCoro::Task<ViewerSettingModel> getViewer(Container &container, std::shared_ptr<
 
 QCoro::Task<ViewerPCLogModel> pushItemAnnotations(Container &container, ViewerWindowContext &context)
 {
-    ViewerWebViewPromptHandlerUtil util(context.bookId(), container);
     if (context.episode) {
+        ViewerWebViewPromptHandlerUtil util(context.bookId(), container);
         QCoro::Task<ViewerPCLogModel> pushing = util.postViewerEpisode(*context.episode);
         co_return co_await std::move(pushing);
     }
-    if (library::isPdfLike(context.book.fileTypeCode)) {
+    QCoro::Task<ViewerPCLogModel> pushing = pushBookAnnotations(container, context.book);
+    co_return co_await std::move(pushing);
+}
+
+QCoro::Task<ViewerPCLogModel> pushBookAnnotations(Container &container, BookModel book)
+{
+    ViewerWebViewPromptHandlerUtil util(book.bookId.value_or(QString()), container);
+    if (library::isPdfLike(book.fileTypeCode)) {
         QCoro::Task<ViewerPCLogModel> pushing = util.postViewerPdf();
         co_return co_await std::move(pushing);
     }

@@ -32,6 +32,9 @@ QCoro::Task<void> logViewer(Container &container, BookModel book, std::optional<
 
 // The close's push for the context's item (EPUB, PDF or episode family).
 QCoro::Task<ViewerPCLogModel> pushItemAnnotations(Container &container, ViewerWindowContext &context);
+// The push of a book's own annotations and position (PDF or EPUB family), also while one of its
+// episodes is open: the reading-book logs carry the book's values.
+QCoro::Task<ViewerPCLogModel> pushBookAnnotations(Container &container, BookModel book);
 
 // The "open" PC log record (`view_percent` from the record's "viewPercent", truncated).
 [[nodiscard]] ViewerPCLogModel openLogRecord(const QString &librarySeq, const QString &memberSeq,

@@ -1,5 +1,8 @@
 #include "viewer/window/viewer_web_view_state_notifier.h"
 
+#include "design/theme/dark_mode_type.h"
+#include "design/theme/system_appearance.h"
+#include "design/theme/theme_mode_notifier.h"
 #include "library/download/book_download_state_notifier.h"
 #include "library/download/download_failure.h"
 #include "library/files/storage_item.h"
@@ -30,7 +33,6 @@
 #include "viewer/window/viewer_profile.h"
 #include "viewer/window/viewer_window.h"
 
-#include <QColor>
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
@@ -39,7 +41,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlEngine>
-#include <QQuickWindow>
 #include <QScopeGuard>
 #include <QWindow>
 #include <QtWebEngineQuick/qquickwebengineprofile.h>
@@ -56,9 +57,6 @@ constexpr auto kReadAtFormat = "yyyy-MM-dd HH:mm:ss";
 constexpr auto kCloseMode = "close";
 constexpr auto kNotFound = "not found";
 constexpr auto kTestWindowTitle = "test";
-// The test window's background before its page paints, by its dark-mode setting.
-constexpr QRgb kTestWindowLight = 0xFFFFFFFF;
-constexpr QRgb kTestWindowDark = 0xFF121212;
 
 QCoro::Task<void> timerDelay(std::chrono::milliseconds duration) { co_await QCoro::sleepFor(duration); }
 
@@ -68,6 +66,15 @@ QPoint mainWindowFrameCorner(Container &container)
     auto *controller = container.find<shell::MainWindowController>();
     QWindow *window = controller ? controller->window() : nullptr;
     return window ? window->framePosition() : QPoint();
+}
+
+// The theme a new window is drawn in: "light" or "dark", a choice to follow the system read as
+// the desktop's brightness now.
+QString windowTheme(Container &container)
+{
+    const design::DarkModeType mode = container.read<design::ThemeModeNotifier>().value();
+    const bool dark = container.read<design::SystemAppearance>().drawsDark(mode);
+    return design::dark_mode::storedText(dark ? design::DarkModeType::dark : design::DarkModeType::light);
 }
 
 std::optional<qint64> wholeNumber(const QString &text)
@@ -326,12 +333,15 @@ QCoro::Task<void> ViewerWebViewStateNotifier::createWebview(std::weak_ptr<OpenBo
     context->location = location;
     context->book = book;
     context->episode = episode;
+    context->windowBook = book;
+    context->theme = windowTheme(m_container);
     context->librarySeq = prefs ? prefs->getLibrarySeq().value_or(QString()) : QString();
     context->memberSeq = memberSeq;
     const QString version = getWebKitVersion();
     context->webViewVersion = version.isEmpty() ? QLatin1String(kNotFound) : version;
     context->stopwatch.start();
-    ViewerWindow *window = newWindow(book.contentName.value_or(QString()));
+    const bool dark = context->theme == design::dark_mode::storedText(design::DarkModeType::dark);
+    ViewerWindow *window = newWindow(context->title(), dark);
     if (!window)
         co_return;
     m_window = window;
@@ -517,7 +527,7 @@ QCoro::Task<void> ViewerWebViewStateNotifier::openTestWindow(bool darkMode)
     co_await std::move(opening);
 }
 
-ViewerWindow *ViewerWebViewStateNotifier::newWindow(const QString &title)
+ViewerWindow *ViewerWebViewStateNotifier::newWindow(const QString &title, bool dark)
 {
     auto *prefs = m_container.find<storage::PrefHelper>();
     // Stored values that are not JSON objects of whole numbers give the defaults.
@@ -529,7 +539,7 @@ ViewerWindow *ViewerWebViewStateNotifier::newWindow(const QString &title)
         // The profile carries the data folder and the viewers' user-agent suffix.
         ensureWebEngine();
         return new ViewerWindow(
-            *m_engine, *m_profile, {.geometry = geometry, .title = title},
+            *m_engine, *m_profile, {.geometry = geometry, .title = title, .dark = dark},
             [this](int port) { return trustsPort(port); }, this);
     } catch (const std::exception &e) {
         PagoraLog::debug(u"create webview error "_s + QString::fromUtf8(e.what()));
@@ -542,11 +552,9 @@ void ViewerWebViewStateNotifier::createTestWindow(bool darkMode)
 {
     // A zero-height title bar with a top inset has no counterpart here: the window keeps its
     // system frame.
-    ViewerWindow *window = newWindow(QLatin1String(kTestWindowTitle));
+    ViewerWindow *window = newWindow(QLatin1String(kTestWindowTitle), darkMode);
     if (!window)
         return;
-    if (QQuickWindow *native = window->window())
-        native->setColor(QColor::fromRgba(darkMode ? kTestWindowDark : kTestWindowLight));
     m_window = window;
     m_context.reset();
     // It shows no item: the last book's id would name one that is no longer open.
@@ -747,8 +755,8 @@ QCoro::Task<void> ViewerWebViewStateNotifier::postReadingBookClose(std::shared_p
     Container &container = m_container;
     const QString readAt = m_options.now().toString(QLatin1String(kReadAtFormat));
     // A push of its own rather than the close's first result: the reading-book log carries the
-    // record this second push returns.
-    QCoro::Task<ViewerPCLogModel> pushing = m_options.closePush(*context);
+    // record this second push returns, the book's own also while one of its episodes is open.
+    QCoro::Task<ViewerPCLogModel> pushing = pushBookAnnotations(container, context->book);
     const ViewerPCLogModel pushed = co_await std::move(pushing);
     if (!alive(self))
         co_return;

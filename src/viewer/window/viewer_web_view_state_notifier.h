@@ -50,8 +50,9 @@ public:
         // Where a viewer opens when no position is stored. By default the main window's frame corner.
         std::function<QPoint()> mainWindowCorner;
         std::function<QDateTime()> now;
-        // The close's push of annotations and position; its record gives the close logs their
-        // view percent and book type. By default the service sync's closing push.
+        // The close's push of the item's annotations and position; its record gives the PC log,
+        // the review prompt and the member history their view percent and book type. By default
+        // the service sync's closing push. (An audio book's reading-book log pushes the book itself.)
         std::function<QCoro::Task<ViewerPCLogModel>(ViewerWindowContext &context)> closePush;
     };
 
@@ -86,9 +87,6 @@ public:
     using ListenerFactory = std::function<std::shared_ptr<ViewerWindowListener>(
         ViewerWindow &window, const std::shared_ptr<ViewerWindowContext> &context)>;
     void setListenerFactory(ListenerFactory factory) { m_listenerFactory = std::move(factory); }
-    // The push of the item's annotations and position that the close runs; its record carries
-    // the reading-log values.
-    QCoro::Task<ViewerPCLogModel> pushAnnotations(ViewerWindowContext &context) { return m_options.closePush(context); }
 
     // The open window and its context; null when none is open.
     [[nodiscard]] ViewerWindow *window() const { return m_window.data(); }
@@ -123,9 +121,9 @@ private:
     QCoro::Task<void> buildSettings(std::shared_ptr<ViewerWindowContext> context);
     void wireWindow(ViewerWindow &window, const std::shared_ptr<ViewerWindowContext> &context);
     void onWindowClosed(ViewerWindow *window, std::shared_ptr<ViewerWindowContext> context);
-    // A window on the viewers' profile at the stored size and place; none (logged) when the web
-    // engine cannot make one.
-    ViewerWindow *newWindow(const QString &title);
+    // A window on the viewers' profile at the stored size and place, with a dark background when
+    // `dark`; none (logged) when the web engine cannot make one.
+    ViewerWindow *newWindow(const QString &title, bool dark);
     void createTestWindow(bool darkMode);
     QCoro::Task<void> runCloseSequence(std::shared_ptr<ViewerWindowContext> context);
     QCoro::Task<void> postReadingBookClose(std::shared_ptr<ViewerWindowContext> context, qint64 viewSeconds);

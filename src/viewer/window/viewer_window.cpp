@@ -3,6 +3,7 @@
 #include "service/json/literal.h"
 #include "service/log/pagora_log.h"
 
+#include <QColor>
 #include <QCoro/QCoroSignal>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -26,6 +27,9 @@ constexpr auto kLoopbackHost = "127.0.0.1";
 // The view's loading statuses (WebEngineLoadingInfo.LoadStatus).
 constexpr int kLoadSucceeded = 2;
 constexpr int kLoadFailed = 3;
+// The window's background before its page paints, light or dark.
+constexpr QRgb kLightBackground = 0xFFFFFFFF;
+constexpr QRgb kDarkBackground = 0xFF121212;
 
 } // namespace
 
@@ -168,6 +172,7 @@ ViewerWindow::ViewerWindow(QQmlEngine &engine, QQuickWebEngineProfile &profile, 
         {u"width"_s, spec.geometry.width()},
         {u"height"_s, spec.geometry.height()},
         {u"title"_s, spec.title},
+        {u"color"_s, QColor::fromRgba(spec.dark ? kDarkBackground : kLightBackground)},
     });
     m_window = qobject_cast<QQuickWindow *>(created);
     if (!m_window) {

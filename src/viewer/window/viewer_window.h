@@ -44,6 +44,8 @@ struct ViewerWindowSpec
 {
     QRect geometry;
     QString title;
+    // A dark background until the page paints, so a dark reader does not flash white.
+    bool dark = false;
 };
 
 class ViewerWindow final : public QObject

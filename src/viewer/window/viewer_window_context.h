@@ -37,8 +37,14 @@ struct ViewerWindowContext
 {
     std::weak_ptr<OpenBookHost> owner;
     QString location; // "" for none
+    // The item the handlers serve: another episode opened inside the window replaces both.
     BookModel book;
     std::optional<EpisodeModel> episode;
+    // The book the window was created for. A switch to another episode leaves it: the window's
+    // title, type, cover and audio code stay this book's.
+    BookModel windowBook;
+    // "light" or "dark": the member's choice, "system" read as the desktop's brightness at creation.
+    QString theme;
     QString librarySeq;
     QString memberSeq;
     QString webViewVersion;
@@ -59,6 +65,10 @@ struct ViewerWindowContext
         return book.bookId.value_or(QString());
     }
     [[nodiscard]] QString bookId() const { return book.bookId.value_or(QString()); }
+    // The window's own values, from `windowBook`.
+    [[nodiscard]] QString title() const { return windowBook.contentName.value_or(QString()); }
+    [[nodiscard]] FileTypeCode fileType() const { return windowBook.fileTypeCode.value_or(FileTypeCode::epub); }
+    [[nodiscard]] QString audioCode() const { return windowBook.audioCode.value_or(QString()); }
     [[nodiscard]] const EpisodeModel *episodePtr() const { return episode ? &*episode : nullptr; }
 };
 
