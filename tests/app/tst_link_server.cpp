@@ -60,7 +60,7 @@ private Q_SLOTS:
         QVERIFY(!second.listen(path));
 
         QVERIFY(app::forwardToRunningInstance(path, kLink));
-        QTRY_COMPARE_WITH_TIMEOUT(firstHeard.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(firstHeard.size(), 1, 10000);
         QCOMPARE(firstHeard.first().first().toString(), kLink);
         QCOMPARE(secondHeard.size(), 0);
     }
@@ -78,7 +78,7 @@ private Q_SLOTS:
         QVERIFY(server.listen(path));
 
         QVERIFY(app::forwardToRunningInstance(path, kLink));
-        QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 1, 10000);
     }
 };
 

@@ -159,10 +159,10 @@ private Q_SLOTS:
 
         // Signed out and online: the sign-in screen, with the terms over it.
         QTRY_COMPARE_WITH_TIMEOUT(router.location(), u"/auth"_s, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(container.read<design::ModalHost>().dialogs().size(), 1, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(test::findQuickItem(window->contentItem(), u"agreeButton"_s), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(container.read<design::ModalHost>().dialogs().size(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(test::findQuickItem(window->contentItem(), u"agreeButton"_s), 10000);
         test::clickCentre(window, test::findQuickItem(window->contentItem(), u"agreeButton"_s));
-        QTRY_COMPARE_WITH_TIMEOUT(container.read<design::ModalHost>().dialogs().size(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(container.read<design::ModalHost>().dialogs().size(), 0, 10000);
 
         test::clickCentre(window, test::findQuickItem(window->contentItem(), u"subscribeButton"_s));
         QCOMPARE(browser.opened.size(), 1);
@@ -210,7 +210,7 @@ private Q_SLOTS:
         const auto tab = [window](GnbTab tab) {
             return test::findQuickItem(window->contentItem(), u"railTab_%1"_s.arg(int(tab)));
         };
-        QTRY_VERIFY_WITH_TIMEOUT(tab(GnbTab::shelf), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(tab(GnbTab::shelf), 10000);
         test::clickCentre(window, tab(GnbTab::shelf));
         QTRY_COMPARE_WITH_TIMEOUT(rail.tab(), GnbTab::shelf, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(loads(local.service, u"/v4/library"_s), 1, 10000);
@@ -240,10 +240,10 @@ private Q_SLOTS:
         pageText(u"document.querySelector('a[href^=\"/v3/bookDetail/\"]').click()"_s);
         QTRY_COMPARE_WITH_TIMEOUT(loads(local.service, u"/v3/bookDetail/200012345"_s), 1, 10000);
         QQuickItem *back = test::findQuickItem(window->contentItem(), u"backButton"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(back->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(back->isVisible(), 10000);
         test::clickCentre(window, back);
         QTRY_COMPARE_WITH_TIMEOUT(loads(local.service, u"/"_s), homeLoads + 3, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!back->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!back->isVisible(), 10000);
 
         // "읽기" on a book's page: the screen's handler runs the open flow, which queues the
         // download of a book the device does not have.

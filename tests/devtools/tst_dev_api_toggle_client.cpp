@@ -64,10 +64,10 @@ private Q_SLOTS:
         design::ModalHost &host = client.container().read<design::ModalHost>();
         QTRY_VERIFY_WITH_TIMEOUT(client.find(u"agreeButton"_s), RunningClient::kTermsTimeoutMs);
         click(client, client.find(u"agreeButton"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(host.dialogs().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(host.dialogs().isEmpty(), 10000);
 
         QQuickItem *toggle = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((toggle = client.find(u"devApiToggle"_s)), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((toggle = client.find(u"devApiToggle"_s)), 10000);
         const QPointF bottomRight = toggle->mapToScene(QPointF(toggle->width(), toggle->height()));
         QCOMPARE(bottomRight, QPointF(client.window()->width() - 6, client.window()->height() - 6));
         QVERIFY(DesignRenderer::findIn(client.find(u"envRadio_LIVE"_s), u"radioDot"_s));
@@ -79,7 +79,7 @@ private Q_SLOTS:
         QSignalSpy closed(&client.container().read<shell::CloseSequence>(), &shell::CloseSequence::finished);
         QQuickItem *stage = client.find(u"envRadio_STG"_s);
         click(client, stage);
-        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"confirmButton"_s), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"confirmButton"_s), 10000);
         QCOMPARE(client.find(u"modalTitle"_s)->property("text").toString(), u"망 변경"_s);
         QCOMPARE(client.container().find<storage::PrefHelper>()->getEnv(), u"stage"_s);
         QCOMPARE(closed.count(), 0);

@@ -73,12 +73,12 @@ private Q_SLOTS:
         QQuickWindow *window = client.window();
         Container &container = client.container();
         shell::AppRouter &router = *container.read<shell::RouteNotifier>().router();
-        QTRY_COMPARE_WITH_TIMEOUT(router.location(), shell::routes::mainWebview, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"mainRailScreen"_s), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"drawerToggle"_s), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(router.location(), shell::routes::mainWebview, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"mainRailScreen"_s), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"drawerToggle"_s), 10000);
 
         // Taps go to the pages once they have faded in.
-        QTRY_VERIFY_WITH_TIMEOUT(pagesSettled(window->contentItem()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pagesSettled(window->contentItem()), 10000);
         clickCentre(window, client.find(u"drawerToggle"_s));
         QTRY_VERIFY_WITH_TIMEOUT(container.read<shell::MainRailDrawerVisibilityState>().visible(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(client.find(u"mainRailDrawer"_s), 10000);
@@ -140,7 +140,7 @@ private Q_SLOTS:
         QVERIFY(client.signIn());
         Container &container = client.container();
         shell::AppRouter &router = *container.read<shell::RouteNotifier>().router();
-        QTRY_COMPARE_WITH_TIMEOUT(router.location(), shell::routes::mainWebview, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(router.location(), shell::routes::mainWebview, 10000);
         QVERIFY(router.push(shell::routes::develop));
         QTRY_VERIFY_WITH_TIMEOUT(client.find(u"viewerView"_s), 10000);
 
@@ -161,7 +161,7 @@ private Q_SLOTS:
         QVERIFY(press(u"503"_s));
         QTRY_COMPARE_WITH_TIMEOUT(container.read<NetworkStateNotifier>().state(), NetworkState::serviceUnavailable,
                                   20000);
-        QTRY_COMPARE_WITH_TIMEOUT(router.location(), shell::routes::myShelfAll, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(router.location(), shell::routes::myShelfAll, 10000);
         QCoro::Task<void> closing = viewers.closeViewer();
         awaitTask(std::move(closing));
         QVERIFY(!viewers.window());

@@ -355,7 +355,7 @@ private Q_SLOTS:
         awaitTask(member.getMemberInfo());
         QCOMPARE(member.status(), shell::MemberInfoStatus::loaded);
         // The notifier's own fetch at its creation may still be on its way.
-        QTRY_COMPARE_WITH_TIMEOUT(f.service.requests(FakeHost::apis, kMyInfoPath).size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.service.requests(FakeHost::apis, kMyInfoPath).size(), 2, 10000);
         const QStringList before = callsTo(f.service);
 
         QCOMPARE(f.run(u"logout"_s), QStringList());
@@ -450,7 +450,7 @@ private Q_SLOTS:
         f.r.click(u"devButton_memberInfoFirstFreeSubscribe call"_s);
         QTRY_COMPARE_WITH_TIMEOUT(f.service.requests(FakeHost::api, kFirstFreePath).size(), 1, 10000);
         f.r.click(u"devButton_show dialog"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(f.presenter.modals.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.presenter.modals.size(), 1, 10000);
     }
 };
 

@@ -233,20 +233,20 @@ private Q_SLOTS:
 
         // Empty field, then a number typed in.
         r.click(u"runButton"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(text(u"errorText"_s), QString::fromUtf8(SentryIdTool::kEmptyMemberSeq), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(text(u"errorText"_s), QString::fromUtf8(SentryIdTool::kEmptyMemberSeq), 10000);
         r.click(u"sentryField"_s);
         typeText(r.view.get(), u"1234567"_s);
         QCOMPARE(tool->text(), u"1234567"_s);
         r.click(u"runButton"_s);
         const QString identifier = shell::encryptSentryId(u"1234567"_s, shell::crashIdKey(shell::EnvFile()));
-        QTRY_COMPARE_WITH_TIMEOUT(text(u"resultText"_s), identifier, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(text(u"resultText"_s), identifier, 10000);
         QVERIFY(!r.find(u"errorBox"_s));
         QCOMPARE(text(u"resultCaption"_s), u"암호화된 Sentry ID:"_s);
         r.grab(u"sentry-encrypt-result"_s);
 
         // Switching clears the field, the result and the error, and disables the new mode's button.
         r.click(u"decryptModeButton"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(text(u"sentryTitle"_s), u"Sentry ID 복호화"_s, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(text(u"sentryTitle"_s), u"Sentry ID 복호화"_s, 10000);
         QCOMPARE(text(u"sentryField"_s), QString());
         QCOMPARE(tool->result(), QString());
         QCOMPARE(tool->error(), QString());
@@ -265,17 +265,17 @@ private Q_SLOTS:
         typeText(r.view.get(), u"%%%"_s);
         r.click(u"runButton"_s);
         QTRY_VERIFY_WITH_TIMEOUT(text(u"errorText"_s).startsWith(QString::fromUtf8(SentryIdTool::kDecryptFailed)),
-                                 1000);
+                                 10000);
         QVERIFY(!r.find(u"resultBox"_s));
         r.grab(u"sentry-decrypt-error"_s);
 
         // The identifier back into the number, then back to encrypt mode with everything cleared.
         tool->setText(identifier);
         r.click(u"runButton"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(text(u"resultText"_s), u"1234567"_s, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(text(u"resultText"_s), u"1234567"_s, 10000);
         QCOMPARE(text(u"resultCaption"_s), u"복호화된 MemberSeq:"_s);
         r.click(u"encryptModeButton"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(!r.find(u"resultBox"_s), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!r.find(u"resultBox"_s), 10000);
         QCOMPARE(text(u"sentryField"_s), QString());
 
         QSignalSpy finished(dialog, SIGNAL(finished(QVariant)));

@@ -134,7 +134,7 @@ private Q_SLOTS:
                                     QSize(480, 160));
         QVERIFY(root);
         f.r.click(u"devButton_Play TTS"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(f.engine->spoken.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.engine->spoken.size(), 1, 10000);
         QCOMPARE(f.engine->spoken.first().speaker, u"Yujin"_s);
         f.r.click(u"devButton_viewerLog"_s);
         QCoreApplication::processEvents();

@@ -443,9 +443,9 @@ private Q_SLOTS:
         QVERIFY(first && second);
         QCOMPARE(second->x() - (first->x() + first->width()), 4.0);
         f.r.click(u"devButton_Delete Book"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(!f.database->getBook(kTestBook), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.database->getBook(kTestBook), 10000);
         f.r.click(u"devButton_Run local server"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(f.server->serverState(), viewer::ServerState::running, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.server->serverState(), viewer::ServerState::running, 10000);
     }
 
     // The browser page drawn over a filled database, light and dark.

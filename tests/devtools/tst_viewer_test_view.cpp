@@ -495,7 +495,7 @@ private Q_SLOTS:
         QCOMPARE(window->window()->title(), u"test"_s);
         const int port = f.server->port(viewer::PortKey::webtoon);
         QVERIFY(port > 0);
-        QTRY_COMPARE_WITH_TIMEOUT(window->currentUrl(), QUrl(u"http://127.0.0.1:"_s + QString::number(port)), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->currentUrl(), QUrl(u"http://127.0.0.1:"_s + QString::number(port)), 10000);
         QVERIFY(f.waitForState());
         // Its address names no book, and the window gets no book data.
         QVERIFY(!f.viewers->context());

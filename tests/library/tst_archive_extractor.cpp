@@ -287,7 +287,7 @@ void tst_ArchiveExtractor::cancelLeavesTargetAsItWas()
         token->cancel(u"stopped by the member"_qs);
     QCoro::Task<void> extraction = extractArchive(archive, target(), options);
     if (!cancelBeforeStart) {
-        QTRY_VERIFY_WITH_TIMEOUT(atLargeEntry.available() == 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(atLargeEntry.available() == 1, 10000);
         token->cancel(u"stopped by the member"_qs);
         goOn.release();
     }

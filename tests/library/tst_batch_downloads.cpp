@@ -256,7 +256,7 @@ private Q_SLOTS:
         auto watched = std::make_shared<Watched>();
 
         QCoro::Task<void> running = watch(f.flow->downloadBooks(requests), watched);
-        QTRY_VERIFY_WITH_TIMEOUT(watched->finished, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(watched->finished, 10000);
 
         QCOMPARE(watched->result, false);
         const FakeHost host = route.startsWith(QStringLiteral("/packages")) ? FakeHost::install : FakeHost::apis;

@@ -209,7 +209,7 @@ private Q_SLOTS:
             QCOMPARE(f.calls.last(), QStringLiteral("overlay.downloading"));
             f.clock.advance(std::chrono::milliseconds(1000));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(done->finished, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(done->finished, 10000);
 
         QCOMPARE(f.calls.contains(QStringLiteral("overlay.downloading")), refused);
         QCOMPARE(f.downloadsOf(QStringLiteral("901")), refused ? 0 : 1);

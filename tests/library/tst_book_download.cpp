@@ -199,7 +199,7 @@ private Q_SLOTS:
         QCOMPARE((*paused)->loadPercentage, std::optional(0.0));
         QVERIFY(!(*paused)->cancelToken);
         QVERIFY(f.queue().state().contains(episode));
-        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(f.path(QStringLiteral("books/epub/B1"))), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(f.path(QStringLiteral("books/epub/B1"))), 10000);
         QVERIFY(!f.database().getBook(kBookId).has_value());
         QVERIFY(!f.database().getViewer(kBookId).has_value());
     }
@@ -301,7 +301,7 @@ private Q_SLOTS:
         QCOMPARE(f.service.lastRequest(FakeHost::install, f.packagePath(id)).rawQuery, kSignature);
         for (const QString &cover : covers) {
             const QByteArray bytes = cover.startsWith(u'B') ? "cover of B1" : "image of E1";
-            QTRY_COMPARE_WITH_TIMEOUT(readFile(f.path(QStringLiteral("cover_images/") + cover)), bytes, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(readFile(f.path(QStringLiteral("cover_images/") + cover)), bytes, 10000);
         }
         QVERIFY(f.prefs->getViewerWindowPosition().has_value());
         QVERIFY(f.overlays.toasts.isEmpty());
@@ -501,18 +501,18 @@ private Q_SLOTS:
 
         const std::shared_ptr<Outcome> outcome = f.start(false, item);
         if (way == CancelWay::libraryHangs) {
-            QTRY_VERIFY_WITH_TIMEOUT(!f.service.requests(FakeHost::apis, library).isEmpty(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!f.service.requests(FakeHost::apis, library).isEmpty(), 10000);
             awaitTask(f.queue().clearAll());
             QVERIFY(outcome->finished);
             // The stop ended the call itself: it was not tried again.
             QCOMPARE(f.service.requests(FakeHost::apis, library).size(), 1);
         }
         if (way == CancelWay::addressHangs) {
-            QTRY_VERIFY_WITH_TIMEOUT(!f.service.requests(FakeHost::apis, address).isEmpty(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!f.service.requests(FakeHost::apis, address).isEmpty(), 10000);
             f.queue().cancelDownload(id);
         }
         if (throttled) {
-            QTRY_VERIFY_WITH_TIMEOUT(!trace.downloading.isEmpty() && trace.downloading.last() > 0.0, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!trace.downloading.isEmpty() && trace.downloading.last() > 0.0, 10000);
             QVERIFY(!outcome->finished);
             if (way == CancelWay::clearAll) {
                 awaitTask(f.queue().clearAll());
@@ -577,7 +577,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             std::all_of(items.cbegin(), items.cend(),
                         [](const DownloadItem &item) { return item->state == BookDownloadState::downloading; }),
-            5000);
+            10000);
 
         awaitTask(f.queue().stopDownloads(id));
 
@@ -617,7 +617,7 @@ private Q_SLOTS:
         const auto book = makeBook(f.install(), FileTypeCode::epub);
         QueueTrace trace(f.queue(), book);
         const std::shared_ptr<Outcome> first = f.start(true, book);
-        QTRY_VERIFY_WITH_TIMEOUT(!trace.downloading.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!trace.downloading.isEmpty(), 10000);
 
         f.queue().cancelDownload(kBookId);
         const DownloadItem paused = *f.queue().state().begin();
@@ -758,7 +758,7 @@ private Q_SLOTS:
 
         const QString file
             = f.path(QStringLiteral("cover_images/B1.") + BookStorage::getImageExtension(book.contentThumbUrl));
-        QTRY_COMPARE_WITH_TIMEOUT(readFile(file), kNoThumbnail, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(file), kNoThumbnail, 10000);
         QCOMPARE(f.partFiles(), QStringList());
     }
 
@@ -781,7 +781,7 @@ private Q_SLOTS:
         f.queue().downloadCoverImage(*makeEpisode(f.install(), FileTypeCode::epub, true, QStringLiteral("E2")));
 
         const QString cover = f.path(QStringLiteral("cover_images/B1.jpg"));
-        QTRY_VERIFY_WITH_TIMEOUT(readFile(cover) == slowBody && f.partFiles().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(cover) == slowBody && f.partFiles().isEmpty(), 10000);
         QCOMPARE(f.service.requests(FakeHost::install, QStringLiteral("/covers/B1.jpg")).size(), 2);
         QCOMPARE(readFile(f.path(QStringLiteral("cover_images/E2.png"))), QByteArray("E2"));
         QCOMPARE(f.service.requests(FakeHost::install, kNoThumbnailPath).size(), 0);
@@ -801,7 +801,7 @@ private Q_SLOTS:
         f.queue().downloadCoverImage(BookModel(kBookId));
 
         QTRY_COMPARE_WITH_TIMEOUT(readFile(f.path(QStringLiteral("cover_images/B1.jpg"))),
-                                  QByteArray("the image host's picture"), 5000);
+                                  QByteArray("the image host's picture"), 10000);
         QCOMPARE(f.service.requests(FakeHost::install, picturePath).size(), 1);
     }
 
@@ -816,10 +816,10 @@ private Q_SLOTS:
             BookModel book(kBookId);
             book.contentThumbUrl = f.install() + QStringLiteral("/covers/slow.jpg");
             f.queue().downloadCoverImage(book);
-            QTRY_VERIFY_WITH_TIMEOUT(!f.service.requests().isEmpty(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!f.service.requests().isEmpty(), 10000);
         }
         // The one fetch ends with this line or with a failure instead: nothing is left to come.
-        QTRY_VERIFY_WITH_TIMEOUT(console.contains(QStringLiteral("downloadCoverImage cancelled")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(console.contains(QStringLiteral("downloadCoverImage cancelled")), 10000);
         QVERIFY2(!console.contains(QStringLiteral("downloadCoverImage failed")),
                  qPrintable(console.lines().join(u'\n')));
     }

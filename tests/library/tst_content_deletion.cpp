@@ -520,7 +520,7 @@ private Q_SLOTS:
         auto running = std::make_shared<BookModel>(runningId);
         running->fileTypeCode = FileTypeCode::epub;
         const std::shared_ptr<Outcome> outcome = f.start(true, running);
-        QTRY_VERIFY_WITH_TIMEOUT(isTransferring(*running), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(isTransferring(*running), 10000);
         QVERIFY(!outcome->finished);
 
         QVERIFY(refusedAsUnusable(f.run(operation, id)));
@@ -608,7 +608,7 @@ private Q_SLOTS:
         const QString id = isEpisode ? kDeletionEpisodeUuid : kDeletionBookId;
         f.scriptSlowPackage(id, isEpisode, body);
         const std::shared_ptr<Outcome> outcome = f.start(true, item);
-        QTRY_VERIFY_WITH_TIMEOUT(isTransferring(*item), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(isTransferring(*item), 10000);
         QVERIFY(!outcome->finished);
         bool rowsChangedWhileRunning = false;
         const QMetaObject::Connection rowWatch

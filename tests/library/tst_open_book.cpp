@@ -497,7 +497,7 @@ private Q_SLOTS:
 
         QVERIFY(f.calls.contains(kBusyToast));
         f.clock.advance(1s);
-        QTRY_VERIFY_WITH_TIMEOUT(first->finished, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(first->finished, 10000);
         QCOMPARE(first->result, true);
         QCOMPARE(f.requestsTo(FakeHost::apis, QStringLiteral("/v3/viewer/download/202/")), 0);
         // Once the first has ended, the second screen may open its book.

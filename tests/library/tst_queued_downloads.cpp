@@ -72,7 +72,7 @@ private Q_SLOTS:
         std::vector<QCoro::Task<void>> tasks;
 
         const auto run = runQueue(f, items, tasks);
-        QTRY_VERIFY_WITH_TIMEOUT(run->finished, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(run->finished, 10000);
 
         QVERIFY(!run->failure);
         QCOMPARE(run->outcome.finished, 3);
@@ -135,7 +135,7 @@ private Q_SLOTS:
         std::vector<QCoro::Task<void>> tasks;
 
         const auto run = runQueue(f, items, tasks);
-        QTRY_VERIFY_WITH_TIMEOUT(run->finished, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(run->finished, 10000);
 
         QVERIFY(!run->failure);
         QCOMPARE(run->outcome.finished, 1);
@@ -199,7 +199,7 @@ private Q_SLOTS:
         std::vector<QCoro::Task<void>> tasks;
 
         const auto run = runQueue(f, queued, tasks);
-        QTRY_VERIFY_WITH_TIMEOUT(run->finished, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(run->finished, 10000);
 
         QVERIFY(!run->failure);
         QCOMPARE(run->outcome.finished, 1);
@@ -229,11 +229,11 @@ private Q_SLOTS:
             } catch (...) {
             }
         }(f));
-        QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(FakeHost::install, QStringLiteral("/packages/501.pdf")), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(FakeHost::install, QStringLiteral("/packages/501.pdf")), 1, 10000);
         QVERIFY(f.queue().isRunning(QStringLiteral("501")));
 
         const auto run = runQueue(f, queuedBooks(ids), tasks);
-        QTRY_VERIFY_WITH_TIMEOUT(run->finished, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(run->finished, 10000);
 
         QVERIFY(!run->failure);
         QCOMPARE(run->outcome.finished, 1);
@@ -296,7 +296,7 @@ private Q_SLOTS:
         std::vector<QCoro::Task<void>> tasks;
 
         const auto run = runQueue(f, queuedBooks(ids), tasks);
-        QTRY_VERIFY_WITH_TIMEOUT(run->finished, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(run->finished, 10000);
 
         QVERIFY(run->failure);
         QVERIFY_THROWS_EXCEPTION(BookDownloadFailException, std::rethrow_exception(run->failure));

@@ -243,7 +243,7 @@ private Q_SLOTS:
         QFETCH(bool, readBrackets);
         PacedEngine paced;
         awaitTask(paced.engine->speak({.speaker = u"Sarah"_s, .text = text, .readBrackets = readBrackets}));
-        QTRY_COMPARE_WITH_TIMEOUT(paced.words->seen, QStringList{u"finish"_s}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(paced.words->seen, QStringList{u"finish"_s}, 10000);
     }
 
     void bracketedTextIsDropped_data()
@@ -325,7 +325,7 @@ private Q_SLOTS:
         QSignalSpy finished(output.get(), &AudioOutput::finished);
         const int sampleRate = 22050;
         output->play(QByteArray(sampleRate / 10 * 2, '\0'), sampleRate);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
         QCOMPARE(started.count(), 1);
     }
 

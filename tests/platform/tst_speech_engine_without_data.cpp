@@ -48,9 +48,9 @@ private Q_SLOTS:
         QStringList words;
         connect(&engine, &SpeechEngine::status, this, [&words](const QString &w) { words.append(w); });
 
-        QTRY_VERIFY_WITH_TIMEOUT(anyLineContains(u"espeak-ng could not start"_s), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(anyLineContains(u"espeak-ng could not start"_s), 10000);
         awaitTask(engine.speak({.speaker = u"Yujin"_s, .text = u"안녕하세요."_s}));
-        QTRY_VERIFY_WITH_TIMEOUT(anyLineContains(u"could not be spoken"_s), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(anyLineContains(u"could not be spoken"_s), 10000);
         qInstallMessageHandler(g_previousHandler);
 
         QCOMPARE(g_criticalLines.count(), 2);

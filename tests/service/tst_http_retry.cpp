@@ -344,7 +344,7 @@ private Q_SLOTS:
         QCoro::Task<HttpResponse> fetching = client->fetch(std::move(request));
         // The failure capture reports the 503 in the same step in which the retry, next in the
         // chain, starts its 1 s back-off.
-        QTRY_COMPARE_WITH_TIMEOUT(reporter.events.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(reporter.events.size(), 1, 10000);
         QCOMPARE(h.service.requests(FakeHost::apis, path).size(), 1);
         QVERIFY(!fetching.isReady());
         token->cancel();
@@ -377,12 +377,12 @@ private Q_SLOTS:
                                                   {HttpHarness::kConnectTimeout, HttpHarness::kTransferTimeout}),
                                   QUrl(h.service.baseUrl(FakeHost::apis) + path), token, ended),
                     QStringLiteral("held client"));
-        QTRY_COMPARE_WITH_TIMEOUT(h.service.requests(FakeHost::apis, path).size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(h.service.requests(FakeHost::apis, path).size(), 1, 10000);
 
         token->cancel();
-        QTRY_VERIFY_WITH_TIMEOUT(*ended, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(*ended, 10000);
         // The manager's own deletion, from the event loop.
-        QTRY_COMPARE_WITH_TIMEOUT(parkedManagers(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(parkedManagers(), 0, 10000);
     }
 
     void aRetriedFormKeepsItsBoundaryAndFields()

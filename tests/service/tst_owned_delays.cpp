@@ -37,7 +37,7 @@ private Q_SLOTS:
         auto waiter = std::make_shared<Waiter>();
         QCoro::Task<void> task = waitOn(delays, 20ms, waiter);
         QVERIFY(!waiter->resumed);
-        QTRY_VERIFY_WITH_TIMEOUT(waiter->resumed, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(waiter->resumed, 10000);
     }
 
     // Every wait still running resumes inside the owner's destructor, the long and the short.

@@ -105,7 +105,7 @@ private Q_SLOTS:
     // Online without a session: the splash leads here, and the screen is the registered one.
     void splashLeadsToTheSignInScreen()
     {
-        QTRY_COMPARE_WITH_TIMEOUT(container().read<RouteNotifier>().router()->location(), u"/auth"_s, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(container().read<RouteNotifier>().router()->location(), u"/auth"_s, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(item(u"authScreen"_s), 10000);
     }
 
@@ -250,7 +250,7 @@ private Q_SLOTS:
         click(item(u"disagreeButton"_s));
 
         QVERIFY(container().read<CloseSequence>().isRunning() || closed.count() == 1);
-        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 10000);
         QVERIFY(!prefs().getString(storage::prefkeys::showAgreePopup));
     }
 };

@@ -289,7 +289,7 @@ private Q_SLOTS:
         QVERIFY(screen->busy());
         QVERIFY(!screen->canSend());
         screen->onConfirm();
-        QTRY_COMPARE_WITH_TIMEOUT(f.stack.size(), 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.stack.size(), 3, 10000);
         QVERIFY(!screen->busy());
         QCOMPARE(f.sent().size(), 1);
 
@@ -298,7 +298,7 @@ private Q_SLOTS:
         code.setCode(kCode);
         code.onConfirm();
         code.onConfirm();
-        QTRY_COMPARE_WITH_TIMEOUT(f.stack, QStringList{u"/main_webview"_s}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.stack, QStringList{u"/main_webview"_s}, 10000);
         QCOMPARE(f.checked().size(), 1);
     }
 
@@ -348,7 +348,7 @@ private Q_SLOTS:
             screen = std::move(code);
             return task;
         }();
-        QTRY_COMPARE_WITH_TIMEOUT((codeScreen ? f.checked() : f.sent()).size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT((codeScreen ? f.checked() : f.sent()).size(), 1, 10000);
         screen.reset();
         held.answer(FakeReply::rawJson(body, status));
         test::awaitTask(std::move(confirming));

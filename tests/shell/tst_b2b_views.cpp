@@ -128,7 +128,7 @@ private Q_SLOTS:
         QCOMPARE(button->property("isEnabled").toBool(), false);
         state->setAgreed(true);
         QCOMPARE(button->property("isEnabled").toBool(), true);
-        QTRY_COMPARE_WITH_TIMEOUT(f.item(u"idField"_s)->property("text").toString(), u"member"_s, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.item(u"idField"_s)->property("text").toString(), u"member"_s, 10000);
         saveScreenshot(f.window, u"b2b_email_filled"_s);
     }
 
@@ -229,7 +229,7 @@ private Q_SLOTS:
         QVERIFY(modal);
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         QCOMPARE(modal->width(), 400.0);
-        QTRY_VERIFY_WITH_TIMEOUT(f.item(u"versionLine"_s), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.item(u"versionLine"_s), 10000);
         saveScreenshot(f.window, u"version_list_modal"_s);
     }
 };

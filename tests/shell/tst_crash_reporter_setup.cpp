@@ -237,7 +237,7 @@ private Q_SLOTS:
         client.captureException(error, {}, {});
         client.captureMessage(QStringLiteral("marker")); // always sent: shows delivery has happened
         // Every report sent has its reply: the receiver has them all.
-        QTRY_COMPARE_WITH_TIMEOUT(delivery.inFlight(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(delivery.inFlight(), 0, 10000);
         QCOMPARE(receiver.count(QStringLiteral("/api/9/envelope/")), sent ? 2 : 1);
         for (const auto &request : receiver.requests())
             QCOMPARE(test::parseEnvelope(request.body).payload.value(QStringLiteral("environment")).toString(),

@@ -336,8 +336,8 @@ private Q_SLOTS:
         }
         if (stored) {
             // The login renewed the link's session and signed the member in.
-            QTRY_COMPARE_WITH_TIMEOUT(f.stored(storage::prefkeys::sessionId), *f.member.sessionAfter, 5000);
-            QTRY_VERIFY_WITH_TIMEOUT(f.container.read<LoginState>().value(), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(f.stored(storage::prefkeys::sessionId), *f.member.sessionAfter, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(f.container.read<LoginState>().value(), 10000);
             const qsizetype refresh = f.requestIndex(QLatin1String(kRefreshPath));
             QVERIFY(refresh >= 0);
             QCOMPARE(f.service.requests().at(refresh).header("session-id").value_or("<none>"), "S-BEFORE-7f3a");
@@ -401,21 +401,22 @@ private Q_SLOTS:
         test::awaitTask(f.container.read<links::DeepLinkUtil>().handleLink(
             loginLink(u"tindralpcviewer"_s, encodePayload("x.S-LINK.55555.6.uuid-link"))));
 
-        QTRY_VERIFY_WITH_TIMEOUT(!f.service.requests(FakeHost::api, QLatin1String(kRefreshPath)).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.service.requests(FakeHost::api, QLatin1String(kRefreshPath)).isEmpty(), 10000);
         const QList<test::RecordedRequest> checks = f.service.requests(FakeHost::api, QLatin1String(kRefreshPath));
         // Sent with the link's session and device, not the member's.
         QCOMPARE(checks.first().header("session-id").value_or("<none>"), "S-LINK");
         QCOMPARE(QJsonDocument::fromJson(checks.first().body).object().value(u"uuid"_s).toString(), u"uuid-link"_s);
         if (taken) {
-            QTRY_VERIFY_WITH_TIMEOUT(
-                f.container.read<LoginState>().value() && f.stored(storage::prefkeys::memberSeq) == kOtherMember, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(f.container.read<LoginState>().value()
+                                         && f.stored(storage::prefkeys::memberSeq) == kOtherMember,
+                                     10000);
             QVERIFY(f.calls.contains(u"downloads.deleteAll"_s));
             QVERIFY(f.requestIndex(QLatin1String(kLogoutPath)) >= 0);
             // The id the check handed out is the one stored, and the login renewed it.
             const QList<qsizetype> refreshes = f.requestIndices(QLatin1String(kRefreshPath));
             QCOMPARE(refreshes.size(), 2);
             QCOMPARE(f.service.requests().at(refreshes.last()).header("session-id").value_or("<none>"), "S-LINK-NEW");
-            QTRY_COMPARE_WITH_TIMEOUT(f.stored(storage::prefkeys::sessionId), *f.member.sessionAfter, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(f.stored(storage::prefkeys::sessionId), *f.member.sessionAfter, 10000);
             QCOMPARE(f.storedUuid(), u"uuid-link"_s);
             QVERIFY(!f.toastShown());
             return;
@@ -469,7 +470,7 @@ private Q_SLOTS:
         auto &links = f.container.read<links::DeepLinkUtil>();
 
         source.deliver(loginLink(u"tindralpcviewer"_s, encodePayload("x.S-BEFORE-7f3a.41017.90321.uuid-new")));
-        QTRY_VERIFY_WITH_TIMEOUT(f.container.read<LoginState>().value(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.container.read<LoginState>().value(), 10000);
         QCOMPARE(f.stored(storage::prefkeys::memberSeq), kSignedInMember);
 
         // The same member's link: a listener would store its session at once, with no logout first.

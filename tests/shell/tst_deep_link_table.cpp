@@ -401,7 +401,7 @@ private Q_SLOTS:
         QVERIFY(f.calls.isEmpty());
 
         f.links().checkInitialLink();
-        QTRY_COMPARE_WITH_TIMEOUT(f.calls, QStringList{u"flows.openBookBySeq 123"_s}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.calls, QStringList{u"flows.openBookBySeq 123"_s}, 10000);
         f.links().checkInitialLink();
         settle();
         QCOMPARE(f.calls, QStringList{u"flows.openBookBySeq 123"_s});

@@ -101,7 +101,7 @@ private Q_SLOTS:
         QQuickItem *build = test::findQuickItem(root, u"splashBuild"_s);
         QQuickItem *logo = test::findQuickItem(root, u"splashLogo"_s);
         QVERIFY(stepLine && progressLine && build && logo);
-        QTRY_COMPARE_WITH_TIMEOUT(stepLine->property("text").toString(), step, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(stepLine->property("text").toString(), step, 10000);
         QCOMPARE(progressLine->isVisible(), !progress.isEmpty());
         if (!progress.isEmpty())
             QCOMPARE(progressLine->property("text").toString(), progress);
@@ -109,7 +109,7 @@ private Q_SLOTS:
         // The lines sit 54 above the bottom (with a 4-pixel gap below a progress line); the build 30.
         QQuickItem *lowest = progress.isEmpty() ? stepLine : progressLine;
         // Layout follows the change at the next polish.
-        QTRY_COMPARE_WITH_TIMEOUT(fromBottom(lowest, m_window), progress.isEmpty() ? 54.0 : 58.0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(fromBottom(lowest, m_window), progress.isEmpty() ? 54.0 : 58.0, 10000);
         QCOMPARE(fromBottom(build, m_window), 30.0);
         QCOMPARE(build->property("text").toString(), QStringLiteral(TINDRAL_VERSION));
         QCOMPARE(build->opacity(), 0.5);

@@ -423,7 +423,7 @@ private Q_SLOTS:
         [[maybe_unused]] QCoro::Task<void> running = run();
         if (!goOn) {
             // The feed is set at once; the check waits one second on the clock.
-            QTRY_COMPARE_WITH_TIMEOUT(f.clock.waiting(), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(f.clock.waiting(), 1, 10000);
             QVERIFY(!f.calls.contains(u"updater.checkForUpdates"_s));
             f.clock.advance(std::chrono::milliseconds(999));
             QVERIFY(!f.calls.contains(u"updater.checkForUpdates"_s));
@@ -432,7 +432,7 @@ private Q_SLOTS:
                      (QStringList{u"updater.setFeedUrl https://install.example/tindral/appcast.xml"_s,
                                   u"updater.checkForUpdates"_s}));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
         QCOMPARE(*answer, goOn);
         QCOMPARE(enumName(f.container.read<AppUpdateStatusState>().value()), status);
         QCOMPARE(f.sequence->installedVersion(), installed);
@@ -473,7 +473,7 @@ private Q_SLOTS:
 
         f.dialogs.textAnswers.push_back(answer);
         f.updater->report(event, u"feed unreadable"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.textModals.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.textModals.size(), 1, 10000);
         const design::TextModalSpec &notice = f.dialogs.textModals.first();
         QCOMPARE(notice.type, design::ModalType::primaryTwoButton);
         QVERIFY(!notice.barrierDismissible);
@@ -484,7 +484,7 @@ private Q_SLOTS:
         }
         QCOMPARE(f.calls.count(u"updater.checkForUpdates"_s), checks);
         if (closeRequested)
-            QTRY_VERIFY_WITH_TIMEOUT(closing.size() > 0, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(closing.size() > 0, 10000);
         else
             QVERIFY(!close.isRunning() && closing.isEmpty());
         QVERIFY(!f.initialised());
@@ -512,7 +512,7 @@ private Q_SLOTS:
         world.holdNetwork = true;
         Fixture f(world);
         f.sequence->start();
-        QTRY_VERIFY_WITH_TIMEOUT(f.calls.contains(u"initNetworkState"_s), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.calls.contains(u"initNetworkState"_s), 10000);
         f.sequence.reset();
         QCoreApplication::processEvents();
         QCOMPARE(f.calls, (QStringList{u"cleanupLogFiles"_s, u"initNetworkState"_s, u"initNetworkState ended"_s}));

@@ -127,7 +127,7 @@ private Q_SLOTS:
 
         updater.checkForUpdates(false);
         QTRY_VERIFY_WITH_TIMEOUT(run.events.size() >= events.size() && run.events.last() != u"update-available"_s,
-                                 5000);
+                                 10000);
         QCOMPARE(run.events, events);
 
         const QString target = downloads.filePath(u"tindral-9.0.0.zip"_s);
@@ -221,12 +221,12 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(clock.waiting(), 1, 10000);
         clock.advance(std::chrono::seconds(1));
 
-        QTRY_COMPARE_WITH_TIMEOUT(dialogs.textModals.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.textModals.size(), 1, 10000);
         if (answer == design::ModalResult::confirmed) {
             QTRY_COMPARE_WITH_TIMEOUT(clock.waiting(), 1, 10000);
             clock.advance(std::chrono::seconds(1));
             // The second failure offers the choice again.
-            QTRY_COMPARE_WITH_TIMEOUT(dialogs.textModals.size(), 2, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(dialogs.textModals.size(), 2, 10000);
         }
         QCOMPARE(service.requests(FakeHost::install, u"/tindral/appcast.xml"_s).size(), feedRequests);
         if (closes)

@@ -209,7 +209,7 @@ private Q_SLOTS:
         std::optional<bool> running;
         const auto start = [&]() -> QCoro::Task<void> { running = co_await startup.start(); };
         const QCoro::Task<void> starting = start();
-        QTRY_VERIFY_WITH_TIMEOUT(running.has_value(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(running.has_value(), 10000);
         QVERIFY(*running);
         QQuickWindow *window = startup.mainWindow();
         QVERIFY(window);

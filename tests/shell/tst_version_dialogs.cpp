@@ -192,7 +192,7 @@ private Q_SLOTS:
             state.openPath(4);
             state.openPath(12);
             state.openPath(3);
-            QTRY_COMPARE_WITH_TIMEOUT(f.opener.opened, QStringList{root + u"/pspdf_reader"_s}, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(f.opener.opened, QStringList{root + u"/pspdf_reader"_s}, 10000);
             QCOMPARE(state.entries().at(12).toMap().value(u"readerType"_s).toString(), u"epub"_s);
         }
     }

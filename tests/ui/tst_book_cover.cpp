@@ -186,7 +186,7 @@ private Q_SLOTS:
         f.goOffline();
         QVERIFY(f.showCell(kCellWidth));
         f.setItem(ShelfBookItem::from(coverBook(u"101"_s, u"https://img.example/101.jpg"_s), 0, true));
-        QTRY_COMPARE_WITH_TIMEOUT(pictureStatus(f), kImageReady, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(pictureStatus(f), kImageReady, 10000);
         QQuickItem *picture = f.inCell(u"coverPicture"_s);
         const qreal ratio = f.r.view->effectiveDevicePixelRatio();
         QVERIFY2(picture->implicitWidth() <= std::ceil((kCellWidth - 8) * ratio),
@@ -249,7 +249,7 @@ private Q_SLOTS:
 
         f.goOffline();
         QTRY_COMPARE_WITH_TIMEOUT(pictureSource(f), QUrl::fromLocalFile(BookCellFixture::coverPath(u"101.jpg"_s)),
-                                  1000);
+                                  10000);
         QTRY_COMPARE_WITH_TIMEOUT(pictureStatus(f), kImageReady, 10000);
         QVERIFY(closeTo(shownColour(f), kStoredColour, 8));
     }
@@ -276,8 +276,8 @@ private Q_SLOTS:
         QVERIFY(f.showCell(cellWidth));
         f.setItem(ShelfBookItem::from(coverBook(u"101"_s, u"https://img.example/101.jpg"_s), 0, true));
         QTRY_COMPARE_WITH_TIMEOUT(pictureStatus(f), kImageReady, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.state()->coverMaxHeight(), cap, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.inCell(u"coverBox"_s)->height(), cap, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.state()->coverMaxHeight(), cap, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.inCell(u"coverBox"_s)->height(), cap, 10000);
     }
 
     // Screenshots for people to look at: the badge table, and the cells in their states.

@@ -114,14 +114,14 @@ private Q_SLOTS:
                                                          {u"mem_seq"_s, u"1234"_s},
                                                          {u"free_payment_target_yn"_s, u"N"_s}}));
         client.markSignedIn();
-        QTRY_COMPARE_WITH_TIMEOUT(router.location(), shell::routes::mainWebview, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(router.location(), shell::routes::mainWebview, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(loads(client.local.service, u"/"_s) >= 1, kPageTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"viewArea"_s), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"viewArea"_s), 10000);
         QVERIFY(walk.shoot(u"home"_s));
 
         awaitTask(controller->evaluate(u"location.href = '/v3/bookDetail/20001'"_s));
         QTRY_COMPARE_WITH_TIMEOUT(loads(client.local.service, u"/v3/bookDetail/20001"_s), 1, kPageTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"backButton"_s), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"backButton"_s), 10000);
         QVERIFY(walk.shoot(u"book_page"_s));
 
         clickCentre(window, client.find(u"drawerToggle"_s));

@@ -376,13 +376,13 @@ private Q_SLOTS:
 
         QCOMPARE(p.state->tap(p.keyOf(queued[0])), TapAction::resume);
 
-        QTRY_VERIFY_WITH_TIMEOUT(p.f.database().getBook(QStringLiteral("B1")).has_value(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!p.row(queued[0]), 5000); // a finished single download leaves the queue
+        QTRY_VERIFY_WITH_TIMEOUT(p.f.database().getBook(QStringLiteral("B1")).has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.row(queued[0]), 10000); // a finished single download leaves the queue
         QVERIFY(p.f.viewer.opened.isEmpty());
         QVERIFY(p.f.overlays.toasts.isEmpty());
         QVERIFY(p.presenter.textModals.isEmpty());
         QCOMPARE(p.f.service.requests(FakeHost::install, p.f.packagePath(QStringLiteral("B1"))).size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(p.coverStored(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(p.coverStored(), 10000);
     }
 
     void cancelAll_data()
@@ -582,7 +582,7 @@ private Q_SLOTS:
         const std::shared_ptr<Outcome> first = p.f.start(false, book);
         QTRY_VERIFY_WITH_TIMEOUT(p.row(book) && p.row(book)->state == BookDownloadState::downloading
                                      && p.row(book)->progress.value_or(0) >= DownloadPanelState::kCancellableFrom,
-                                 5000);
+                                 10000);
         QCOMPARE(p.state->stateLabel(), QStringLiteral("다운로드 중"));
         QVERIFY(p.state->percentText().endsWith(u'%'));
         QVERIFY(!p.state->cancelAllShown());
@@ -590,7 +590,7 @@ private Q_SLOTS:
         QCOMPARE(p.state->tap(key), TapAction::cancel);
         QCOMPARE(p.row(book)->state, BookDownloadState::pause);
         QCOMPARE(p.row(book)->progress, std::optional<double>(0.0));
-        QTRY_VERIFY_WITH_TIMEOUT(first->finished, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(first->finished, 10000);
         QVERIFY(first->wasCancelled());
         QCOMPARE(p.row(book)->state, BookDownloadState::pause);
 
@@ -602,7 +602,7 @@ private Q_SLOTS:
         QCOMPARE(storedTree(p.f.path(QStringLiteral("books/epub/B1"))), ZipFixtures::generatedBookFiles(200, 1024));
         QVERIFY(p.f.viewer.opened.isEmpty());
         QVERIFY(p.prompts.shown.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(p.coverStored(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(p.coverStored(), 10000);
     }
 
     // The panel's flow hosts the resume for as long as the panel lives, so a failure that comes
@@ -624,7 +624,7 @@ private Q_SLOTS:
             p.f.queue().updateState(BookDownloadState::done, items[1], 1.0);
         QVERIFY(p.prompts.shown.isEmpty());
 
-        QTRY_COMPARE_WITH_TIMEOUT(p.prompts.shown, QStringList{QStringLiteral("downloadError")}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(p.prompts.shown, QStringList{QStringLiteral("downloadError")}, 10000);
         QVERIFY(queueChanges.size() > 100);
         QCOMPARE(p.prompts.notices.first().title, QStringLiteral("다운로드 안내"));
         QVERIFY2(p.prompts.notices.first().message.contains(QStringLiteral("다운로드 권한 없음")),

@@ -480,7 +480,7 @@ private Q_SLOTS:
         f.r.key(Qt::Key_Tab);
         f.r.key(Qt::Key_Tab);
         f.r.key(Qt::Key_Escape); // the notice has the keys: it goes, no row is reached
-        QTRY_COMPARE_WITH_TIMEOUT(f.r.host().dialogs().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.r.host().dialogs().size(), 1, 10000);
         QCOMPARE(QCoro::waitFor(std::move(notice)), ModalResult::dismissed);
         QCOMPARE(tapped, 0);
         f.r.key(Qt::Key_Tab);

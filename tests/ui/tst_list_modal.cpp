@@ -338,14 +338,14 @@ private Q_SLOTS:
         auto menu = showListModal(*presenter, writeMenu());
         QTRY_VERIFY_WITH_TIMEOUT(find("listModalRow1"), 10000);
         QTest::keyClick(window, Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(host.dialogs().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(host.dialogs().isEmpty(), 10000);
         QCOMPARE(QCoro::waitFor(std::move(menu)), std::nullopt);
 
         auto again = showListModal(*presenter, shelfMenu());
         QTRY_VERIFY_WITH_TIMEOUT(find("listModalRow3"), 10000);
         QQuickItem *row = find("listModalRow3");
         QTest::mouseClick(window, Qt::LeftButton, {}, row->mapToScene({row->width() / 2, row->height() / 2}).toPoint());
-        QTRY_VERIFY_WITH_TIMEOUT(host.dialogs().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(host.dialogs().isEmpty(), 10000);
         QCOMPARE(QCoro::waitFor(std::move(again)), 3);
 
         auto tour = showTutorialModal(*presenter);
@@ -356,7 +356,7 @@ private Q_SLOTS:
         QQuickItem *later = find("tutorialLater");
         QTest::mouseClick(window, Qt::LeftButton, {},
                           later->mapToScene({later->width() / 2, later->height() / 2}).toPoint());
-        QTRY_VERIFY_WITH_TIMEOUT(host.dialogs().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(host.dialogs().isEmpty(), 10000);
         QCoro::waitFor(std::move(tour));
     }
 

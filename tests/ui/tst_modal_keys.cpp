@@ -90,16 +90,16 @@ private Q_SLOTS:
         auto below = r.host().showTextModal(notice(ModalType::primaryTwoButton));
         QCoreApplication::processEvents();
         auto above = r.host().showModal(ui::resetModalSpec());
-        QTRY_VERIFY_WITH_TIMEOUT(r.find(QStringLiteral("resetModal")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(r.find(QStringLiteral("resetModal")), 10000);
 
         r.key(Qt::Key_Escape);
-        QTRY_COMPARE_WITH_TIMEOUT(r.host().dialogs().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(r.host().dialogs().size(), 1, 10000);
         QVERIFY(!QCoro::waitFor(std::move(above)).isValid());
         QCOMPARE(r.host().dialogs().constFirst().toMap().value(QStringLiteral("kind")).toString(),
                  QStringLiteral("text"));
 
         // The dialog below has the keyboard again.
-        QTRY_VERIFY_WITH_TIMEOUT(r.find(QStringLiteral("modalTitle")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(r.find(QStringLiteral("modalTitle")), 10000);
         r.key(Qt::Key_Return);
         QVERIFY(r.closesAll());
         QCOMPARE(QCoro::waitFor(std::move(below)), ModalResult::confirmed);

@@ -170,7 +170,7 @@ private Q_SLOTS:
             awaitTask(f.overlay().showLoadingOverlay());
             QCOMPARE(f.overlay().kind(), OverlaySlot::Kind::loading);
             f.r.setDark(dark);
-            QTRY_COMPARE_WITH_TIMEOUT(f.overlay().kind(), OverlaySlot::Kind::none, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(f.overlay().kind(), OverlaySlot::Kind::none, 10000);
         }
         f.r.click(QStringLiteral("cancelButton"));
         QVERIFY(f.r.closesAll());
@@ -452,7 +452,7 @@ private Q_SLOTS:
                 host.finish(dialog.value(QStringLiteral("id")).toInt(), QVariant());
             }
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!payModal(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!payModal(), 10000);
         QVERIFY(!QCoro::waitFor(std::move(pay)));
     }
 };

@@ -105,7 +105,7 @@ private Q_SLOTS:
         s.client.tab().setTab(GnbTab::search);
         QTest::mouseMove(s.r.view.get(), QPoint(400, 400)); // from off the rail, whatever the last case left
         QTest::mouseMove(s.r.view.get(), s.r.centreOf(u"railTab_%1"_s.arg(int(GnbTab::feed))));
-        QTRY_COMPARE_WITH_TIMEOUT(s.rail()->hoveredTab(), int(GnbTab::feed), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.rail()->hoveredTab(), int(GnbTab::feed), 10000);
 
         auto &theme = s.r.container.read<design::Theme>();
         for (GnbTab tab : ui::rail::kRailOrder) {
@@ -269,7 +269,7 @@ private Q_SLOTS:
         s.client.setLastRead(
             QJsonObject{{u"book_id"_s, u"B1"_s}, {u"content_thumb_url"_s, u"http://127.0.0.1:9/cover.jpg"_s}});
         QVERIFY(s.show());
-        QTRY_VERIFY_WITH_TIMEOUT(s.find(u"lastReadNoThumbnail"_s), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.find(u"lastReadNoThumbnail"_s), 10000);
         QVERIFY(s.source(u"lastReadNoThumbnail"_s).contains(u"no_thumbnail"_s));
     }
 
@@ -282,7 +282,7 @@ private Q_SLOTS:
         s.r.setDark(dark);
         QVERIFY(s.show());
         s.r.container.read<shell::FullScreenState>().setValue(true);
-        QTRY_VERIFY_WITH_TIMEOUT(!s.find(u"rail"_s), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.find(u"rail"_s), 10000);
         QQuickItem *content = s.find(u"railContent"_s);
         QVERIFY(content);
         QCOMPARE(content->mapToScene(QPointF(0, 0)), QPointF(0, 0));

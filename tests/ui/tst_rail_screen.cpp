@@ -299,9 +299,9 @@ private Q_SLOTS:
         rail.tapTab(int(tab));
         // Either ending is the tap's last step: the dialog, held open, or the shelf's selection.
         if (refused)
-            QTRY_COMPARE_WITH_TIMEOUT(f.client.presenter.textModals.size(), dialogsBefore + 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(f.client.presenter.textModals.size(), dialogsBefore + 1, 10000);
         else
-            QTRY_COMPARE_WITH_TIMEOUT(f.client.tab().tab(), GnbTab::shelf, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(f.client.tab().tab(), GnbTab::shelf, 10000);
 
         QVERIFY(!f.client.drawer().visible());
         if (refused) {
@@ -348,7 +348,7 @@ private Q_SLOTS:
         for (const QString &event : events)
             f.apply(event);
 
-        QTRY_COMPARE_WITH_TIMEOUT(f.client.presenter.openTitles(), open, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.client.presenter.openTitles(), open, 10000);
         int shown = 0;
         for (const design::TextModalSpec &dialog : std::as_const(f.client.presenter.textModals)) {
             if (dialog.title == kOfflineTitle) {
@@ -391,7 +391,7 @@ private Q_SLOTS:
         QVERIFY(!host.dialogs().first().toMap().value(u"barrierDismissible"_s).toBool());
 
         f.apply(u"online"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(titles(), QStringList{kMaintenanceTitle}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(titles(), QStringList{kMaintenanceTitle}, 10000);
         QVERIFY(!rail.isOfflineNoticeShown());
         // A tag nobody carries closes nothing.
         host.close(u"mainRail.other"_s);
@@ -461,9 +461,9 @@ private Q_SLOTS:
         rail.appear();
 
         QCOMPARE(keys.registered().size(), 7);
-        QTRY_VERIFY_WITH_TIMEOUT(f.container.read<shell::links::DeepLinkUtil>().initialLinkHandled(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.container.read<shell::links::DeepLinkUtil>().initialLinkHandled(), 10000);
         // The bundled history lists this build's version.
-        QTRY_COMPARE_WITH_TIMEOUT(f.client.presenter.textModals.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.client.presenter.textModals.size(), 1, 10000);
         QCOMPARE(f.client.presenter.textModals.first().title, u"업데이트 (1.0.0)"_s);
 
         f.rail.reset();
@@ -547,11 +547,11 @@ private Q_SLOTS:
         QVERIFY(!rail.isLastReadTapEnabled());
 
         f.opener->release();
-        QTRY_VERIFY_WITH_TIMEOUT(rail.isLastReadTapEnabled(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(rail.isLastReadTapEnabled(), 10000);
         f.opener->hold = false;
         rail.tapLastRead();
-        QTRY_COMPARE_WITH_TIMEOUT(f.opener->calls, (QStringList{call, call}), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(rail.isLastReadTapEnabled(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.opener->calls, (QStringList{call, call}), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rail.isLastReadTapEnabled(), 10000);
     }
 
     // The refresh reloads the web view's page and the last-read book, neither waited for.

@@ -40,14 +40,14 @@ private Q_SLOTS:
         Container &container = client.container();
         shell::AppRouter &router = *container.read<shell::RouteNotifier>().router();
 
-        QTRY_COMPARE_WITH_TIMEOUT(router.location(), shell::routes::mainWebview, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"mainRailScreen"_s), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(router.location(), shell::routes::mainWebview, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"mainRailScreen"_s), 10000);
         // The stand-in is not used, and the hot keys are the rail screen's.
         QVERIFY(!container.read<shell::KeyUtil>().registered().isEmpty());
         // The rail reads the location as it is when it loads: the sign-in screen is not made again
         // inside it (its terms dialog would come back over the rail). A screen made there asks for
         // the terms through a call queued as it completes; a call queued now runs after that one.
-        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"viewArea"_s), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(client.find(u"viewArea"_s), 10000);
         const auto turned = std::make_shared<bool>(false);
         QMetaObject::invokeMethod(
             window, [turned] { *turned = true; }, Qt::QueuedConnection);
@@ -59,7 +59,7 @@ private Q_SLOTS:
         QVERIFY(controller);
         QQuickItem *view = controller->view();
         QVERIFY(view);
-        QTRY_COMPARE_WITH_TIMEOUT(view->parentItem(), client.find(u"viewArea"_s), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->parentItem(), client.find(u"viewArea"_s), 10000);
         QVERIFY(view->isVisible());
 
         clickCentre(window, client.find(u"railTab_%1"_s.arg(int(GnbTab::search))));

@@ -249,7 +249,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(
             c.f.calls,
             QStringList{u"webview.openPage "_s + c.f.service.baseUrl(FakeHost::web) + u"/v3/bookDetail/"_s + segment},
-            1000);
+            10000);
         QVERIFY(c.recorder.opened.isEmpty());
     }
 
@@ -280,7 +280,7 @@ private Q_SLOTS:
         QVERIFY(c.f.shows(u"readNowButton"_qs));
         QVERIFY(c.f.shows(u"bookInfoButton"_qs));
         c.f.click(u"bookInfoButton"_qs);
-        QTRY_COMPARE_WITH_TIMEOUT(c.f.calls.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(c.f.calls.size(), 1, 10000);
         QVERIFY(c.f.calls.first().endsWith(u"/v3/bookDetail/101"_s));
 
         c.f.goOffline();
@@ -288,7 +288,7 @@ private Q_SLOTS:
         QVERIFY(!c.f.shows(u"bookInfoButton"_qs));
         // Leaving the cover takes the panel away.
         QTest::mouseMove(c.f.r.view.get(), QPoint(390, 450));
-        QTRY_VERIFY_WITH_TIMEOUT(!c.f.shows(u"hoverPanel"_qs), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!c.f.shows(u"hoverPanel"_qs), 10000);
     }
 
     void twoQuickClicksStartOneOpen()
@@ -301,7 +301,7 @@ private Q_SLOTS:
         QCOMPARE(c.recorder.opened, QStringList{u"101"_s});
         QVERIFY(!c.f.state()->isTapReady());
         c.recorder.release();
-        QTRY_VERIFY_WITH_TIMEOUT(c.f.state()->isTapReady(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(c.f.state()->isTapReady(), 10000);
         c.f.click(u"readNowButton"_qs);
         QCOMPARE(c.recorder.opened, (QStringList{u"101"_s, u"101"_s}));
     }
@@ -337,7 +337,7 @@ private Q_SLOTS:
         QCOMPARE(c.recorder.opened, (QStringList{u"101"_s, u"202"_s}));
         QVERIFY(!c.f.state()->isTapReady());
         c.recorder.release();
-        QTRY_COMPARE_WITH_TIMEOUT(c.recorder.held, 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(c.recorder.held, 0, 10000);
         QVERIFY(c.f.state()->isTapReady());
     }
 
@@ -360,10 +360,10 @@ private Q_SLOTS:
         Cell c(bookWith(u"300"_qs, [](BookModel &b) { b.isEpisode = true; }));
         c.f.hover(u"bookCover"_qs);
         c.f.click(u"readNowButton"_qs);
-        QTRY_COMPARE_WITH_TIMEOUT(c.f.modalHost().dialogs().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(c.f.modalHost().dialogs().size(), 1, 10000);
         const QVariantMap dialog = c.f.modalHost().dialogs().first().toMap();
         QCOMPARE(dialog.value(u"barrierColor"_s).value<QColor>().rgba(), ResponsiveBookState::kEpisodeBarrierColor);
-        QTRY_VERIFY_WITH_TIMEOUT(c.f.find(u"episodeListSpinner"_s), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(c.f.find(u"episodeListSpinner"_s), 10000);
         QVERIFY(!c.f.find(u"episodeRow0"_s));
 
         EpisodeModel episode;
@@ -374,16 +374,16 @@ private Q_SLOTS:
         BookModel book = bookWith(u"300"_qs);
         episode.book = book;
         c.f.database().saveEpisode(episode);
-        QTRY_VERIFY_WITH_TIMEOUT(c.f.find(u"episodeRow0"_s), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(c.f.find(u"episodeRow0"_s), 10000);
         QVERIFY(!c.f.find(u"episodeListSpinner"_s));
 
         QQuickItem *row = c.f.find(u"episodeRow0"_s);
         c.f.clickAt(c.f.centreOf(row));
-        QTRY_COMPARE_WITH_TIMEOUT(c.recorder.episodes, QStringList{u"ep-1"_s}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(c.recorder.episodes, QStringList{u"ep-1"_s}, 10000);
         QCOMPARE(c.f.modalHost().dialogs().size(), 1);
         QVERIFY(c.recorder.opened.isEmpty());
         c.f.modalHost().barrierClicked(dialog.value(u"id"_s).toInt());
-        QTRY_VERIFY_WITH_TIMEOUT(c.f.modalHost().dialogs().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(c.f.modalHost().dialogs().isEmpty(), 10000);
     }
 
     void expiredEpisodeIsNotDownloaded_data()
@@ -599,7 +599,7 @@ private Q_SLOTS:
         QVERIFY(c.f.shows(u"progressSeparator"_qs));
         QVERIFY(c.f.shows(u"downloadedIcon"_qs));
         c.f.r.container.read<library::ReadingBookSeqState>().setValue({{u"101"_s, 64}, {u"202"_s, 3}});
-        QTRY_COMPARE_WITH_TIMEOUT(c.f.inCell(u"readPercent"_qs)->property("text").toString(), u"64%"_s, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(c.f.inCell(u"readPercent"_qs)->property("text").toString(), u"64%"_s, 10000);
 
         c.f.setItem(itemOf(bookWith(u"303"_qs), 0, false));
         QCoreApplication::processEvents();

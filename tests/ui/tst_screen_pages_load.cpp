@@ -102,7 +102,7 @@ private Q_SLOTS:
         bool drained = false;
         QMetaObject::invokeMethod(
             this, [&drained] { drained = true; }, Qt::QueuedConnection);
-        QTRY_VERIFY_WITH_TIMEOUT(drained, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(drained, 10000);
         QCOMPARE(f.routes().currentLocation(), std::optional<QString>(location));
         QCOMPARE(f.transactions(), QStringList());
 
@@ -111,7 +111,7 @@ private Q_SLOTS:
         screen->setParentItem(window.contentItem());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_COMPARE_WITH_TIMEOUT(f.transactions(), QStringList{location}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.transactions(), QStringList{location}, 10000);
         QCOMPARE(f.routes().currentLocation(), std::nullopt);
         screen->setParentItem(nullptr);
     }

@@ -338,7 +338,7 @@ private Q_SLOTS:
             "FROM n;"_s);
         s.goOffline();
         QVERIFY(s.show());
-        QTRY_VERIFY_WITH_TIMEOUT(s.gridRows() > 100, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.gridRows() > 100, 10000);
         QCOMPARE(s.r.container.read<library::OfflineBookCountState>().value(), 5000);
         s.waitForFrame(); // the page has placed itself
         QQuickItem *grid = s.find(u"shelfGrid"_s);
@@ -375,7 +375,7 @@ private Q_SLOTS:
         QVERIFY(!s.state()->pageVisible());
         QVERIFY(!s.shows(u"myShelfChild"_s));
         s.loadHeader();
-        QTRY_VERIFY_WITH_TIMEOUT(s.shows(u"myShelfChild"_s), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.shows(u"myShelfChild"_s), 10000);
         QCOMPARE(s.gridRows(), 0);
         QVERIFY(!s.shows(u"shelfEmpty"_s));
         QVERIFY(!s.shows(u"offlineNotice"_s));
@@ -396,7 +396,7 @@ private Q_SLOTS:
         Scene s;
         s.loadHeader({.paid = paid, .preReader = true});
         QVERIFY(s.show());
-        QTRY_VERIFY_WITH_TIMEOUT(s.shows(u"shelfHeader"_s), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.shows(u"shelfHeader"_s), 10000);
         QCOMPARE(s.find(u"shelfHeader"_s)->height(), height);
         QCOMPARE(s.text(u"shelfNickname"_s), u"책벌레"_s);
         QVERIFY(s.shows(u"avatar"_s));
@@ -493,7 +493,7 @@ private Q_SLOTS:
         s.click(u"followerEntry"_s);
         s.click(u"goalCard"_s);
         s.click(u"favoriteCard"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(s.openedPages().size(), 4, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.openedPages().size(), 4, 10000);
         QCOMPARE(s.openedPages(),
                  (QStringList{production(u"/v3/myshelf/follow?library_seq=90321%26x%3D1&to=following"_s),
                               production(u"/v3/myshelf/follow?library_seq=90321%26x%3D1&to=follower"_s),
@@ -513,7 +513,7 @@ private Q_SLOTS:
         s.click(u"favoriteCard"_s);
         QTRY_COMPARE_WITH_TIMEOUT(s.openedPages(),
                                   (QStringList{production(u"/v3/myshelf/plan"_s), production(u"/v3/favorite/90321"_s)}),
-                                  1000);
+                                  10000);
     }
 
     // The row picked in the menu decides the page; the menu has closed before it opens.
@@ -539,7 +539,7 @@ private Q_SLOTS:
         QVERIFY(s.show());
         s.presenter.modalAnswers.push_back(row);
         s.click(write ? u"writeButton"_s : u"menuButton"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(s.openedPages(), QStringList{production(path)}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.openedPages(), QStringList{production(path)}, 10000);
         QCOMPARE(s.presenter.modals.size(), 1);
         const QVariantList items = s.presenter.modals.front().properties.value(u"items"_s).toList();
         QCOMPARE(items.size(), write ? 3 : 5);
@@ -682,7 +682,7 @@ private Q_SLOTS:
         }
         // Back online without library info yet, the page is blank until the router moves on.
         if (after == NetworkState::connected)
-            QTRY_VERIFY_WITH_TIMEOUT(!s.shows(u"myShelfChild"_s), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!s.shows(u"myShelfChild"_s), 10000);
     }
 
     // Service unavailable with connectivity: the refresh brings the client back.

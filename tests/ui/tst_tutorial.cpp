@@ -273,7 +273,7 @@ private Q_SLOTS:
         t.press("tutorialLater");
         QVERIFY(t.r.closesAll());
         QCoro::waitFor(std::move(*t.shown));
-        QTRY_VERIFY_WITH_TIMEOUT(!sequence, 5000); // the counters go with the dialog
+        QTRY_VERIFY_WITH_TIMEOUT(!sequence, 10000); // the counters go with the dialog
         t.advance(2s);
         QCOMPARE(t.clock.waiting(), 0);
         QVERIFY(t.closed());

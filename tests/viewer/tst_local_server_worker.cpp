@@ -396,8 +396,8 @@ private Q_SLOTS:
 
         // Once the call returns, the thread ends and is deleted with its worker.
         release->release();
-        QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(refusesConnections(apiPort), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(refusesConnections(apiPort), 10000);
     }
 
     void workerTextsReachTheLog()

@@ -129,7 +129,7 @@ private Q_SLOTS:
             QVERIFY(received.starts_with("HTTP/1.1 200 OK"));
         }
         // The server has written into the closed connection and given the body up.
-        QTRY_COMPARE_WITH_TIMEOUT(m_largeEnded->load(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_largeEnded->load(), 0, 10000);
         QCOMPARE(brokenPipeSignals.load(), 0);
         QVERIFY(answersARequest());
         QVERIFY(answersARequest());

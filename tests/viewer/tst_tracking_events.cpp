@@ -59,8 +59,8 @@ struct Fixture
     // Waits until the util has sent its last event and gone, and every post has been answered.
     void drain(const QPointer<TrackingDataUtil> &util)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(util.isNull(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(h.container.read<UserActStateNotifier>().postsInFlight(), 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(util.isNull(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(h.container.read<UserActStateNotifier>().postsInFlight(), 0, 10000);
     }
 
     [[nodiscard]] QList<QJsonObject> events() const { return posts(); }

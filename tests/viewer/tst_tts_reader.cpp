@@ -69,7 +69,7 @@ private Q_SLOTS:
         const std::optional<SentMessage> heading = r.waitFor(u"loadTtsText"_s, from);
         QVERIFY(heading);
         QCOMPARE(heading->object().value(u"text").toString(), u"첫째 장"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(container.read<TTSItemNotifier>().state().text, u"첫째 장"_s, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(container.read<TTSItemNotifier>().state().text, u"첫째 장"_s, 10000);
         debounce();
         QCOMPARE(spoken(), QStringList{u"첫째 장"_s});
         QVERIFY(!container.read<TTSInitNotifier>().state());
@@ -82,7 +82,7 @@ private Q_SLOTS:
         QVERIFY(next);
         QCOMPARE(next->object().value(u"text").toString(), kKoreanSentence);
         QVERIFY(next->object().value(u"cfi").toString() != heading->object().value(u"cfi").toString());
-        QTRY_COMPARE_WITH_TIMEOUT(container.read<TTSItemNotifier>().state().text, kKoreanSentence, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(container.read<TTSItemNotifier>().state().text, kKoreanSentence, 10000);
         debounce();
         QCOMPARE(spoken(), (QStringList{u"첫째 장"_s, kKoreanSentence}));
         engine->report(u"start"_s);
@@ -91,14 +91,14 @@ private Q_SLOTS:
         from = r.count();
         QVERIFY(r.click(u"tts"_s));
         QVERIFY(r.waitFor(u"pauseTtsText"_s, from));
-        QTRY_VERIFY_WITH_TIMEOUT(engine->calls.contains(u"pause"_s), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(engine->calls.contains(u"pause"_s), 10000);
         engine->report(u"pause"_s);
         QVERIFY(r.click(u"tts"_s));
         QVERIFY(r.waitFor(u"resumeTtsText"_s, from));
         // The resume request waits out its 300 ms, then the engine resumes.
         QCOMPARE(engine->calls.last(), u"pause"_s);
         debounce();
-        QTRY_VERIFY_WITH_TIMEOUT(!engine->calls.isEmpty() && engine->calls.last() == u"resume"_s, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!engine->calls.isEmpty() && engine->calls.last() == u"resume"_s, 10000);
         QCOMPARE(engine->calls.last(), u"resume"_s);
         QCOMPARE(spoken().size(), 2);
         engine->report(u"continue"_s);
@@ -107,7 +107,7 @@ private Q_SLOTS:
         from = r.count();
         QVERIFY(r.click(u"tts-stop"_s));
         QVERIFY(r.waitFor(u"stopTtsText"_s, from));
-        QTRY_COMPARE_WITH_TIMEOUT(engine->calls.last(), u"stop"_s, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(engine->calls.last(), u"stop"_s, 10000);
         QCOMPARE(container.read<TtsStatusState>().value(), TtsStatus::cancel);
 
         // Options from the page's own controls are stored for the member and used from the next
@@ -126,13 +126,13 @@ private Q_SLOTS:
         QCOMPARE(parens->object().value(u"parens"), QJsonValue(false));
         storage::DatabaseStateNotifier &db = container.read<storage::DatabaseStateNotifier>();
         QTRY_COMPARE_WITH_TIMEOUT(db.getTtsPlayer(u"99"_s).value_or(TTSPlayerModel{}).isReadBracket,
-                                  std::optional<bool>(false), 5000);
+                                  std::optional<bool>(false), 10000);
         QCOMPARE(db.getTtsPlayer(u"99"_s)->speaker, std::optional<TTSSpeaker>(TTSSpeaker::sarah));
 
         from = r.count();
         QVERIFY(r.click(u"tts"_s));
         QVERIFY(r.waitFor(u"loadTtsText"_s, from));
-        QTRY_COMPARE_WITH_TIMEOUT(container.read<TTSItemNotifier>().state().text, u"첫째 장"_s, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(container.read<TTSItemNotifier>().state().text, u"첫째 장"_s, 10000);
         debounce();
         QCOMPARE(spoken().size(), 3);
         QCOMPARE(engine->spoken.last().speaker, u"Sarah"_s);

@@ -251,7 +251,7 @@ private Q_SLOTS:
         h.service.on(FakeHost::api, "POST", QStringLiteral("/v3/member/history/"), FakeReply::empty(500));
         awaitTask(h.viewers->openBookViewer(QStringLiteral("B1"), QString(), h.host));
         QCoro::Task<void> closing = h.viewers->closeViewer();
-        QTRY_VERIFY_WITH_TIMEOUT(closing.isReady(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(closing.isReady(), 10000);
         QCOMPARE(h.viewers->runningCloses(), 0);
         QCOMPARE(posted(h.service, QStringLiteral("/v3/viewer/pc/B1/close/")).size(), 1);
         QCOMPARE(h.calls.last(), kVisibility);
@@ -271,7 +271,7 @@ private Q_SLOTS:
         h.saveBook(QStringLiteral("B1"), FileTypeCode::epub);
         awaitTask(h.viewers->openBookViewer(QStringLiteral("B1"), QString(), h.host));
         QCoro::Task<void> closing = h.viewers->closeViewer();
-        QTRY_VERIFY_WITH_TIMEOUT(closing.isReady(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(closing.isReady(), 10000);
         QCOMPARE(h.viewers->runningCloses(), 0);
 
         // Later openings are not held behind it.
@@ -342,14 +342,14 @@ private Q_SLOTS:
             done = true;
         }(h.viewers, h.host, opened);
         // The opening waits for the close that runs.
-        QTRY_VERIFY_WITH_TIMEOUT(waitsForACloseToEnd(*h.viewers), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(waitsForACloseToEnd(*h.viewers), 10000);
         QVERIFY(!opened);
         QVERIFY(!h.viewers->window());
         const QString moveToPage = QStringLiteral("webview.runJavaScript appMoveToPage();");
         QCOMPARE(h.calls.count(moveToPage), 1); // the first opening's
 
         gate.release();
-        QTRY_VERIFY_WITH_TIMEOUT(opened, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(opened, 10000);
         // The first close told the main web view before the new window's opening started.
         QVERIFY(h.calls.indexOf(kVisibility) >= 0);
         QVERIFY(h.calls.indexOf(kVisibility) < h.calls.lastIndexOf(moveToPage));

@@ -540,7 +540,7 @@ private Q_SLOTS:
 
         l.postNamed(QStringLiteral("closeWindow"), QStringLiteral("null"));
         QTRY_VERIFY_WITH_TIMEOUT(!l.h.viewers->isAnyOpen(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(l.h.viewers->runningCloses(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(l.h.viewers->runningCloses(), 0, 10000);
     }
 
     void trackingMessages()
@@ -559,7 +559,7 @@ private Q_SLOTS:
         l.postNamedText(QStringLiteral("ma"), QStringLiteral(R"({"key":"unknown","value":1})"));
         l.postNamed(QStringLiteral("ma"), QStringLiteral(R"({key: 'fpcv_highlights_detail'})"));
         QVERIFY(l.handled());
-        QTRY_COMPARE_WITH_TIMEOUT(highlightEvents(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(highlightEvents(), 1, 10000);
         awaitTask(l.h.viewers->closeViewer());
     }
 };

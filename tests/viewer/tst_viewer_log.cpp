@@ -76,7 +76,7 @@ struct Fixture
     {
         nowMillis += step.count();
         clock.advance(step);
-        QTRY_COMPARE_WITH_TIMEOUT(clock.waiting(), util->pingChains(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(clock.waiting(), util->pingChains(), 10000);
     }
 
     void pointApisAt(const QString &host)

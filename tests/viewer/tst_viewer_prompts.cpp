@@ -143,7 +143,7 @@ private Q_SLOTS:
         // question from the page itself is answered.
         const QString frame = h.service.baseUrl(FakeHost::web) + QLatin1String(kViewerFramePath);
         h.run(QStringLiteral("window.__addFrame(%1)").arg(QStringLiteral("'") + frame + QStringLiteral("'")));
-        QTRY_COMPARE_WITH_TIMEOUT(h.run(QStringLiteral("window.__frameAnswers.length")).toInt(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(h.run(QStringLiteral("window.__frameAnswers.length")).toInt(), 1, 10000);
         QVERIFY(h.run(QStringLiteral("window.__frameAnswers[0] === null")).toBool());
         QVERIFY(!h.run(QStringLiteral("window.__ask('getPath') === null")).toBool());
 

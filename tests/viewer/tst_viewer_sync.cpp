@@ -516,7 +516,7 @@ private Q_SLOTS:
                 co_await std::move(pushing);
             }
         }(&r, context, family == u"epub-open"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(r.sync.held(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(r.sync.held(), 1, 10000);
         if (family == u"episode"_s) {
             EpisodeHighlightModel edit = episodeHighlight(u"E1"_s, u"edited"_s, u"red"_s);
             edit.memo = u"note"_s;

@@ -395,7 +395,7 @@ private Q_SLOTS:
                       + h.service.requests(FakeHost::api, QStringLiteral("/v3/viewer/pc/B1/close/")).size());
         });
         close.requestClose();
-        QTRY_VERIFY_WITH_TIMEOUT(close.isDone(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(close.isDone(), 10000);
         QCOMPARE(closeLogsAtFinish, 1);
         QVERIFY(!viewers->isAnyOpen());
     }

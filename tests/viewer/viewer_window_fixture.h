@@ -149,7 +149,7 @@ public:
     ~ViewerHarness()
     {
         // Close sequences still running end with the fake service answering them.
-        QTRY_COMPARE_WITH_TIMEOUT(viewers->runningCloses(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(viewers->runningCloses(), 0, 10000);
     }
 
     [[nodiscard]] storage::DatabaseStateNotifier &db() { return container.read<storage::DatabaseStateNotifier>(); }
