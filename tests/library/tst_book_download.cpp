@@ -539,6 +539,34 @@ private Q_SLOTS:
         }
     }
 
+    // A cancelled download whose end is announced after its queue and container are gone: the
+    // deletion of the stored book, which waited for that end, touches neither.
+    void cancelledDownloadEndingAfterTeardown()
+    {
+        std::shared_ptr<Outcome> outcome;
+        {
+            Fixture f;
+            StreamOptions stalling;
+            stalling.cutAfterBytes = 2048;
+            stalling.chunkBytes = 1024;
+            stalling.stallAtCut = true;
+            const auto book = makeBook(f.install(), FileTypeCode::pdf);
+            f.scriptInformation(QStringLiteral("/v3/viewer/download/B1/"), kBookId);
+            f.service.on(FakeHost::install, "GET", f.packagePath(kBookId),
+                         FakeReply::stream(QByteArray(qsizetype{64} * 1024, 'p'), stalling));
+            f.scriptLibrary();
+            outcome = f.start(true, book);
+            QTRY_VERIFY_WITH_TIMEOUT(book->state == BookDownloadState::downloading, 10000);
+            f.queue().cancelDownload(kBookId);
+            // Ended, but the end's announcement still queued: the teardown finds nothing to wait for.
+            QVERIFY(QTest::qWaitFor([&outcome] { return outcome->finished; }, 10000));
+        }
+        // The run's end goes out through the event loop.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(outcome->wasCancelled());
+    }
+
     // Stops exactly the downloads of the id, and returns once they have ended.
     void stopDownloads_data()
     {

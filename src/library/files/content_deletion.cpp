@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -131,9 +132,12 @@ QCoro::Task<bool> ContentDeletion::stopDownloads(QString id)
     if (!queue)
         co_return true;
     const std::weak_ptr<const bool> alive = m_alive;
+    // The runs outlive the queue, and their end is announced through the event loop: it can
+    // arrive after the container (the queue with it) is gone, and then nothing of it may be read.
+    const QPointer<BookDownloadStateNotifier> queueAlive(queue);
     QCoro::Task<void> stopping = queue->stopDownloads(std::move(id));
     co_await std::move(stopping);
-    co_return !alive.expired();
+    co_return !alive.expired() && queueAlive;
 }
 
 QCoro::Task<void> ContentDeletion::clearAll()
