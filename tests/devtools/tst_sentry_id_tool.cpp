@@ -10,6 +10,7 @@
 #include "shell/startup/env_file.h"
 #include "shell/startup/sentry_id.h"
 
+#include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 
 #ifndef TINDRAL_CRASH_ID_FALLBACK_KEY

@@ -797,8 +797,8 @@ private Q_SLOTS:
     void coverFetchesOfOneBookKeepApart()
     {
         Fixture f;
-        const QByteArray slowBody(8 * 1024, 's');
-        const QByteArray quickBody(32 * 1024, 'q');
+        const QByteArray slowBody(qsizetype{8} * 1024, 's');
+        const QByteArray quickBody(qsizetype{32} * 1024, 'q');
         f.service.on(FakeHost::install, "GET", QStringLiteral("/covers/B1.jpg"),
                      QList<FakeReply>{FakeReply::stream(slowBody, {true, 512, 20ms}),
                                       FakeReply::stream(quickBody, {true, 1024, 5ms})});

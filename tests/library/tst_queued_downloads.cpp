@@ -123,7 +123,7 @@ private Q_SLOTS:
         const QString first = FakeBatchBook::episodeUuid(QStringLiteral("700"), 1);
         f.service.on(FakeHost::install, "GET", QStringLiteral("/packages/%1.pdf").arg(first),
                      FakeReply::generated(
-                         512 * 1024, 7,
+                         qint64{512} * 1024, 7,
                          {.withLength = true, .chunkBytes = 1024, .delayPerChunk = std::chrono::milliseconds(5)}));
         const QList<DownloadItem> items{episodeOf(QStringLiteral("700"), 1), episodeOf(QStringLiteral("700"), 2),
                                         episodeOf(QStringLiteral("700"), 3),

@@ -94,7 +94,7 @@ WavFacts readWav(const QString &path)
         return facts;
     facts.sampleRate = int(qFromLittleEndian<quint32>(bytes.constData() + 24));
     const quint32 dataSize = qFromLittleEndian<quint32>(bytes.constData() + 40);
-    if (qsizetype(44 + dataSize) != bytes.size())
+    if (44 + qsizetype(dataSize) != bytes.size())
         return facts;
     facts.samples = dataSize / 2;
     for (qint64 i = 0; i < facts.samples; ++i)
@@ -324,7 +324,7 @@ private Q_SLOTS:
         QSignalSpy started(output.get(), &AudioOutput::started);
         QSignalSpy finished(output.get(), &AudioOutput::finished);
         const int sampleRate = 22050;
-        output->play(QByteArray(sampleRate / 10 * 2, '\0'), sampleRate);
+        output->play(QByteArray(qsizetype{sampleRate} / 10 * 2, '\0'), sampleRate);
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
         QCOMPARE(started.count(), 1);
     }

@@ -208,7 +208,7 @@ private Q_SLOTS:
     // knows no such limit. "limit" 0 is the built-in one.
     void aReplyPastTheBodyLimitFailsAndIsNotRetried_data()
     {
-        constexpr qint64 kLimit = 256 * 1024;
+        constexpr qint64 kLimit = qint64{256} * 1024;
         QTest::addColumn<qint64>("limit");
         QTest::addColumn<FakeReply>("reply");
         QTest::addColumn<bool>("download");

@@ -424,7 +424,7 @@ private Q_SLOTS:
         QTest::addColumn<Edit>("edit");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("colour");
-        const auto days = [](std::optional<bool> canRent, std::optional<QString> close) {
+        const auto days = [](std::optional<bool> canRent, const std::optional<QString> &close) {
             return Edit([canRent, close](BookModel &b) {
                 b.expireDDay = 3;
                 b.canRent = canRent;

@@ -537,7 +537,7 @@ private Q_SLOTS:
         Scene s;
         s.loadHeader();
         QVERIFY(s.show());
-        s.presenter.modalAnswers.push_back(row);
+        s.presenter.modalAnswers.emplace_back(row);
         s.click(write ? u"writeButton"_s : u"menuButton"_s);
         QTRY_COMPARE_WITH_TIMEOUT(s.openedPages(), QStringList{production(path)}, 10000);
         QCOMPARE(s.presenter.modals.size(), 1);
@@ -561,7 +561,7 @@ private Q_SLOTS:
         Scene s;
         s.loadHeader();
         QVERIFY(s.show());
-        s.presenter.modalAnswers.push_back(3);
+        s.presenter.modalAnswers.emplace_back(3);
         awaitTask(s.state()->showMenu());
         QCOMPARE(s.presenter.modals.size(), 2);
         const design::ModalSpec &tour = s.presenter.modals.back();
@@ -587,7 +587,7 @@ private Q_SLOTS:
         answerShelf(s.service, shelf);
         QVERIFY(s.show());
         QGuiApplication::clipboard()->setText(u"before"_s);
-        s.presenter.modalAnswers.push_back(4);
+        s.presenter.modalAnswers.emplace_back(4);
         awaitTask(s.state()->showMenu());
 
         const RecordedRequest request = s.service.lastRequest(kShortLinkHost, QLatin1String(kShortLinksPath));
