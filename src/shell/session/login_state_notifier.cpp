@@ -599,7 +599,8 @@ void LoginStateNotifier::onNetworkState(NetworkState state)
         return;
     m_retryWhenReachable = false;
     // Only the stored session: one a link brought in has been accepted before it was stored.
-    const std::optional<QString> session = prefs().getSessionId();
+    const auto *store = m_container.find<storage::PrefHelper>();
+    const std::optional<QString> session = store ? store->getSessionId() : std::nullopt;
     if (!session || session->isEmpty() || isLoggedIn())
         return;
     info(u"\nlogin retried: the service is reachable again"_s);
