@@ -141,8 +141,8 @@ public:
     [[nodiscard]] qint64 bytesStreamed() const;
 
     // Unreachable: every host stops listening, so a connection is refused as at a closed port
-    // (open connections end too). Reachable again: the hosts listen on their old ports, with
-    // their routes as they were.
+    // (open connections end too; a stalled reply in flight would hold the stop until the service
+    // goes). Reachable again: the hosts listen on their old ports, with their routes as they were.
     void setReachable(bool reachable);
 
     // Points `config` (every host key) at this service.
