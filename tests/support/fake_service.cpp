@@ -99,11 +99,8 @@ public:
             stopping = true;
         }
         stallReleased.notify_all();
-        for (Host &host : hosts) {
-            host.server.stopAndClose();
-            if (host.thread.joinable())
-                host.thread.join();
-        }
+        for (Host &host : hosts)
+            halt(host);
     }
 
     void start(FakeHost which)
@@ -124,28 +121,37 @@ public:
         host.port = host.server.bind_to_any_port("127.0.0.1");
         if (host.port <= 0)
             throw std::runtime_error("the fake service cannot bind a loopback port");
+        serve(host);
+    }
+
+    // Listens on the bound port from the host's own thread, and returns once it accepts.
+    static void serve(Host &host)
+    {
         host.thread = std::thread([&host] { host.server.listen_after_bind(); });
-        // stop() before the server runs would hang.
+        // stop() before the server runs would hang; the flag flips within the thread's first steps.
         while (!host.server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::yield();
+    }
+
+    static void halt(Host &host)
+    {
+        host.server.stopAndClose();
+        if (host.thread.joinable())
+            host.thread.join();
     }
 
     void setReachable(bool reachable)
     {
         for (Host &host : hosts) {
             if (!reachable) {
-                host.server.stopAndClose();
-                if (host.thread.joinable())
-                    host.thread.join();
+                halt(host);
                 continue;
             }
             if (host.thread.joinable())
                 continue;
             if (!host.server.bind_to_port("127.0.0.1", host.port))
                 throw std::runtime_error("the fake service cannot listen on its port again");
-            host.thread = std::thread([&host] { host.server.listen_after_bind(); });
-            while (!host.server.is_running())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            serve(host);
         }
     }
 
