@@ -83,11 +83,49 @@
       });
     }
 
-    // Arrow keys page too, once the reader has its own controls wired.
-    document.addEventListener('keydown', function (event) {
-      if (event.key === 'ArrowRight' && !next.hidden) next.click();
-      if (event.key === 'ArrowLeft' && !prev.hidden) prev.click();
-    });
+    // Keys page in the top document and in every document the reader hands over (a book's own
+    // frames take the focus after a click into them). Arrows follow the reading direction;
+    // Page Up/Down and space go back and forth; a reader that scrolls pages by screenfuls.
+    var reverse = false;
+    var scroller = null;
+    var currentLocation = '';
+
+    function editable(target) {
+      if (!target || !target.tagName) return false;
+      var tag = target.tagName.toLowerCase();
+      return tag === 'input' || tag === 'select' || tag === 'textarea' || tag === 'button' || !!target.isContentEditable;
+    }
+
+    function step(forward) {
+      var target = forward ? next : prev;
+      if (!target.hidden && !target.disabled) target.click();
+    }
+
+    function scrollBy(fraction) {
+      scroller.scrollBy({ top: Math.round(scroller.clientHeight * fraction), behavior: 'auto' });
+    }
+
+    function onKey(event) {
+      if (event.defaultPrevented || event.ctrlKey || event.altKey || event.metaKey || editable(event.target)) return;
+      var key = event.key;
+      var forward = null;
+      if (key === 'ArrowRight' || key === 'ArrowLeft') {
+        forward = (key === 'ArrowRight') !== reverse;
+      } else if (key === 'PageDown' || key === 'PageUp' || key === ' ' || key === 'Spacebar') {
+        forward = key === 'PageDown' || ((key === ' ' || key === 'Spacebar') && !event.shiftKey);
+        if (scroller) {
+          event.preventDefault();
+          scrollBy(forward ? 0.9 : -0.9);
+          return;
+        }
+      } else if ((key === 'ArrowDown' || key === 'ArrowUp') && !scroller) {
+        forward = key === 'ArrowDown';
+      }
+      if (forward === null) return;
+      event.preventDefault();
+      step(forward);
+    }
+    document.addEventListener('keydown', onKey);
 
     return {
       content: content,
@@ -120,7 +158,41 @@
       setTtsLabel: function (text) { tts.textContent = text; },
       showSelectionMenu: function (shown) { menu.classList.toggle('open', !!shown); },
       setPrevEnabled: function (enabled) { prev.disabled = !enabled; },
-      setNextEnabled: function (enabled) { next.disabled = !enabled; }
+      setNextEnabled: function (enabled) { next.disabled = !enabled; },
+      // A toolbar button of the reader's own, shown before "next".
+      addButton: function (id, label, action) {
+        var element = button(id, label);
+        toolbar.insertBefore(element, next);
+        on(element, action);
+        return element;
+      },
+      // A tracking event ("ma") of a control.
+      track: function (key, value) {
+        window.TindralBridge.post('ma', value === undefined ? { key: key } : { key: key, value: value });
+      },
+      // The current position, as the reader reports it ("setHistory" carries it).
+      setLocation: function (value) { currentLocation = String(value || ''); },
+      location: function () { return currentLocation; },
+      // Keys pressed in another document (a book's frame) page like those of this page.
+      listenKeys: function (doc) {
+        if (doc && doc !== document) doc.addEventListener('keydown', onKey);
+      },
+      // Right-to-left reading: the arrow keys swap.
+      setReverse: function (value) { reverse = !!value; },
+      // A reader that scrolls: Page Up/Down and space move this element by a screenful.
+      setScroller: function (element) { scroller = element || null; },
+      // The wheel pages a paginated reader, one page per gesture.
+      pageByWheel: function (target) {
+        var last = 0;
+        target.addEventListener('wheel', function (event) {
+          if (event.ctrlKey || Math.abs(event.deltaY) < Math.abs(event.deltaX) || !event.deltaY) return;
+          event.preventDefault();
+          var now = Date.now();
+          if (now - last < 350) return;
+          last = now;
+          step(event.deltaY > 0);
+        }, { passive: false });
+      }
     };
   }
 
