@@ -119,8 +119,16 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(client.find(u"viewArea"_s), 10000);
         QVERIFY(walk.shoot(u"home"_s));
 
-        awaitTask(controller->evaluate(u"location.href = '/v3/bookDetail/20001'"_s));
-        QTRY_COMPARE_WITH_TIMEOUT(loads(client.local.service, u"/v3/bookDetail/20001"_s), 1, kPageTimeoutMs);
+        // The screen's theme sync may reload the home page meanwhile, and a navigation asked for
+        // while that load replaces the document goes with it: asked again until the page is served.
+        const auto bookPageServed = [&client] { return loads(client.local.service, u"/v3/bookDetail/20001"_s) >= 1; };
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                awaitTask(controller->evaluate(
+                    u"if (location.pathname !== '/v3/bookDetail/20001') location.href = '/v3/bookDetail/20001'"_s));
+                return QTest::qWaitFor(bookPageServed, 3000);
+            },
+            kPageTimeoutMs));
         QTRY_VERIFY_WITH_TIMEOUT(client.find(u"backButton"_s), 10000);
         QVERIFY(walk.shoot(u"book_page"_s));
 
