@@ -120,6 +120,8 @@ private Q_SLOTS:
         QVERIFY(voice);
         QCOMPARE(voice->object().value(u"speaker").toString(), u"Sarah"_s);
         from = r.count();
+        QVERIFY(r.click(u"tts-options-toggle"_s));
+        QVERIFY(r.waitUntil(u"!document.getElementById('tts-options').hidden"_s));
         QVERIFY(r.click(u"tts-parens"_s));
         const std::optional<SentMessage> parens = r.waitFor(u"updateSetting"_s, from);
         QVERIFY(parens);

@@ -5,11 +5,15 @@
 // "getHistory", "getPath", "getFontList") are asked as synchronous prompts first; when a prompt
 // is left unanswered they go out as web messages, one at a time, since a web reply carries no
 // name. Values the client sends back are JSON: they are parsed, never evaluated.
+// The page's frame and its reader both ask for "getBookData" as they start: they share one answer
+// until the page says "ready"; a later request asks again (its web form carries the port in use).
 (function () {
   'use strict';
 
   var REQUESTS = ['getBookData', 'getHistory', 'getPath', 'getFontList'];
   var LOOPBACK = '127.0.0.1';
+  // The shared answer to "getBookData" while the page starts.
+  var startAnswer = null;
 
   function hasNamedInterfaces() {
     return !!(window.webkit && window.webkit.messageHandlers);
@@ -25,14 +29,23 @@
     return typeof body === 'object' ? JSON.stringify(body) : body;
   }
 
-  function post(name, body) {
-    var value = encodeBody(body);
+  function send(name, value) {
+    if (name === 'ready') startAnswer = null;
     if (hasNamedInterfaces()) {
       window.webkit.messageHandlers[name].postMessage(value);
       return;
     }
     var channel = webview();
     if (channel) channel.postMessage(JSON.stringify([name, value]));
+  }
+
+  function post(name, body) {
+    send(name, encodeBody(body));
+  }
+
+  // A body the client reads only as a decoded object ("setHistory"), never as its JSON text.
+  function postValue(name, body) {
+    send(name, body === undefined ? null : body);
   }
 
   function parseReply(text) {
@@ -76,6 +89,12 @@
   // The reply of one request, parsed; null when the client gave none.
   function request(name) {
     if (REQUESTS.indexOf(name) < 0) return Promise.reject(new Error('not a request: ' + name));
+    if (name !== 'getBookData') return ask(name);
+    if (!startAnswer) startAnswer = ask(name);
+    return startAnswer;
+  }
+
+  function ask(name) {
     var answer = null;
     try {
       answer = window.prompt(name);
@@ -152,6 +171,7 @@
 
   window.TindralBridge = Object.freeze({
     post: post,
+    postValue: postValue,
     request: request,
     launch: launch,
     localBase: localBase,

@@ -6,12 +6,15 @@
 // - at the episode's end, the review state ("getReviewData", answered by `onGetReviewData`),
 //   whose button leaves for the review page ("moveToBookDetail").
 // Everything the client sends is shown as text, never as markup.
+// The controls send the tracking events ("ma") of the reader's content group, whose keys the
+// reader names (the story group's by default).
 (function () {
   'use strict';
 
   var B = window.TindralBridge;
   var PAGE_SIZE = 30;
   var ORDERING = 'sort_number';
+  var STORY_KEYS = { list: 'episode_list', prev: 'prev', next: 'next' };
   var TEXT = {
     list: '목록',
     title: '회차 목록',
@@ -45,8 +48,14 @@
     return parts.length ? parts.join(' ') : String(episode.episode_uuid || '');
   }
 
-  // `ui`: the reader's toolbar; `data`: the book data; `currentUuid`: the episode shown.
-  function attach(ui, data, currentUuid) {
+  function sameEpisode(a, b) {
+    return !!a && !!b && !!a.episode_uuid && String(a.episode_uuid) === String(b.episode_uuid);
+  }
+
+  // `ui`: the reader's toolbar; `data`: the book data; `currentUuid`: the episode shown;
+  // `options.keys`: the tracking keys {list, prev, next} of the reader's group.
+  function attach(ui, data, currentUuid, options) {
+    var keys = Object.assign({}, STORY_KEYS, options && options.keys);
     var opening = null;
     var page = 0;
     var asked = false;
@@ -103,12 +112,24 @@
       return body;
     }
 
+    function track(key) {
+      if (key && typeof ui.track === 'function') ui.track(key);
+    }
+
     function open(episode) {
       if (!episode || !episode.episode_uuid || opening) return false;
       opening = String(episode.episode_uuid);
       ui.setStatus('…');
       B.post('openEpisode', openBody(episode));
       return true;
+    }
+
+    // Past either end: the book data's previous or next episode.
+    function openNeighbour(episode) {
+      if (!episode || !episode.episode_uuid || opening) return false;
+      if (sameEpisode(episode, data.prevEpisode)) track(keys.prev);
+      else if (sameEpisode(episode, data.nextEpisode)) track(keys.next);
+      return open(episode);
     }
 
     function addEntries(results) {
@@ -132,6 +153,7 @@
 
     onClick(listButton, function () {
       panel.hidden = !panel.hidden;
+      if (!panel.hidden) track(keys.list);
       if (!panel.hidden && !asked) {
         asked = true;
         requestPage(1);
@@ -190,7 +212,7 @@
 
     return {
       // Asks for the next or previous episode; false when there is none (or one is opening).
-      open: open,
+      open: openNeighbour,
       // The member reached the episode's end: the review state is asked for once.
       reachedEnd: function () {
         if (reviewAsked) return;

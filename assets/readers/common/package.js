@@ -36,7 +36,14 @@
     return out.join('/');
   }
 
-  // { title, items: [{ path, type, title }] } in spine order; `fileUrl(path)` addresses a file.
+  // A manifest item's size in pixels, when the package gives one (image episodes may).
+  function dimension(item, name) {
+    var value = Number(item.getAttribute(name));
+    return value > 0 && value === Math.floor(value) ? value : 0;
+  }
+
+  // { title, items: [{ path, type, title, width, height }] } in spine order (width and height 0
+  // when unknown); `fileUrl(path)` addresses a file.
   function read(fileUrl) {
     return fetchXml(fileUrl(CONTAINER)).then(function (container) {
       var rootfile = byLocalName(container, 'rootfile')[0];
@@ -50,7 +57,9 @@
           manifest[item.getAttribute('id')] = {
             path: join(folder, item.getAttribute('href') || ''),
             type: item.getAttribute('media-type') || '',
-            title: item.getAttribute('title') || ''
+            title: item.getAttribute('title') || '',
+            width: dimension(item, 'width'),
+            height: dimension(item, 'height')
           };
         });
         var items = byLocalName(opf, 'itemref').map(function (ref) {

@@ -1,10 +1,12 @@
 // The spin-off reader frames the book's docent page, which the client names through
 // window.loadDocentView({host, memSeq, bookSeq, sessionId}). Only a page of the content server's
-// API port is framed; the session value stays in this page.
+// API port is framed; the session value stays in this page. The window frame (full screen,
+// close, the window's events) is the readers' own; keys stay the docent page's (no paging).
 (function () {
   'use strict';
 
   var B = window.TindralBridge;
+  window.TindralUi.create({ group: 'book', paging: false });
   var frame = document.getElementById('docent');
   var localOrigin = null;
   var waiting = null;
@@ -33,7 +35,6 @@
     }
     return frameView(view);
   });
-
 
   B.request('getBookData').then(function (data) {
     localOrigin = new URL(B.localBase(data || {})).origin;

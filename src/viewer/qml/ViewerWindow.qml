@@ -17,6 +17,8 @@ Window {
     }
     function load(address) { view.url = address }
     function currentUrl() { return view.url }
+    // Keys go to the page, not only to the window.
+    function focusView() { view.forceActiveFocus() }
 
     visible: true
     color: "white"
@@ -28,6 +30,7 @@ Window {
         id: view
 
         anchors.fill: parent
+        focus: true
         profile: window.viewerProfile
         webChannel: window.channel
         webChannelWorld: window.channelWorld

@@ -268,8 +268,10 @@ void ViewerWindow::setTitle(const QString &title)
 
 void ViewerWindow::focus()
 {
-    if (m_window && !m_closed)
-        m_window->requestActivate();
+    if (!m_window || m_closed)
+        return;
+    m_window->requestActivate();
+    QMetaObject::invokeMethod(m_window.data(), "focusView");
 }
 
 QRect ViewerWindow::geometry() const { return m_window ? m_window->geometry() : QRect(); }
