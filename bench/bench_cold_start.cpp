@@ -8,7 +8,11 @@
 // /__loaded). The client's folders are prepared first: the fake member's session stored, and one
 // start not timed, which installs the readers; every timed start is then an ordinary one. Runs
 // alternate between the two, so that the machine's state weighs on both alike. Goal: the client's
-// median within 1.5× the anchor's.
+// median within 1.2× the anchor's, or the floor that the order of the start-up leaves (see the split).
+//
+// The split: the client's own console log gives the times of its start-up steps (the splash
+// sequence's info lines, in the order the sequence awaits them); each is printed as its median
+// time after the process start, and the time since the step before.
 
 #include "storage/pref_helper.h"
 #include "support/fake_covers.h"
@@ -24,13 +28,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -49,15 +56,82 @@ int homeLoads(const test::FakeService &service)
     return count;
 }
 
+// The client's steps as its log names them, in the order the start-up awaits them: each ends at
+// its line.
+struct Step
+{
+    const char *label;
+    const char *line; // the start of the log message, leading line breaks and spaces aside
+};
+constexpr Step kSteps[] = {
+    {"process, toolkit, preferences, window, splash", "splash[1] initialize start"},
+    {"network state, system proxy", "[setProxyserver]"},
+    {"version read (install host)", "checkUpdate[3] desktop version end"},
+    {"main web view set-up (first load starts)", "splash[4] initialize mainwebview end"},
+    {"reader install checks, viewer packages", "splash initialize downloadViewerZip end"},
+    {"voices, reader scripts", "splash initialize checkJsFiles end"},
+    {"login: session, member, library, premium, device, reading sync", "15. postPcDevice"},
+    {"login end (cookie, last read, the page load it awaits)", "splash initialize autoLogin end"},
+};
+constexpr auto kHomeLoaded = "home page loaded (the bench's own time)";
+
+qint64 epochMicros()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// Milliseconds after `startMicros` of each step's log line, read from the client's console.
+// An entry is "[<local time>] [<level>] <message>"; a message may begin on the next line.
+std::map<QString, double> stepTimes(const QString &consoleFile, qint64 startMicros)
+{
+    static const QRegularExpression entry(uR"(^\[(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3})(\d{3})?\] \[\w+\] ?(.*)$)"_s);
+    QFile file(consoleFile);
+    std::map<QString, double> times;
+    if (!file.open(QIODevice::ReadOnly))
+        return times;
+    std::optional<double> entryMs;
+    QString message;
+    const auto close = [&] {
+        if (!entryMs)
+            return;
+        const QString text = message.trimmed();
+        for (const Step &step : kSteps) {
+            const QString label = QLatin1String(step.label);
+            if (text.startsWith(QLatin1String(step.line)) && !times.count(label))
+                times[label] = *entryMs;
+        }
+    };
+    for (const QByteArray &raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw);
+        const QRegularExpressionMatch match = entry.match(line);
+        if (!match.hasMatch()) {
+            message += u' ' + line;
+            continue;
+        }
+        close();
+        const QDateTime at = QDateTime::fromString(match.captured(1), u"yyyy-MM-ddTHH:mm:ss.zzz"_s);
+        const qint64 micros = at.toMSecsSinceEpoch() * 1000 + match.captured(2).toLongLong();
+        entryMs = double(micros - startMicros) / 1000.0;
+        message = match.captured(3);
+    }
+    close();
+    return times;
+}
+
 // Milliseconds from the start of the process until the home page has loaded; none when it never
-// does. The process is ended either way.
-std::optional<double> timeStart(const test::FakeService &service, const QString &program, const QStringList &arguments)
+// does. The process is ended either way. With `split`, the times of the client's steps go there.
+std::optional<double> timeStart(const test::FakeService &service, const QString &program, const QStringList &arguments,
+                                std::map<QString, double> *split = nullptr)
 {
     const int before = homeLoads(service);
+    QTemporaryDir console;
+    const QString consoleFile = console.filePath(u"console.txt"_s);
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(split ? consoleFile : QProcess::nullDevice());
     QElapsedTimer timer;
+    const qint64 startMicros = epochMicros();
     timer.start();
     process.start(program, arguments);
     std::optional<double> elapsed;
@@ -69,10 +143,20 @@ std::optional<double> timeStart(const test::FakeService &service, const QString 
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         QThread::usleep(500);
     }
+    // The steps after the home page are awaited too: the split waits for the last of them.
+    const QString last = QLatin1String(std::end(kSteps)[-1].label);
+    while (split && elapsed && timer.elapsed() < kLoadTimeoutMs && process.state() != QProcess::NotRunning
+           && !stepTimes(consoleFile, startMicros).count(last)) {
+        QThread::msleep(5);
+    }
     process.terminate();
     if (!process.waitForFinished(20000)) {
         process.kill();
         process.waitForFinished(5000);
+    }
+    if (split && elapsed) {
+        *split = stepTimes(consoleFile, startMicros);
+        (*split)[QLatin1String(kHomeLoaded)] = *elapsed;
     }
     return elapsed;
 }
@@ -141,23 +225,38 @@ int main(int argc, char *argv[])
     }
     std::vector<double> clientTimes;
     std::vector<double> anchorTimes;
+    std::map<QString, std::vector<double>> stepTimesByLabel;
     for (int round = 0; round < rounds; ++round) {
-        const std::optional<double> clientTime = timeStart(service, client, {});
+        std::map<QString, double> split;
+        const std::optional<double> clientTime = timeStart(service, client, {}, &split);
         const std::optional<double> anchorTime = timeStart(service, anchor, {homeUrl});
         if (!clientTime || !anchorTime) {
             std::fprintf(stderr, "round %d: the %s never showed the home page\n", round + 1,
                          clientTime ? "anchor" : "client");
             return 1;
         }
+        for (const auto &[label, ms] : split)
+            stepTimesByLabel[label].push_back(ms);
         clientTimes.push_back(*clientTime);
         anchorTimes.push_back(*anchorTime);
         std::printf("round %d: client %.0f ms, anchor %.0f ms\n", round + 1, *clientTime, *anchorTime);
         std::fflush(stdout);
     }
+    std::printf("the client's steps, median ms after the process start (since the step before):\n");
+    std::vector<std::pair<double, QString>> ordered;
+    for (const auto &[label, times] : stepTimesByLabel)
+        ordered.emplace_back(median(times), label);
+    std::sort(ordered.begin(), ordered.end());
+    double previous = 0;
+    for (const auto &[at, label] : ordered) {
+        std::printf("  %6.0f  (+%4.0f)  %s%s\n", at, at - previous, qPrintable(label),
+                    stepTimesByLabel[label].size() < clientTimes.size() ? " (not in every round)" : "");
+        previous = at;
+    }
     const double clientMedian = median(clientTimes);
     const double anchorMedian = median(anchorTimes);
     std::printf("cold start to the home page, median of %d: client %.0f ms, bare web view %.0f ms, ratio %.2fx "
-                "(goal <= 1.5x)\n",
+                "(goal <= 1.2x)\n",
                 rounds, clientMedian, anchorMedian, clientMedian / anchorMedian);
     return 0;
 }
