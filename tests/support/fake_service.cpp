@@ -213,8 +213,22 @@ public:
             res.set_header(name.toStdString(), value.toStdString());
         if (reply.streamed)
             stream(reply, res);
+        else if (!reply.body.isEmpty() && !compression)
+            sendAsIs(reply, res);
         else if (!reply.body.isEmpty())
             res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+    }
+
+    // cpp-httplib compresses whole bodies but never one a provider hands out with its length.
+    static void sendAsIs(const FakeReply &reply, httplib::Response &res)
+    {
+        const QByteArray body = reply.body;
+        res.set_content_provider(std::size_t(body.size()), reply.contentType.toStdString(),
+                                 [body](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                                     const auto at = qsizetype(offset);
+                                     return sink.write(body.constData() + at,
+                                                       std::min(length, std::size_t(body.size() - at)));
+                                 });
     }
 
     // Waits on the service's clock of stalls: false when the service is stopping.
@@ -273,6 +287,7 @@ public:
     std::array<FakeService::Fallback, kHostCount> overrides;
     QList<RecordedRequest> recorded;
     std::atomic<qint64> streamedBytes{0};
+    std::atomic<bool> compression{true};
 };
 
 FakeReply FakeReply::json(const QJsonValue &value, int status)
@@ -367,6 +382,8 @@ FakeService::~FakeService() = default;
 quint16 FakeService::port(FakeHost host) const { return quint16(m_impl->hosts[std::size_t(host)].port); }
 
 void FakeService::setReachable(bool reachable) { m_impl->setReachable(reachable); }
+
+void FakeService::setCompression(bool on) { m_impl->compression = on; }
 
 QString FakeService::baseUrl(FakeHost host) const { return QStringLiteral("http://127.0.0.1:%1").arg(port(host)); }
 

@@ -140,6 +140,11 @@ public:
     // Body bytes the streamed replies have handed to their connections so far, every host.
     [[nodiscard]] qint64 bytesStreamed() const;
 
+    // Bodies go out compressed (brotli or gzip) when the request accepts it, as cpp-httplib
+    // does by default. Off, every body goes out as it is: a benchmark then times the client, not
+    // the fake's compressor.
+    void setCompression(bool on);
+
     // Unreachable: every host stops listening, so a connection is refused as at a closed port
     // (open connections end too; a stalled reply in flight would hold the stop until the service
     // goes). Reachable again: the hosts listen on their old ports, with their routes as they were.

@@ -94,23 +94,28 @@ void CustomInterceptor::onRequest(HttpRequest &request)
     PagoraLog::debug(
         QStringLiteral("[REQ] [%1] %2").arg(QString::fromLatin1(request.method), redactedUrl(request.url)));
     PagoraLog::debug(QStringLiteral("[HEADERS] %1").arg(redactedHeaders(request.headers)));
-    PagoraLog::debug(QStringLiteral("[BODY] %1").arg(redactedBody(request.body)));
+    if (PagoraLog::keepsDebug)
+        PagoraLog::debug(QStringLiteral("[BODY] %1").arg(redactedBody(request.body)));
 }
 
 void CustomInterceptor::onResponse(const HttpRequest &request, const HttpResponse &response)
 {
     PagoraLog::debug(
         QStringLiteral("[RES] [%1] %2").arg(QString::fromLatin1(request.method), redactedUrl(request.url)));
-    PagoraLog::debug(QStringLiteral("[RES] %1").arg(bodyText(response.data)));
+    // A reply can be megabytes of annotations: masking and printing it would cost more than reading it.
+    if (PagoraLog::keepsDebug)
+        PagoraLog::debug(QStringLiteral("[RES] %1").arg(bodyText(response.data)));
 }
 
 QCoro::Task<std::optional<HttpResponse>> CustomInterceptor::onError(const HttpRequest &request,
                                                                     const HttpRequestError &error)
 {
     const std::optional<HttpResponse> &response = error.response();
-    PagoraLog::debug(QStringLiteral("onError data %1 %2")
-                         .arg(response ? bodyText(response->data) : QStringLiteral("null"),
-                              response ? redactedUrl(response->url) : QStringLiteral("null")));
+    if (PagoraLog::keepsDebug) {
+        PagoraLog::debug(QStringLiteral("onError data %1 %2")
+                             .arg(response ? bodyText(response->data) : QStringLiteral("null"),
+                                  response ? redactedUrl(response->url) : QStringLiteral("null")));
+    }
 
     if (response && response->statusCode == httpstatus::kServiceUnavailable)
         m_container.read<NetworkStateNotifier>().setServiceUnavailable();

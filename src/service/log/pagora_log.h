@@ -26,6 +26,10 @@ class PagoraLog final
 public:
     PagoraLog() = delete;
 
+    // Debug entries are never kept; text that is costly to build (a whole reply) is built only
+    // when this says they are.
+    static constexpr bool keepsDebug = false;
+
     static void debug(const QString &message);
     static void info(const QString &message);
     static void error(const QString &message, const LogDetails &details = {});

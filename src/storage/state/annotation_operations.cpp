@@ -51,37 +51,36 @@ void DatabaseStateNotifier::mergeByKey(const TableSchema &table, const Condition
 
 QList<Bookmark> DatabaseStateNotifier::getBookmarks(const QString &bookId, qint64 syncTime)
 {
-    return models<Bookmark>(select(db(), AppDatabase::bookmarkDrift(),
-                                   {equals(kBookId, bookId), atLeast(kUpdatedAt, syncTime), isFalse(kDeleteYn)}));
+    return selectModels<Bookmark>(db(), AppDatabase::bookmarkDrift(),
+                                  {equals(kBookId, bookId), atLeast(kUpdatedAt, syncTime), isFalse(kDeleteYn)});
 }
 
 QList<Highlight> DatabaseStateNotifier::getHighlights(const QString &bookId, qint64 syncTime)
 {
-    return models<Highlight>(
-        select(db(), AppDatabase::highlightDrift(), {equals(kBookId, bookId), atLeast(kUpdatedAt, syncTime)}));
+    return selectModels<Highlight>(db(), AppDatabase::highlightDrift(),
+                                   {equals(kBookId, bookId), atLeast(kUpdatedAt, syncTime)});
 }
 
 QList<PdfBookmark> DatabaseStateNotifier::getPdfBookmarks(const QString &bookSeq, qint64 syncTime)
 {
-    return models<PdfBookmark>(
-        select(db(), AppDatabase::pdfBookmarkDrift(), {equals(kBookSeq, bookSeq), atLeast(kUpdated, syncTime)}));
+    return selectModels<PdfBookmark>(db(), AppDatabase::pdfBookmarkDrift(),
+                                     {equals(kBookSeq, bookSeq), atLeast(kUpdated, syncTime)});
 }
 
 QList<Bookmark> DatabaseStateNotifier::getUnpushedBookmarks(const QString &bookId)
 {
-    return models<Bookmark>(select(db(), AppDatabase::bookmarkDrift(), {equals(kBookId, bookId), isFalse(kIsPushed)}));
+    return selectModels<Bookmark>(db(), AppDatabase::bookmarkDrift(), {equals(kBookId, bookId), isFalse(kIsPushed)});
 }
 
 QList<Highlight> DatabaseStateNotifier::getUnpushedHighlights(const QString &bookId)
 {
-    return models<Highlight>(
-        select(db(), AppDatabase::highlightDrift(), {equals(kBookId, bookId), isFalse(kIsPushed)}));
+    return selectModels<Highlight>(db(), AppDatabase::highlightDrift(), {equals(kBookId, bookId), isFalse(kIsPushed)});
 }
 
 QList<PdfBookmark> DatabaseStateNotifier::getUnpushedPdfBookmarks(const QString &bookSeq)
 {
-    return models<PdfBookmark>(
-        select(db(), AppDatabase::pdfBookmarkDrift(), {equals(kBookSeq, bookSeq), isFalse(kIsPushed)}));
+    return selectModels<PdfBookmark>(db(), AppDatabase::pdfBookmarkDrift(),
+                                     {equals(kBookSeq, bookSeq), isFalse(kIsPushed)});
 }
 
 std::optional<History> DatabaseStateNotifier::getHistory(const QString &bookId)

@@ -15,17 +15,6 @@ const QString kBookId = QStringLiteral("book_id");
 const QString kEpisodeUuid = QStringLiteral("episode_uuid");
 const QString kSeriesMasterSeq = QStringLiteral("series_master_seq");
 
-// Every book, with its badge columns beside it when it has a badge row. The left join keeps books
-// whose badge row is missing.
-const QString &booksWithBadgesSql()
-{
-    static const QString sql
-        = QStringLiteral("SELECT %1, %2 FROM \"book\" LEFT JOIN \"book_badge\" "
-                         "ON \"book\".\"book_id\" = \"book_badge\".\"book_id\";")
-              .arg(prefixedColumns(AppDatabase::book()), prefixedColumns(AppDatabase::bookBadge()));
-    return sql;
-}
-
 const QString &episodesWithBooksSql()
 {
     static const QString sql = QStringLiteral("SELECT %1, %2 FROM \"episode\" INNER JOIN \"book\" "
@@ -87,23 +76,6 @@ void DatabaseStateNotifier::updateBook(const BookModel &book) { replaceRow(AppDa
 void DatabaseStateNotifier::deleteBook(const QString &bookId)
 {
     deleteRows(AppDatabase::book(), {equals(kBookId, bookId)});
-}
-
-QList<BookModel> DatabaseStateNotifier::getBooks()
-{
-    const QList<RowValues> rows = readAll(db().cached(booksWithBadgesSql()));
-    const QString badgeKey = AppDatabase::bookBadge().name;
-    QList<BookModel> books;
-    books.reserve(rows.size());
-    for (const RowValues &row : rows) {
-        BookModel book = BookModel::fromRow(row.withPrefix(AppDatabase::book().name));
-        // A joined badge row always carries the book's id; without one every badge column is NULL.
-        const RowValues badge = row.withPrefix(badgeKey);
-        if (!badge.isNull(kBookId))
-            book.badge = BookBadgeModel::fromRow(badge);
-        books.append(std::move(book));
-    }
-    return books;
 }
 
 std::optional<QList<BookModel>> DatabaseStateNotifier::getBooksBySeries(qint64 seriesMasterSeq)

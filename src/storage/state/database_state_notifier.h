@@ -232,6 +232,8 @@ private:
 
     // The index the shelf's episode counts look up; the table reset drops it with its table.
     void ensureShelfIndex();
+    // How many books the book lists hold, to size them before reading.
+    [[nodiscard]] qsizetype listedBooks();
 
     // The query of getEpisodes and its watches, without the error rule.
     [[nodiscard]] std::optional<QList<EpisodeModel>> queryEpisodes(const QString &bookId);

@@ -26,27 +26,27 @@ Conditions annotationKey(const Model &model)
 
 QList<EpisodeBookmarkModel> DatabaseStateNotifier::getEpisodeBookmarks(const QString &episodeUuid)
 {
-    return models<EpisodeBookmarkModel>(
-        select(db(), AppDatabase::episodeBookmarkDrift(),
-               {equals(kEpisodeUuid, episodeUuid), atLeast(kUpdatedAt, 0), isFalse(kDeleteYn)}));
+    return selectModels<EpisodeBookmarkModel>(
+        db(), AppDatabase::episodeBookmarkDrift(),
+        {equals(kEpisodeUuid, episodeUuid), atLeast(kUpdatedAt, 0), isFalse(kDeleteYn)});
 }
 
 QList<EpisodeHighlightModel> DatabaseStateNotifier::getEpisodeHighlights(const QString &episodeUuid)
 {
-    return models<EpisodeHighlightModel>(select(db(), AppDatabase::episodeHighlightModelDrift(),
-                                                {equals(kEpisodeUuid, episodeUuid), atLeast(kUpdatedAt, 0)}));
+    return selectModels<EpisodeHighlightModel>(db(), AppDatabase::episodeHighlightModelDrift(),
+                                               {equals(kEpisodeUuid, episodeUuid), atLeast(kUpdatedAt, 0)});
 }
 
 QList<EpisodeBookmarkModel> DatabaseStateNotifier::getUnpushedEpisodeBookmarks(const QString &episodeUuid)
 {
-    return models<EpisodeBookmarkModel>(
-        select(db(), AppDatabase::episodeBookmarkDrift(), {equals(kEpisodeUuid, episodeUuid), isFalse(kIsPushed)}));
+    return selectModels<EpisodeBookmarkModel>(db(), AppDatabase::episodeBookmarkDrift(),
+                                              {equals(kEpisodeUuid, episodeUuid), isFalse(kIsPushed)});
 }
 
 QList<EpisodeHighlightModel> DatabaseStateNotifier::getUnpushedEpisodeHighlights(const QString &episodeUuid)
 {
-    return models<EpisodeHighlightModel>(select(db(), AppDatabase::episodeHighlightModelDrift(),
-                                                {equals(kEpisodeUuid, episodeUuid), isFalse(kIsPushed)}));
+    return selectModels<EpisodeHighlightModel>(db(), AppDatabase::episodeHighlightModelDrift(),
+                                               {equals(kEpisodeUuid, episodeUuid), isFalse(kIsPushed)});
 }
 
 std::optional<EpisodeHistoryModel> DatabaseStateNotifier::getEpisodeHistory(const QString &episodeUuid)

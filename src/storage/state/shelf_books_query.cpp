@@ -1,12 +1,15 @@
-// The shelf's one query: every book with its badge and its stored-episode count.
+// The book lists: every book with its badge (getBooks), and for the shelf also its stored-episode
+// count (getShelfBooks), each in one statement.
 //
-// The shelf lists thousands of books on the UI thread, so the rows are read straight from the
-// statement by position: no per-row maps keyed by column name and no query per book. The column
-// lists below are the select list, in order; the readers mirror the row forms of the models
-// (texts, numbers, 0/1 flags, the file type by index, date-times as epoch seconds).
+// They list thousands of books on the UI thread, so the rows are read straight from the statement
+// by position: no per-row maps keyed by column name and no query per book. The column lists below
+// are the select list, in order. Each value is converted as RowValues converts it for the models'
+// row forms (texts, numbers, 0/1 flags, the file type by index, date-times as epoch seconds), so a
+// book listed here equals the one getBook reads by name.
 
 #include "storage/state/database_state_notifier.h"
 
+#include "service/json/json_fields.h"
 #include "service/models/base/row_values.h"
 #include "service/models/book/file_type_code.h"
 
@@ -118,68 +121,188 @@ QStringList selectList(std::span<const Column<M>> columns, const QString &table)
     return list;
 }
 
-} // namespace
-
-const QString &DatabaseStateNotifier::shelfBooksSql()
+// Every book with its badge columns beside it, then `extraColumns`. The left join keeps books
+// whose badge row is missing.
+QString booksWithBadgesSql(const QStringList &extraColumns)
 {
-    static const QString sql = [] {
-        QStringList columns = selectList<BookModel>(kBookColumns, QStringLiteral("book"));
-        columns += selectList<BookBadgeModel>(kBadgeColumns, QStringLiteral("book_badge"));
-        // Counted through the episode(book_id) index: one index range per book.
-        columns.append(QStringLiteral("(SELECT COUNT(*) FROM \"episode\" "
-                                      "WHERE \"episode\".\"book_id\" = \"book\".\"book_id\")"));
-        return QStringLiteral("SELECT %1 FROM \"book\" LEFT JOIN \"book_badge\" "
-                              "ON \"book\".\"book_id\" = \"book_badge\".\"book_id\";")
-            .arg(columns.join(QStringLiteral(", ")));
-    }();
-    return sql;
+    QStringList columns = selectList<BookModel>(kBookColumns, QStringLiteral("book"));
+    columns += selectList<BookBadgeModel>(kBadgeColumns, QStringLiteral("book_badge"));
+    columns += extraColumns;
+    return QStringLiteral("SELECT %1 FROM \"book\" LEFT JOIN \"book_badge\" "
+                          "ON \"book\".\"book_id\" = \"book_badge\".\"book_id\";")
+        .arg(columns.join(QStringLiteral(", ")));
 }
 
-namespace {
-
-std::optional<FileTypeCode> fileType(const sqlite::Statement &row, int column, const char *name)
+// One value of the current row, converted as RowValues converts a value it holds by name.
+class PositionalValue final
 {
-    const std::optional<qint64> index = row.optInt64(column);
-    if (!index)
+public:
+    PositionalValue(const sqlite::Statement &row, int column, const char *name)
+        : m_value(row.value(column))
+        , m_name(name)
+    {
+    }
+
+    [[nodiscard]] std::optional<QString> text() const
+    {
+        if (const auto *number = std::get_if<qint64>(&m_value))
+            return QString::number(*number);
+        if (const auto *real = std::get_if<double>(&m_value))
+            return json::formatDecimal(*real);
+        if (const auto *text = std::get_if<QString>(&m_value))
+            return *text;
         return std::nullopt;
-    std::optional<FileTypeCode> type;
-    if (*index >= 0 && *index < kFileTypeCodeCount)
-        type = fileTypeCodeFromIndex(int(*index));
-    if (!type)
-        throw RowError(
-            QStringLiteral("file type index %1 in column %2 is out of range").arg(*index).arg(QLatin1String(name)));
-    return type;
-}
+    }
+
+    [[nodiscard]] std::optional<qint64> integer() const
+    {
+        if (const auto *number = std::get_if<qint64>(&m_value))
+            return *number;
+        if (const auto *real = std::get_if<double>(&m_value))
+            return qint64(*real);
+        if (const auto *text = std::get_if<QString>(&m_value)) {
+            bool ok = false;
+            const qint64 number = text->toLongLong(&ok);
+            if (!ok)
+                throw notANumber();
+            return number;
+        }
+        return std::nullopt;
+    }
+
+    [[nodiscard]] std::optional<double> real() const
+    {
+        if (const auto *number = std::get_if<qint64>(&m_value))
+            return double(*number);
+        if (const auto *real = std::get_if<double>(&m_value))
+            return *real;
+        if (const auto *text = std::get_if<QString>(&m_value)) {
+            bool ok = false;
+            const double number = text->toDouble(&ok);
+            if (!ok)
+                throw notANumber();
+            return number;
+        }
+        return std::nullopt;
+    }
+
+    [[nodiscard]] std::optional<bool> flag() const
+    {
+        const std::optional<double> number = real();
+        return number ? std::optional<bool>(*number != 0) : std::nullopt;
+    }
+
+    [[nodiscard]] std::optional<QDateTime> dateTime() const
+    {
+        const std::optional<qint64> seconds = integer();
+        if (!seconds)
+            return std::nullopt;
+        return QDateTime::fromSecsSinceEpoch(*seconds, Qt::LocalTime);
+    }
+
+    [[nodiscard]] std::optional<FileTypeCode> fileType() const
+    {
+        const std::optional<qint64> index = integer();
+        if (!index)
+            return std::nullopt;
+        std::optional<FileTypeCode> type;
+        if (*index >= 0 && *index < kFileTypeCodeCount)
+            type = fileTypeCodeFromIndex(int(*index));
+        if (!type)
+            throw RowError(QStringLiteral("file type index %1 in column %2 is out of range")
+                               .arg(*index)
+                               .arg(QLatin1String(m_name)));
+        return type;
+    }
+
+private:
+    [[nodiscard]] RowError notANumber() const
+    {
+        return RowError(QStringLiteral("column %1 holds text where a number is expected").arg(QLatin1String(m_name)));
+    }
+
+    sqlite::Value m_value;
+    const char *m_name;
+};
 
 template<class M>
 void readColumns(M &model, const sqlite::Statement &row, std::span<const Column<M>> columns, int first)
 {
     for (int i = 0; i < int(columns.size()); ++i) {
-        const int at = first + i;
+        const PositionalValue value(row, first + i, columns[i].name);
         std::visit(
             [&](auto member) {
                 auto &field = model.*member;
                 using T = typename std::decay_t<decltype(field)>::value_type;
                 if constexpr (std::is_same_v<T, QString>)
-                    field = row.optText(at);
+                    field = value.text();
                 else if constexpr (std::is_same_v<T, qint64>)
-                    field = row.optInt64(at);
+                    field = value.integer();
                 else if constexpr (std::is_same_v<T, bool>)
-                    field = row.optBool(at);
+                    field = value.flag();
                 else if constexpr (std::is_same_v<T, double>)
-                    field = row.optReal(at);
+                    field = value.real();
                 else if constexpr (std::is_same_v<T, FileTypeCode>)
-                    field = fileType(row, at, columns[i].name);
-                else if (const std::optional<qint64> seconds = row.optInt64(at))
-                    field = QDateTime::fromSecsSinceEpoch(*seconds, Qt::LocalTime);
+                    field = value.fileType();
                 else
-                    field.reset();
+                    field = value.dateTime();
             },
             columns[i].member);
     }
 }
 
+// The current row's book, with its badge when a badge row joined.
+void readBook(BookModel &book, const sqlite::Statement &row)
+{
+    readColumns<BookModel>(book, row, kBookColumns, 0);
+    if (!book.bookId)
+        throw RowError(QStringLiteral("column book_id is NULL but required"));
+    if (!row.isNull(kBadgeKeyColumn)) {
+        BookBadgeModel badge;
+        readColumns<BookBadgeModel>(badge, row, kBadgeColumns, kBookColumnCount);
+        book.badge = std::move(badge);
+    }
+}
+
+// Steps the statement to its end, handing over each row; leaves it reset, also on failure.
+template<class Read>
+void readRows(sqlite::Statement &statement, Read read)
+{
+    try {
+        while (statement.step())
+            read(statement);
+    } catch (...) {
+        statement.reset();
+        throw;
+    }
+    statement.reset();
+}
+
 } // namespace
+
+qsizetype DatabaseStateNotifier::listedBooks()
+{
+    // The join lists each book once (the badge's key is the book id). A list grown row by row
+    // copies every book it holds at each growth, which cost more than the reading.
+    return qsizetype(sql::count(db(), AppDatabase::book(), {}));
+}
+
+const QString &DatabaseStateNotifier::shelfBooksSql()
+{
+    // Counted through the episode(book_id) index: one index range per book.
+    static const QString sql = booksWithBadgesSql(
+        {QStringLiteral("(SELECT COUNT(*) FROM \"episode\" WHERE \"episode\".\"book_id\" = \"book\".\"book_id\")")});
+    return sql;
+}
+
+QList<BookModel> DatabaseStateNotifier::getBooks()
+{
+    static const QString sql = booksWithBadgesSql({});
+    QList<BookModel> books;
+    books.reserve(listedBooks());
+    readRows(db().cached(sql), [&](const sqlite::Statement &row) { readBook(books.emplace_back(std::nullopt), row); });
+    return books;
+}
 
 void DatabaseStateNotifier::ensureShelfIndex()
 {
@@ -190,26 +313,13 @@ QList<ShelfBookRow> DatabaseStateNotifier::getShelfBooks()
 {
     // The table reset drops the index with the episode table; when it exists this costs a lookup.
     ensureShelfIndex();
-    sqlite::Statement &statement = db().cached(shelfBooksSql());
     QList<ShelfBookRow> rows;
-    try {
-        while (statement.step()) {
-            ShelfBookRow &row = rows.emplace_back();
-            readColumns<BookModel>(row.book, statement, kBookColumns, 0);
-            if (!row.book.bookId)
-                throw RowError(QStringLiteral("column book_id is NULL but required"));
-            if (!statement.isNull(kBadgeKeyColumn)) {
-                BookBadgeModel badge;
-                readColumns<BookBadgeModel>(badge, statement, kBadgeColumns, kBookColumnCount);
-                row.book.badge = std::move(badge);
-            }
-            row.episodeCount = int(statement.int64(kEpisodeCountColumn));
-        }
-    } catch (...) {
-        statement.reset();
-        throw;
-    }
-    statement.reset();
+    rows.reserve(listedBooks());
+    readRows(db().cached(shelfBooksSql()), [&](const sqlite::Statement &row) {
+        ShelfBookRow &shelfRow = rows.emplace_back();
+        readBook(shelfRow.book, row);
+        shelfRow.episodeCount = int(row.int64(kEpisodeCountColumn));
+    });
     return rows;
 }
 

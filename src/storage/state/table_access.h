@@ -1,9 +1,10 @@
 #pragma once
 
 // The SQL building blocks of the database state holder: selects by conditions, insert, replace by
-// key, write by conditions and delete, over one table of the schema. Statements are prepared once
-// per SQL text and kept by the connection; every statement is reset when its caller is done, so a
-// later schema change (the table reset) never meets a statement still running.
+// key, write by conditions and delete, over one table of the schema. The SQL text of each statement
+// shape is made once; statements are prepared once per SQL text and kept by the connection; every
+// statement is reset when its caller is done, so a later schema change (the table reset) never
+// meets a statement still running.
 
 #include "service/models/base/row_values.h"
 #include "storage/schema/table_schema.h"
@@ -12,6 +13,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -53,6 +55,10 @@ using Conditions = QList<Condition>;
 // SELECT * of the table. `orderBy` is a column list with direction ("\"sort_number\" ASC").
 [[nodiscard]] QList<RowValues> select(sqlite::Connection &db, const TableSchema &table, const Conditions &where,
                                       const QString &orderBy = {});
+// The select of `select` without an order, each row handed to `read` as it is stepped. The row
+// is valid only during the call.
+void forEachSelected(sqlite::Connection &db, const TableSchema &table, const Conditions &where,
+                     const std::function<void(const RowValues &)> &read);
 [[nodiscard]] std::optional<RowValues> firstOrNothing(sqlite::Connection &db, const TableSchema &table,
                                                       const Conditions &where);
 // Throws MultipleRowsError when more than one row matches.
@@ -79,6 +85,15 @@ void remove(sqlite::Connection &db, const TableSchema &table, const Conditions &
 [[nodiscard]] QString prefixedColumns(const TableSchema &table);
 
 [[nodiscard]] QString quoted(const QString &name);
+
+// The rows of `forEachSelected` read into their models, in order.
+template<class Model>
+[[nodiscard]] QList<Model> selectModels(sqlite::Connection &db, const TableSchema &table, const Conditions &where)
+{
+    QList<Model> list;
+    forEachSelected(db, table, where, [&](const RowValues &row) { list.append(Model::fromRow(row)); });
+    return list;
+}
 
 // Rows read into their models, in order.
 template<class Model>

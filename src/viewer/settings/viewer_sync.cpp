@@ -171,6 +171,7 @@ void ViewerWebViewPromptHandlerUtil::saveServerBookmarks(const QList<Bookmark> &
 {
     const QSet<QString> waiting = waitingLocations(db().getUnpushedBookmarks(m_bookId));
     QList<Bookmark> copies;
+    copies.reserve(list.size());
     for (const Bookmark &row : list) {
         if (row.location && waiting.contains(*row.location))
             continue;
@@ -185,6 +186,7 @@ void ViewerWebViewPromptHandlerUtil::saveServerHighlights(const QList<Highlight>
 {
     const QSet<QString> waiting = waitingLocations(db().getUnpushedHighlights(m_bookId));
     QList<Highlight> copies;
+    copies.reserve(list.size());
     for (const Highlight &row : list) {
         if (row.location && waiting.contains(*row.location))
             continue;
