@@ -2,9 +2,10 @@
 // in, in real viewer windows whose messages reach the client's own handlers: keys pressed inside
 // the book's frame and the wheel page, right-to-left books page the other way, the contents
 // panel comes from the book's navigation, the view settings apply and come back through the
-// client, highlights are edited where they are drawn, and the end of a book leads to the next
-// volume.
+// client (an installed font among them), highlights are edited where they are drawn, the end of
+// a book leads to the next volume, and a place read on another device is offered.
 
+#include "platform/font_folders.h"
 #include "platform/url_launcher.h"
 #include "readers/epub_books.h"
 #include "readers/reader_run.h"
@@ -14,6 +15,7 @@
 #include "support/recording_launcher.h"
 #include "viewer/listener/viewer_webview_listener_util.h"
 
+#include <QDateTime>
 #include <QTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
@@ -253,6 +255,8 @@ public:
     static void initMain() { QtWebEngineQuick::initialize(); }
 
 private Q_SLOTS:
+    void cleanup() { platform::setFontFoldersOverride(std::nullopt); }
+
     // Each shape opens and says "ready"; keys pressed inside the book after a click into it page
     // forward and back in the book's own direction, and the stored position follows.
     void shapesPageByKeysInsideTheBook_data()
@@ -460,6 +464,148 @@ private Q_SLOTS:
         QVERIFY(e.r.waitUntil(fontSizeIs("24px")));
         QVERIFY(e.r.waitUntil(scrolledBox));
         QVERIFY(e.inFrame(lineRatio).toDouble() < 1.9);
+    }
+
+    // An installed font, listed by the client when the view settings first open: its name is
+    // shown as text, the content server hands its file to the book's frames, the chapter is set
+    // in it, and the client keeps the choice for the next opening; the book's own fonts come back.
+    void installedFontChosenInTheViewSettings()
+    {
+        EpubRun e;
+        const QString folder = e.r.h.appDir.filePath(u"fonts"_s);
+        const QString name = u"100% <b>글꼴 \"A\""_s;
+        const QString path = folder + u'/' + name + u".ttf"_s;
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::copy(builtReadersFolder() + u"/pspdf_reader/standard_fonts/LiberationSans-Regular.ttf"_s, path));
+        platform::setFontFoldersOverride(QStringList{folder + u'/'});
+        QVERIFY(e.open(writeEpub3WithNav));
+
+        // The first paragraph set in the chosen font, whose face came loaded from the server.
+        const QString inChosenFont
+            = u"var p = doc.querySelector('p'); if (!p) return false; var faces = [];"
+              " doc.fonts.forEach(function (f) { if (f.family.indexOf('tindral-chosen-font') >= 0) faces.push(f); });"
+              " return getComputedStyle(p).fontFamily.indexOf('tindral-chosen-font') >= 0"
+              " && faces.length > 0 && faces.every(function (f) { return f.status === 'loaded'; })"
+              " && doc.fonts.check('16px \"tindral-chosen-font\"');"_s;
+        const auto frameInChosenFont = [&](bool expected) {
+            return e.r.waitUntil(u"(function () { var f = document.querySelector('#content iframe');"
+                                 " var doc = f && f.contentDocument; if (!doc) return false; return (function () { "_s
+                                 + inChosenFont + u" })() === "_s + (expected ? u"true"_s : u"false"_s) + u"; })()"_s);
+        };
+        const auto stored = [&e] {
+            return QJsonDocument::fromJson(e.r.h.prefs->getEpubViewerSetting().value_or(QString()).toUtf8())
+                .object()
+                .value(u"epub")
+                .toObject();
+        };
+        const QString choices = u"document.getElementById('font-family').options"_s;
+        QVERIFY(e.r.click(u"view-settings"_s));
+        QVERIFY(e.r.waitUntil(choices + u".length === 2"_s));
+        QCOMPARE(e.r.h.run(choices + u"[0].textContent"_s).toString(), u"책 글꼴"_s);
+        QCOMPARE(e.r.h.run(choices + u"[1].textContent"_s).toString(), name);
+        QVERIFY(e.r.h.run(u"!document.querySelector('#view-settings-panel b')"_s).toBool());
+
+        qsizetype from = e.r.count();
+        QVERIFY(e.r.h
+                    .run(u"var s = document.getElementById('font-family'); s.value = '1';"
+                         " s.dispatchEvent(new Event('change')); true"_s)
+                    .toBool());
+        const std::optional<SentMessage> chosen = e.r.waitFor(u"viewSettings"_s, from);
+        QVERIFY(chosen);
+        const QJsonObject font = chosen->object().value(u"epub").toObject().value(u"font").toObject();
+        QCOMPARE(font.value(u"path").toString(), path);
+        QCOMPARE(font.value(u"name").toString(), name);
+        QVERIFY2(frameInChosenFont(true), qPrintable(e.r.names().join(u',')));
+        QTRY_COMPARE_WITH_TIMEOUT(stored().value(u"font").toObject().value(u"path").toString(), path, kReaderTimeoutMs);
+        e.r.screenshot(u"epub_installed_font"_s);
+
+        // Closed and opened again with the panel not yet opened: the stored choice applies.
+        QVERIFY(e.r.click(u"view-settings"_s));
+        awaitTask(e.r.h.viewers->closeViewer());
+        const qsizetype again = e.r.count();
+        awaitTask(e.r.h.viewers->openBookViewer(u"B1"_s, QString(), e.r.h.host));
+        QVERIFY(e.r.waitFor(u"ready"_s, again));
+        QVERIFY(frameInChosenFont(true));
+        QVERIFY(e.r.click(u"view-settings"_s));
+        QVERIFY(e.r.waitUntil(choices + u".length === 2 && document.getElementById('font-family').value === '1'"_s));
+
+        // The book's own fonts again.
+        from = e.r.count();
+        QVERIFY(e.r.h
+                    .run(u"var s = document.getElementById('font-family'); s.value = '';"
+                         " s.dispatchEvent(new Event('change')); true"_s)
+                    .toBool());
+        const std::optional<SentMessage> own = e.r.waitFor(u"viewSettings"_s, from);
+        QVERIFY(own);
+        QVERIFY(!own->object().value(u"epub").toObject().contains(u"font"));
+        QVERIFY(frameInChosenFont(false));
+        QTRY_VERIFY_WITH_TIMEOUT(!stored().contains(u"font"), kReaderTimeoutMs);
+        QVERIFY(!e.r.names().contains(u"viewer.error"_s));
+    }
+
+    // The service's history names a place other than the one shown: a bar offers it and its
+    // button moves the book there. Offline there is no history and no bar.
+    void placeReadOnAnotherDevice_data()
+    {
+        QTest::addColumn<bool>("online");
+        QTest::newRow("online") << true;
+        QTest::newRow("offline") << false;
+    }
+    void placeReadOnAnotherDevice()
+    {
+        QFETCH(bool, online);
+        EpubRun e;
+        QVERIFY(e.open(writeEpub3WithNav));
+        const QString bar = u"document.getElementById('history-bar')"_s;
+        // The service has no history of the book yet.
+        QVERIFY(e.r.h.run(u"!"_s + bar).toBool());
+        const QString first = e.lastLocation();
+        const std::optional<QJsonObject> moved = e.relocatedAfter([&] { e.r.click(u"next"_s); }, first);
+        QVERIFY(moved);
+        const QString second = moved->value(u"location").toString();
+        QTRY_COMPARE_WITH_TIMEOUT(e.storedLocation(false), second, kReaderTimeoutMs);
+        awaitTask(e.r.h.viewers->closeViewer());
+
+        // Another device was last at the first page.
+        const QJsonObject other{{u"location"_s, first},
+                                {u"location_percent"_s, u"0.0"_s},
+                                {u"book_id"_s, u"B1"_s},
+                                {u"mem_seq"_s, 99},
+                                {u"updated_at"_s, QDateTime::currentSecsSinceEpoch()}};
+        e.r.h.service.on(FakeHost::api, "GET", u"/v3/viewer/history/B1"_s,
+                         FakeReply::json(QJsonObject{{u"RESP_CD"_s, 200},
+                                                     {u"RESP_MSG"_s, u"success"_s},
+                                                     {u"RESP_DATA"_s,
+                                                      QJsonObject{{u"last_sync"_s, 1},
+                                                                  {u"history"_s, QJsonArray{other}},
+                                                                  {u"is_pdf"_s, false},
+                                                                  {u"is_series"_s, false}}}}));
+        const auto historyGets = [&e] {
+            qsizetype gets = 0;
+            for (const RecordedRequest &request : e.r.h.service.requests(FakeHost::api, u"/v3/viewer/history/B1"_s))
+                gets += request.method == "GET" ? 1 : 0;
+            return gets;
+        };
+        const qsizetype asked = historyGets();
+        if (!online)
+            e.r.h.monitor.change({platform::ConnectionKind::none});
+        const qsizetype again = e.r.count();
+        awaitTask(e.r.h.viewers->openBookViewer(u"B1"_s, QString(), e.r.h.host));
+        QVERIFY(e.r.waitFor(u"ready"_s, again));
+        QCOMPARE(e.lastLocation(), second);
+        if (!online) {
+            QVERIFY(e.r.h.run(u"!"_s + bar).toBool());
+            QCOMPARE(historyGets(), asked);
+            return;
+        }
+        QVERIFY(e.r.waitUntil(u"!!"_s + bar + u" && !"_s + bar + u".hidden"_s));
+        QVERIFY(e.r.h.run(bar + u".textContent"_s).toString().contains(u"다른 기기에서 읽은 위치로 이동"_s));
+        e.r.screenshot(u"epub_other_device"_s);
+        const std::optional<QJsonObject> there = e.relocatedAfter([&] { e.r.click(u"history-go"_s); }, second);
+        QVERIFY(there);
+        QCOMPARE(there->value(u"location").toString(), first);
+        QVERIFY(e.r.h.run(bar + u".hidden"_s).toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(e.storedLocation(false), first, kReaderTimeoutMs);
     }
 
     // A click on a drawn highlight opens its menu: a colour and a memo update its row, "삭제"

@@ -27,13 +27,7 @@
   // Space kept between the menu and the highlight, and from the window's edges.
   var MENU_GAP_PX = 8;
 
-  function element(tag, id, text) {
-    var e = document.createElement(tag);
-    if (id) e.id = id;
-    if (text !== undefined) e.textContent = text;
-    if (tag === 'button') e.type = 'button';
-    return e;
-  }
+  var element = window.TindralUi.element;
 
   function colorOf(value) {
     return COLORS.indexOf(value) >= 0 ? value : COLORS[0];

@@ -29,13 +29,7 @@
     seeReview: '리뷰 보기'
   };
 
-  function element(tag, id, text) {
-    var e = document.createElement(tag);
-    if (id) e.id = id;
-    if (text !== undefined) e.textContent = text;
-    if (tag === 'button') e.type = 'button';
-    return e;
-  }
+  var element = window.TindralUi.element;
 
   function isDownloaded(episode) {
     return episode.is_download === true || episode.is_download === 'Y';

@@ -2,8 +2,9 @@
 // epubjs renders the item's unpacked files from the content server's API port, with the book's
 // own scripts kept off; the toolbar pages (keys and wheel inside the book too, right to left for
 // right-to-left books), bookmarks and reads aloud; a selection becomes a highlight, which is
-// edited where it is drawn; panels show the book's contents and its view settings; the end of a
-// book offers the next volume. Positions are CFIs.
+// edited where it is drawn; panels show the book's contents and its view settings (an installed
+// font among them); the end of a book offers the next volume, and a place read on another device
+// is offered once the book shows. Positions are CFIs.
 (function () {
   'use strict';
 
@@ -19,12 +20,16 @@
   var SCROLL_SETTLE_MS = 150;
 
   // View settings, stored by the client as {"epub": {...}}: a font size step (3 is the book's
-  // own size), a line height (absent: the book's own) and the flow.
+  // own size), a line height (absent: the book's own), the flow and an installed font
+  // ({name, path}; absent: the book's own fonts).
   var FONT_SIZES = [80, 90, 100, 115, 130, 150, 175];
   var DEFAULT_FONT_SIZE = 3;
   var LINE_HEIGHTS = [1.4, 1.6, 1.8, 2];
   var FLOWS = { paginated: 'paginated', scrolled: 'scrolled-doc' };
   var LINE_HEIGHT_BLOCKS = 'body, p, div, li, blockquote, dd, dt, td, th, h1, h2, h3, h4, h5, h6';
+  // A chosen font is known to the book's frames by this family alone: its name and path never
+  // reach a stylesheet.
+  var CHOSEN_FAMILY = 'tindral-chosen-font';
 
   var TEXT = {
     contents: '목차',
@@ -39,7 +44,12 @@
     flow: '넘기기',
     paginated: '페이지',
     scrolled: '스크롤',
-    nextVolume: '다음 권 보기'
+    font: '글꼴',
+    bookFont: '책 글꼴',
+    fontFailed: '글꼴을 불러오지 못했습니다',
+    nextVolume: '다음 권 보기',
+    otherDevice: '다른 기기에서 읽은 위치로 이동',
+    move: '이동'
   };
 
   // Which settings of the book data carry the annotations and position, and the tracking keys of
@@ -63,13 +73,7 @@
     return !!value && typeof value === 'object' && !Array.isArray(value);
   }
 
-  function element(tag, id, text) {
-    var e = document.createElement(tag);
-    if (id) e.id = id;
-    if (text !== undefined) e.textContent = text;
-    if (tag === 'button') e.type = 'button';
-    return e;
-  }
+  var element = window.TindralUi.element;
 
   // The stored view settings' "epub" member, with the values this reader knows checked; other
   // members are kept and stored back as they came.
@@ -90,13 +94,39 @@
     if (LINE_HEIGHTS.indexOf(Number(epub.lineHeight)) >= 0) settings.lineHeight = Number(epub.lineHeight);
     else delete settings.lineHeight;
     settings.flow = Object.prototype.hasOwnProperty.call(FLOWS, epub.flow) ? epub.flow : 'paginated';
+    var font = epub.font;
+    if (isObject(font) && typeof font.path === 'string' && font.path) {
+      settings.font = { name: typeof font.name === 'string' ? font.name : '', path: font.path };
+    } else {
+      delete settings.font;
+    }
     return settings;
   }
 
-  function viewCss(settings) {
+  function viewCss(settings, withFont) {
     var css = 'html { font-size: ' + FONT_SIZES[settings.fontSize - 1] + '% !important; }\n';
     if (settings.lineHeight) css += LINE_HEIGHT_BLOCKS + ' { line-height: ' + settings.lineHeight + ' !important; }\n';
+    if (withFont) css += 'body, body * { font-family: "' + CHOSEN_FAMILY + '" !important; }\n';
     return css;
+  }
+
+  // The font route's value: the path percent-encoded, then in URL-safe base64 (the route undoes
+  // both, and a "+" would read as a space).
+  function fontRouteValue(path) {
+    return btoa(encodeURIComponent(path)).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  }
+
+  // An installed font's bytes from the content server, once per path.
+  var fontBytes = {};
+  function loadFontBytes(base, path) {
+    if (!fontBytes[path]) {
+      fontBytes[path] = fetch(base + '/fonts?path=' + fontRouteValue(path)).then(function (reply) {
+        if (!reply.ok) throw new Error('font ' + reply.status);
+        return reply.arrayBuffer();
+      });
+      fontBytes[path].catch(function () { delete fontBytes[path]; });
+    }
+    return fontBytes[path];
   }
 
   // A side panel with a title and a close button; one panel of the reader is open at a time.
@@ -157,6 +187,8 @@
     var highlightMenu = A ? A.menu() : null;
     var highlightList = null;
     var reported = null;
+    // The chosen font's bytes while they apply ({path, bytes}); null: the book's own fonts.
+    var chosenFont = null;
     // The episode list and switches, for the episode reader.
     var episodes = null;
 
@@ -506,8 +538,40 @@
       ui.watchLinks(doc);
       if (!scrolled()) ui.pageByWheel(doc);
       doc.addEventListener('mousedown', function () { if (highlightMenu) highlightMenu.close(); });
-      if (!fixedLayout) contents.addStylesheetCss(viewCss(view), 'tindral-view');
+      if (!fixedLayout) {
+        var withFont = addChosenFont(contents);
+        contents.addStylesheetCss(viewCss(view, withFont), 'tindral-view');
+      }
       updateDirection(contents);
+    }
+
+    // The chosen font as a face of the section's own document, made from the fetched bytes.
+    function addChosenFont(contents) {
+      if (!view.font || !chosenFont || chosenFont.path !== view.font.path || !contents.window.FontFace) return false;
+      try {
+        var face = new contents.window.FontFace(CHOSEN_FAMILY, chosenFont.bytes);
+        contents.document.fonts.add(face);
+        face.load().then(function () { if (contents.resizeCheck) contents.resizeCheck(); }).catch(function () {});
+        return true;
+      } catch (e) {
+        return false;
+      }
+    }
+
+    // Fetches the font the view settings name; the book's own fonts stay when it cannot be read.
+    function prepareFont() {
+      var font = view.font;
+      if (!font) {
+        chosenFont = null;
+        return Promise.resolve(true);
+      }
+      return loadFontBytes(B.localBase(data), font.path).then(function (bytes) {
+        chosenFont = { path: font.path, bytes: bytes };
+        return true;
+      }).catch(function () {
+        chosenFont = null;
+        return false;
+      });
     }
 
     function applyFlow() {
@@ -606,6 +670,59 @@
       var scroll = element('button', 'flow-scrolled', TEXT.scrolled);
       flowRow.appendChild(paginated);
       flowRow.appendChild(scroll);
+      var fontRow = row(TEXT.font);
+      var fontChoice = element('select', 'font-family');
+      var fontNote = element('span', 'font-note');
+      fontNote.hidden = true;
+      fontRow.appendChild(fontChoice);
+      fontRow.appendChild(fontNote);
+      // The installed fonts, asked once when the panel first opens; the stored font stays a
+      // choice while the list has not come or no longer names it.
+      var fonts = null;
+      function fontOptions() {
+        var choices = [];
+        list(fonts).forEach(function (font) {
+          if (!isObject(font) || typeof font.path !== 'string' || !font.path) return;
+          var name = typeof font.name === 'string' && font.name ? font.name : font.path;
+          for (var i = 0; i < choices.length; ++i) if (choices[i].path === font.path) return;
+          choices.push({ name: name, path: font.path });
+        });
+        if (view.font && !choices.some(function (c) { return c.path === view.font.path; })) {
+          choices.unshift({ name: view.font.name || view.font.path, path: view.font.path });
+        }
+        fontChoice.textContent = '';
+        var own = element('option', null, TEXT.bookFont);
+        own.value = '';
+        fontChoice.appendChild(own);
+        choices.forEach(function (choice, index) {
+          var option = element('option', null, choice.name);
+          option.value = String(index + 1);
+          option.selected = !!view.font && view.font.path === choice.path;
+          fontChoice.appendChild(option);
+        });
+        return choices;
+      }
+      var fontChoices = fontOptions();
+      fontChoice.addEventListener('change', function () {
+        var picked = fontChoices[Number(fontChoice.value) - 1] || null;
+        fontNote.hidden = true;
+        var before = view.font;
+        if (picked) view.font = { name: picked.name, path: picked.path };
+        else delete view.font;
+        prepareFont().then(function (loaded) {
+          if (!loaded) {
+            if (before) view.font = before;
+            else delete view.font;
+            fontNote.textContent = TEXT.fontFailed;
+            fontNote.hidden = false;
+            fontChoices = fontOptions();
+            return prepareFont();
+          }
+          changeView(function () {});
+          show();
+          return null;
+        }).catch(B.reportError);
+      });
 
       function show() {
         size.textContent = FONT_SIZES[view.fontSize - 1] + '%';
@@ -617,6 +734,7 @@
         scroll.setAttribute('aria-pressed', view.flow === 'scrolled' ? 'true' : 'false');
         paginated.disabled = fixedLayout;
         scroll.disabled = fixedLayout;
+        fontChoice.disabled = fixedLayout;
       }
       function on(control, event, change) {
         control.addEventListener(event, function () {
@@ -638,8 +756,43 @@
       on(scroll, 'click', function (v) { v.flow = 'scrolled'; });
       show();
       ui.addButton('view-settings', TEXT.settings, function () {
-        if (settings.toggle() && keys.track.settings) ui.track(keys.track.settings);
+        if (!settings.toggle()) return;
+        if (keys.track.settings) ui.track(keys.track.settings);
+        if (fonts) return;
+        fonts = [];
+        B.request('getFontList').then(function (reply) {
+          fonts = list(reply);
+          fontChoices = fontOptions();
+        }).catch(B.reportError);
       });
+    }
+
+    // The service's reading history of the book: a position of this book other than the one
+    // shown is offered in a bar; none (offline, nothing read elsewhere) shows nothing.
+    function offerHistory(reply) {
+      if (!isObject(reply) || reply.is_pdf === true) return;
+      var latest = null;
+      list(reply.history).forEach(function (entry) {
+        if (!isObject(entry) || B.isDeleted(entry) || typeof entry.location !== 'string') return;
+        if (entry.location.indexOf('epubcfi(') !== 0 || !book.spine.get(entry.location)) return;
+        if (!latest || (Number(entry.updated_at) || 0) > (Number(latest.updated_at) || 0)) latest = entry;
+      });
+      if (!latest || latest.location === position().location) return;
+      var bar = element('div', 'history-bar');
+      bar.appendChild(element('span', 'history-text', TEXT.otherDevice));
+      var percent = parseFloat(String(latest.location_percent === undefined ? '' : latest.location_percent));
+      if (isFinite(percent)) bar.appendChild(element('span', 'history-percent', B.percent(percent / 100).toFixed(1) + '%'));
+      var go = element('button', 'history-go', TEXT.move);
+      var dismiss = element('button', 'history-close', TEXT.close);
+      bar.appendChild(go);
+      bar.appendChild(dismiss);
+      document.body.appendChild(bar);
+      var target = latest.location;
+      go.addEventListener('click', function () {
+        bar.hidden = true;
+        rendition.display(target).catch(B.reportError);
+      });
+      dismiss.addEventListener('click', function () { bar.hidden = true; });
     }
 
     function run(bookData) {
@@ -690,7 +843,7 @@
           ui.showSelectionMenu(!!selection);
         });
         var history = data[keys.history];
-        return display(history && history.location);
+        return prepareFont().then(function () { return display(history && history.location); });
       }).then(function () {
         highlights.forEach(draw);
         applyFlow();
@@ -719,6 +872,7 @@
         var at = position();
         B.post('load', { location: at.location, location_percent: at.location_percent });
         B.post('ready', { reader: kind });
+        if (kind === 'epub') B.request('getHistory').then(offerHistory).catch(B.reportError);
         book.locations.generate(LOCATION_CHARS).catch(function () {});
       });
     }

@@ -42,6 +42,15 @@
   var NEXT_BOOK_KEYS = ['book_seq', 'book_id', 'order_num', 'book_name', 'author', 'book_cover_image', 'type',
     'audio_code'];
 
+  // An element with an id and text (never markup); a button never submits.
+  function element(tag, id, text) {
+    var e = document.createElement(tag);
+    if (id) e.id = id;
+    if (text !== undefined) e.textContent = text;
+    if (tag === 'button') e.type = 'button';
+    return e;
+  }
+
   function button(id, label) {
     var element = document.createElement('button');
     element.id = id;
@@ -512,5 +521,7 @@
     };
   }
 
-  window.TindralUi = Object.freeze({ create: create, labels: LABELS, nextSeriesBody: nextSeriesBody });
+  window.TindralUi = Object.freeze({
+    create: create, labels: LABELS, nextSeriesBody: nextSeriesBody, element: element
+  });
 })();

@@ -48,13 +48,7 @@
   var posting = Promise.resolve();
   var marksMenu = null;
 
-  function element(tag, id, text) {
-    var e = document.createElement(tag);
-    if (id) e.id = id;
-    if (text !== undefined) e.textContent = text;
-    if (tag === 'button') e.type = 'button';
-    return e;
-  }
+  var element = window.TindralUi.element;
 
   function asset(path) {
     return new URL(path, window.location.href).href;
