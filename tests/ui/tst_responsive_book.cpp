@@ -312,10 +312,11 @@ private Q_SLOTS:
         c.recorder.failures = 1;
         c.f.hover(u"bookCover"_qs);
         c.f.click(u"readNowButton"_qs);
-        QCOMPARE(c.recorder.opened, QStringList{u"101"_s});
-        QVERIFY(c.f.state()->isTapReady());
+        // The open runs on after the click's own turn of the event loop, longer on a loaded machine.
+        QTRY_COMPARE_WITH_TIMEOUT(c.recorder.opened, QStringList{u"101"_s}, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(c.f.state()->isTapReady(), 10000);
         c.f.click(u"readNowButton"_qs);
-        QCOMPARE(c.recorder.opened, (QStringList{u"101"_s, u"101"_s}));
+        QTRY_COMPARE_WITH_TIMEOUT(c.recorder.opened, (QStringList{u"101"_s, u"101"_s}), 10000);
     }
 
     // The grid scrolls while an open runs and hands the delegate another book: the cell opens

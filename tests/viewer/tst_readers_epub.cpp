@@ -12,8 +12,10 @@
 #include "recording_owner.h"
 #include "service/json/literal.h"
 #include "storage/sqlite/sqlite_db.h"
+#include "support/manual_clock.h"
 #include "support/recording_launcher.h"
 #include "viewer/listener/viewer_webview_listener_util.h"
+#include "viewer/reports/report_settings.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -757,7 +759,13 @@ private Q_SLOTS:
     void readAloudLoopsAtTheEnd()
     {
         QFETCH(bool, loop);
+        // Before the run: the client's read-aloud debouncers wait on this clock, which ends their
+        // waits when it goes (the page is driven here, nothing needs to be spoken).
+        ManualClock clock;
         EpubRun e;
+        e.r.h.container.put(
+            std::make_unique<ReportClock>(ReportClock{[&clock](std::chrono::milliseconds d) { return clock.wait(d); },
+                                                      [&clock] { return qint64(clock.now().count()); }}));
         QVERIFY(e.open(writeEpub));
         QVERIFY(e.pageToTheEnd());
         qsizetype from = e.r.count();

@@ -5,6 +5,8 @@
 #include <QUuid>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace tindral::shell {
 namespace {
 // Modifiers that take part in matching; keypad and group switches do not.
@@ -86,7 +88,13 @@ bool KeyUtil::handleKeyPress(int key, Qt::KeyboardModifiers modifiers)
 bool KeyUtil::eventFilter(QObject *watched, QEvent *event)
 {
     // A key event passes the application filter once per receiver; act on the window's copy only.
-    if (event->type() != QEvent::KeyPress || !qobject_cast<QWindow *>(watched))
+    // The receiver is found among the windows by address, not by a cast: the web engine's own
+    // items pass here too, and their types are not ones a cast may look into.
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const QWindowList windows = QGuiApplication::allWindows();
+    if (std::none_of(windows.cbegin(), windows.cend(),
+                     [watched](const QWindow *window) { return static_cast<const QObject *>(window) == watched; }))
         return false;
     const auto *keyEvent = static_cast<QKeyEvent *>(event);
     if (keyEvent->isAutoRepeat())
