@@ -11,7 +11,6 @@
 #include "support/recording_launcher.h"
 #include "viewer/listener/viewer_webview_listener_util.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTest>
@@ -116,14 +115,9 @@ struct PdfRun : ReaderRun
 
     bool storedAt(const QString &location)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < kReaderTimeoutMs) {
-            if (h.db().getHistory(u"P1"_s).value_or(History{}).location.value_or(QString()) == location)
-                return true;
-            QTest::qWait(20);
-        }
-        return false;
+        return QTest::qWaitFor(
+            [&] { return h.db().getHistory(u"P1"_s).value_or(History{}).location.value_or(QString()) == location; },
+            kReaderTimeoutMs);
     }
 
     [[nodiscard]] int number(const QString &script) { return h.run(script).toInt(); }
