@@ -165,12 +165,24 @@ public:
                                               " var r = e.getBoundingClientRect();"
                                               " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
                                    .arg(elementId);
-        const QVariantList point = h.run(script).toList();
         viewer::ViewerWindow *window = h.viewers->window();
-        if (point.size() != 2 || !window)
+        if (!window)
             return false;
         QQuickWindow *native = window->window();
-        const QPoint at(qRound(point.at(0).toDouble()), qRound(point.at(1).toDouble()));
+        // A busy renderer can still lay the page out at the window's first size after a resize;
+        // the element's place is asked again until it lies inside the window as it is now.
+        QPoint at;
+        const bool inside = QTest::qWaitFor(
+            [&] {
+                const QVariantList point = h.run(script).toList();
+                if (point.size() != 2)
+                    return false;
+                at = QPoint(qRound(point.at(0).toDouble()), qRound(point.at(1).toDouble()));
+                return QRect(QPoint(), native->size()).contains(at);
+            },
+            kReaderTimeoutMs);
+        if (!inside)
+            return false;
         QTest::mouseMove(native, at);
         QTest::mouseClick(native, Qt::LeftButton, Qt::NoModifier, at);
         return true;
