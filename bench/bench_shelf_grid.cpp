@@ -8,16 +8,15 @@
 //
 //   bench_shelf_grid [--books 5000] [--anchor 60] [--step 240]
 
-#include "client_wiring.h"
-
 #include "library/files/book_storage.h"
-#include "render_fixture.h"
 #include "service/neighbours/main_webview_controller.h"
 #include "shell/shell_context.h"
 #include "storage/pref_helper.h"
 #include "storage/state/database_state_notifier.h"
+#include "support/client_wiring.h"
 #include "support/fake_covers.h"
 #include "support/fake_service.h"
+#include "support/render_fixture.h"
 #include "support/service_fakes.h"
 #include "support/session_fakes.h"
 #include "support/test_env.h"

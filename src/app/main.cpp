@@ -6,14 +6,11 @@
 #include "shell/startup/env_file.h"
 
 #include <QStringList>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
-
-Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
 
 using namespace tindral::shell;
 

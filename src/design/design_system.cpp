@@ -5,18 +5,15 @@
 #include "design/theme/theme.h"
 #include "design/theme/tinted_image_provider.h"
 #include "design/tokens/text_styles.h"
+#include "service/container/engine_attachment.h"
 #include "service/log/pagora_log.h"
 
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QHash>
 #include <QQmlEngine>
 
 #include <array>
-
-// Generated with the QML module; referenced so that a static link keeps its registration.
-void qml_register_types_Tindral_Design();
 
 namespace tindral::design {
 
@@ -30,11 +27,8 @@ constexpr std::array kFontFiles{
     ":/assets/fonts/SpoqaHanSansNeo-Bold.otf",
 };
 
-QHash<QQmlEngine *, Container *> &engines()
-{
-    static QHash<QQmlEngine *, Container *> map;
-    return map;
-}
+// The engine's container, for the module's singletons.
+constexpr auto kContainerProperty = "tindralContainer";
 
 } // namespace
 
@@ -63,16 +57,13 @@ void loadDesignFonts()
 
 void installDesignSystem(QQmlEngine &engine, Container &container)
 {
-    [[maybe_unused]] static volatile auto keepRegistration = &qml_register_types_Tindral_Design;
     loadDesignFonts();
-    QQmlEngine *key = &engine;
-    engines().insert(key, &container);
-    QObject::connect(&engine, &QObject::destroyed, [key] { engines().remove(key); });
+    attachToEngine(engine, kContainerProperty, &container);
     engine.addImportPath(QString::fromLatin1(kImportPath));
     engine.addImageProvider(QString::fromLatin1(TintedImageProvider::kProviderId), new TintedImageProvider);
 }
 
-Container *containerForEngine(QQmlEngine *engine) { return engines().value(engine, nullptr); }
+Container *containerForEngine(QQmlEngine *engine) { return attachedToEngine<Container>(engine, kContainerProperty); }
 
 void registerDesignServices(Container &container)
 {

@@ -1,5 +1,6 @@
 #include "shell/shell_context.h"
 
+#include "service/container/engine_attachment.h"
 #include "shell/router/route_notifier.h"
 #include "shell/state/splash_progress.h"
 #include "shell/window/key_util.h"
@@ -21,13 +22,13 @@ ShellContext &ShellContext::attach(QQmlEngine &engine, Container &container)
     engine.addImportPath(QLatin1String(kModuleImportPath));
     auto *context = new ShellContext(container, &engine);
     QJSEngine::setObjectOwnership(context, QJSEngine::CppOwnership);
-    engine.setProperty(kEngineProperty, QVariant::fromValue(context));
+    attachToEngine(engine, kEngineProperty, context);
     return *context;
 }
 
 ShellContext *ShellContext::create(QQmlEngine *qmlEngine, QJSEngine *)
 {
-    auto *context = qmlEngine->property(kEngineProperty).value<ShellContext *>();
+    auto *context = attachedToEngine<ShellContext>(qmlEngine, kEngineProperty);
     Q_ASSERT_X(context, "ShellContext", "attach the container before loading the shell's views");
     return context;
 }

@@ -76,11 +76,7 @@ private:
 
 namespace tindral {
 template<>
-struct Provider<shell::ScreenRegistry>
+struct Provider<shell::ScreenRegistry> : DefaultProvider<shell::ScreenRegistry>
 {
-    static std::unique_ptr<shell::ScreenRegistry> create(Container &)
-    {
-        return std::make_unique<shell::ScreenRegistry>();
-    }
 };
 } // namespace tindral

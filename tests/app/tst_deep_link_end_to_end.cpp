@@ -2,34 +2,25 @@
 // desktop hands it over, and the book flow runs on it against the fake service: the client as
 // main() assembles it, signed in by a login link the same way, then asked for a book.
 
-#include "app/app_registrations.h"
 #include "app/single_instance.h"
 #include "client_process.h"
 #include "design/overlay/overlay_slot.h"
+#include "in_process_client.h"
 #include "library/files/book_storage.h"
-#include "platform/app_paths.h"
-#include "shell/router/route_notifier.h"
-#include "shell/startup/app_startup.h"
-#include "shell/startup/env_file.h"
 #include "shell/state/app_flags.h"
 #include "storage/pref_helper.h"
 #include "storage/state/database_state_notifier.h"
-#include "support/fake_member.h"
 #include "support/fake_web_login.h"
 #include "support/fake_web_pages.h"
-#include "support/local_service.h"
 #include "support/test_env.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
-
-#include <memory>
 
 Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
 
@@ -67,32 +58,23 @@ class TestDeepLinkEndToEnd : public QObject
 {
     Q_OBJECT
 
-private:
-    int m_argc = 1;
-    char m_arg0[8] = "tindral";
-    char *m_argv[2] = {m_arg0, nullptr};
-
 public:
     static void initMain() { QtWebEngineQuick::initialize(); }
 
 private Q_SLOTS:
     void openLinkFromASecondStartRunsTheBookFlow()
     {
-        test::LocalService local;
-        test::FakeMember member;
-        test::answerMember(local.service, member);
+        test::InProcessClient client;
+        test::LocalService &local = client.local;
+        const test::FakeMember &member = client.member;
         test::answerWebPages(local.service);
-        QTemporaryDir webCache;
-        platform::setWebCacheDirOverride(webCache.path());
         test::ClientProcesses clients(local.service);
 
-        auto startup = std::make_unique<AppStartup>(m_argc, m_argv, EnvFile());
-        app::installSingleInstance(*startup, clients.socketPath(), std::nullopt);
-        app::addRegistrations(*startup);
-        QVERIFY(QCoro::waitFor(startup->start()));
-        QVERIFY(QTest::qWaitForWindowExposed(startup->mainWindow()));
-        Container &container = startup->container();
-        AppRouter &router = *container.read<RouteNotifier>().router();
+        app::installSingleInstance(client.make(), clients.socketPath(), std::nullopt);
+        QVERIFY(client.start());
+        QVERIFY(QTest::qWaitForWindowExposed(client.startup->mainWindow()));
+        Container &container = client.container();
+        AppRouter &router = client.router();
         QTRY_COMPARE_WITH_TIMEOUT(router.location(), u"/auth"_s, 30000);
 
         // Signed in the way the browser login ends.
@@ -119,9 +101,6 @@ private Q_SLOTS:
             if (request.path.contains(u"/summary/book/"_s))
                 QCOMPARE(request.path, u"/v3/content/summary/book/70124/"_s);
         }
-
-        startup.reset();
-        platform::setWebCacheDirOverride({});
     }
 
     // Any page can hand the client another member's login link. Refused by the service, or
@@ -130,21 +109,17 @@ private Q_SLOTS:
     // previous one leaves with the downloads, and the session the check handed out signs in.
     void anotherMembersLinkTakesEffectOnlyOnceTheServiceTookIt()
     {
-        test::LocalService local;
-        test::FakeMember member;
-        test::answerMember(local.service, member);
+        test::InProcessClient client;
+        test::LocalService &local = client.local;
+        const test::FakeMember &member = client.member;
         test::answerWebPages(local.service);
-        QTemporaryDir webCache;
-        platform::setWebCacheDirOverride(webCache.path());
         test::ClientProcesses clients(local.service);
 
-        auto startup = std::make_unique<AppStartup>(m_argc, m_argv, EnvFile());
-        app::installSingleInstance(*startup, clients.socketPath(), std::nullopt);
-        app::addRegistrations(*startup);
-        QVERIFY(QCoro::waitFor(startup->start()));
-        QVERIFY(QTest::qWaitForWindowExposed(startup->mainWindow()));
-        Container &container = startup->container();
-        AppRouter &router = *container.read<RouteNotifier>().router();
+        app::installSingleInstance(client.make(), clients.socketPath(), std::nullopt);
+        QVERIFY(client.start());
+        QVERIFY(QTest::qWaitForWindowExposed(client.startup->mainWindow()));
+        Container &container = client.container();
+        AppRouter &router = client.router();
         QTRY_COMPARE_WITH_TIMEOUT(router.location(), u"/auth"_s, 30000);
         QVERIFY(forward(clients, test::webLoginLink(member)));
         QTRY_VERIFY_WITH_TIMEOUT(container.read<LoginState>().value(), 15000);
@@ -223,9 +198,6 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!db.getBook(QLatin1String(kBookId)), 10000);
         QVERIFY(!db.getHistory(QLatin1String(kBookId)));
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folder), 10000);
-
-        startup.reset();
-        platform::setWebCacheDirOverride({});
     }
 };
 

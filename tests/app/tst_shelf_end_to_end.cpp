@@ -3,17 +3,13 @@
 // stored before the start, a downloaded book opens; once the service is back, the shelf's refresh
 // brings the member to the main web view.
 
-#include "app/app_registrations.h"
+#include "in_process_client.h"
 #include "library/files/book_storage.h"
 #include "library/state/shelf_cells.h"
-#include "platform/app_paths.h"
 #include "platform/connectivity_monitor.h"
 #include "service/http/http_client.h"
 #include "service/http/network_state_notifier.h"
 #include "service/neighbours/viewer_windows.h"
-#include "shell/router/route_notifier.h"
-#include "shell/startup/app_startup.h"
-#include "shell/startup/env_file.h"
 #include "shell/state/app_flags.h"
 #include "storage/pref_helper.h"
 #include "storage/state/database_state_notifier.h"
@@ -22,7 +18,6 @@
 #include "support/fake_covers.h"
 #include "support/fake_member.h"
 #include "support/fake_shelf.h"
-#include "support/local_service.h"
 #include "support/quick_items.h"
 #include "support/service_fakes.h"
 #include "ui/shelf/my_shelf_state.h"
@@ -114,35 +109,24 @@ class tst_shelf_end_to_end : public QObject
 {
     Q_OBJECT
 
-private:
-    int m_argc = 1;
-    char m_arg0[8] = "tindral";
-    char *m_argv[2] = {m_arg0, nullptr};
-
 public:
     static void initMain() { QtWebEngineQuick::initialize(); }
 
 private Q_SLOTS:
     void offlineShelfListsStoredBooksUntilTheServiceIsBack()
     {
-        test::LocalService local;
-        test::FakeMember member;
-        test::answerMember(local.service, member);
-        test::answerShelf(local.service);
-        test::ApiOutage outage(local.service);
+        test::InProcessClient client;
+        test::answerShelf(client.local.service);
+        test::ApiOutage outage(client.local.service);
         outage.set(true);
-        QTemporaryDir webCache;
-        platform::setWebCacheDirOverride(webCache.path());
-        seedShelf(member);
+        seedShelf(client.member);
         if (QTest::currentTestFailed())
             return;
 
-        auto startup = std::make_unique<AppStartup>(m_argc, m_argv, EnvFile());
-        startup->container().put<platform::ConnectivityMonitor>(std::make_unique<test::FakeConnectivityMonitor>());
-        app::addRegistrations(*startup);
-        QVERIFY(QCoro::waitFor(startup->start()));
-        Container &container = startup->container();
-        AppRouter &router = *container.read<RouteNotifier>().router();
+        client.make().container().put<platform::ConnectivityMonitor>(std::make_unique<test::FakeConnectivityMonitor>());
+        QVERIFY(client.start());
+        Container &container = client.container();
+        AppRouter &router = client.router();
 
         QTRY_COMPARE_WITH_TIMEOUT(container.read<NetworkStateNotifier>().state(), NetworkState::serviceUnavailable,
                                   30000);
@@ -151,7 +135,7 @@ private Q_SLOTS:
         container.read<InitializationState>().setValue(true);
         QTRY_COMPARE_WITH_TIMEOUT(router.location(), u"/my_shelf/all"_s, 10000);
 
-        QQuickWindow *window = startup->mainWindow();
+        QQuickWindow *window = client.startup->mainWindow();
         QVERIFY(window);
         QTRY_VERIFY_WITH_TIMEOUT(findQuickObject<ui::ShelfBooksModel>(window->contentItem(), u"shelfBooks"_s), 10000);
         ui::ShelfBooksModel *books = findQuickObject<ui::ShelfBooksModel>(window->contentItem(), u"shelfBooks"_s);
@@ -173,9 +157,6 @@ private Q_SLOTS:
         test::awaitTask(state->refresh());
         QCOMPARE(container.read<NetworkStateNotifier>().state(), NetworkState::connected);
         QTRY_COMPARE_WITH_TIMEOUT(router.location(), u"/main_webview"_s, 10000);
-
-        startup.reset();
-        platform::setWebCacheDirOverride({});
     }
 
     // Online, but nothing answers at the service's address (an outage, a firewall, a name that
@@ -183,12 +164,10 @@ private Q_SLOTS:
     // unavailable, so the downloaded book stays in reach.
     void unreachableServiceLeavesDownloadedBooksReadable()
     {
-        test::LocalService local;
-        test::FakeMember member;
-        test::answerMember(local.service, member);
+        test::InProcessClient client;
+        test::LocalService &local = client.local;
+        const test::FakeMember &member = client.member;
         test::answerShelf(local.service);
-        QTemporaryDir webCache;
-        platform::setWebCacheDirOverride(webCache.path());
         const test::FakeBook &fake = *std::ranges::find_if(test::FakeBooks::all(), [](const test::FakeBook &book) {
             return book.fileTypeCode == serviceCode(FileTypeCode::pdf);
         });
@@ -197,16 +176,15 @@ private Q_SLOTS:
             return;
         local.service.setReachable(false);
 
-        auto startup = std::make_unique<AppStartup>(m_argc, m_argv, EnvFile());
-        startup->container().put<platform::ConnectivityMonitor>(std::make_unique<test::FakeConnectivityMonitor>());
+        AppStartup &startup = client.make();
+        startup.container().put<platform::ConnectivityMonitor>(std::make_unique<test::FakeConnectivityMonitor>());
         // Every refused request is still retried, only without the waits between the tries.
         HttpClientSettings settings;
         settings.retryDelay = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
-        startup->container().put(std::make_unique<HttpClientSettings>(settings));
-        app::addRegistrations(*startup);
-        QVERIFY(QCoro::waitFor(startup->start()));
-        Container &container = startup->container();
-        AppRouter &router = *container.read<RouteNotifier>().router();
+        startup.container().put(std::make_unique<HttpClientSettings>(settings));
+        QVERIFY(client.start());
+        Container &container = client.container();
+        AppRouter &router = client.router();
 
         QTRY_COMPARE_WITH_TIMEOUT(router.location(), u"/my_shelf/all"_s, 60000);
         QCOMPARE(container.read<NetworkStateNotifier>().state(), NetworkState::serviceUnavailable);
@@ -214,7 +192,7 @@ private Q_SLOTS:
         storage::PrefHelper &prefs = *container.find<storage::PrefHelper>();
         QCOMPARE(prefs.getSessionId(), std::optional<QString>(member.sessionBefore));
 
-        QQuickWindow *window = startup->mainWindow();
+        QQuickWindow *window = startup.mainWindow();
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QTRY_VERIFY_WITH_TIMEOUT(test::findQuickItem(window->contentItem(), u"bookCover"_s), 10000);
@@ -242,9 +220,6 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(router.location(), u"/main_webview"_s, 10000);
         QCOMPARE(container.read<NetworkStateNotifier>().state(), NetworkState::connected);
         QCOMPARE(prefs.getSessionId(), member.sessionAfter);
-
-        startup.reset();
-        platform::setWebCacheDirOverride({});
     }
 };
 

@@ -5,27 +5,21 @@
 // the login, and the main web view. Then the member's first walk through the main window: the
 // home page with the member, the rail's tabs, the page's own messages, a book page and back.
 
-#include "app/app_registrations.h"
 #include "app/single_instance.h"
 #include "client_process.h"
 #include "design/modal/modal_host.h"
+#include "in_process_client.h"
 #include "library/download/book_download_state_notifier.h"
 #include "library/state/shelf_cells.h"
-#include "platform/app_paths.h"
 #include "platform/url_launcher.h"
 #include "service/enums/gnb_tab.h"
 #include "service/neighbours/viewer_windows.h"
-#include "shell/router/route_notifier.h"
-#include "shell/startup/app_startup.h"
-#include "shell/startup/env_file.h"
 #include "shell/state/app_flags.h"
 #include "shell/state/main_rail_state.h"
 #include "storage/pref_helper.h"
 #include "support/fake_books.h"
-#include "support/fake_member.h"
 #include "support/fake_web_login.h"
 #include "support/fake_web_pages.h"
-#include "support/local_service.h"
 #include "support/quick_items.h"
 #include "ui/webview/web_view_controller_state_notifier.h"
 
@@ -95,15 +89,6 @@ private:
     QNetworkAccessManager m_network;
 };
 
-// How often the page at `path` has finished loading, as the page itself reports it.
-int loads(const test::FakeService &service, const QString &path)
-{
-    int count = 0;
-    for (const test::RecordedRequest &request : service.requests(test::FakeHost::web, u"/__loaded"_s))
-        count += request.queryValue(u"path"_s) == path ? 1 : 0;
-    return count;
-}
-
 // The login cookie a page request carried, as the page reads it.
 QJsonObject loginCookie(const test::RecordedRequest &request)
 {
@@ -121,41 +106,33 @@ class TestSignInEndToEnd : public QObject
 {
     Q_OBJECT
 
-private:
-    int m_argc = 1;
-    char m_arg0[8] = "tindral";
-    char *m_argv[2] = {m_arg0, nullptr};
-
 public:
     static void initMain() { QtWebEngineQuick::initialize(); }
 
 private Q_SLOTS:
     void memberSignsInThroughTheBrowser()
     {
-        test::LocalService local;
-        test::FakeMember member;
-        test::answerMember(local.service, member);
+        test::InProcessClient client;
+        test::LocalService &local = client.local;
+        const test::FakeMember &member = client.member;
         test::answerWebPages(local.service);
         test::answerWebLogin(local.service, member);
         QTemporaryDir packages;
         const test::FakeBooks books(packages.path());
         test::answerBookDownloads(local.service, books);
-        QTemporaryDir webCache;
-        platform::setWebCacheDirOverride(webCache.path());
         test::ClientProcesses clients(local.service);
 
-        auto startup = std::make_unique<AppStartup>(m_argc, m_argv, EnvFile());
+        AppStartup &startup = client.make();
         auto launcher = std::make_unique<BrowserLauncher>(clients);
         BrowserLauncher &browser = *launcher;
-        startup->container().put<platform::UrlLauncher>(std::move(launcher));
+        startup.container().put<platform::UrlLauncher>(std::move(launcher));
         // As main() wires it, with this test's runtime folder for the link socket.
-        app::installSingleInstance(*startup, clients.socketPath(), std::nullopt);
-        app::addRegistrations(*startup);
-        QVERIFY(QCoro::waitFor(startup->start()));
-        QQuickWindow *window = startup->mainWindow();
+        app::installSingleInstance(startup, clients.socketPath(), std::nullopt);
+        QVERIFY(client.start());
+        QQuickWindow *window = startup.mainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        Container &container = startup->container();
-        AppRouter &router = *container.read<RouteNotifier>().router();
+        Container &container = client.container();
+        AppRouter &router = client.router();
 
         // Signed out and online: the sign-in screen, with the terms over it.
         QTRY_COMPARE_WITH_TIMEOUT(router.location(), u"/auth"_s, 30000);
@@ -187,7 +164,7 @@ private Q_SLOTS:
         QCOMPARE(prefs->getSessionId().value_or(QString()), *member.sessionAfter);
 
         // The home page, asked for with the member's session in its cookie, shows the member.
-        QTRY_VERIFY_WITH_TIMEOUT(loads(local.service, u"/"_s) >= 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(test::pageLoads(local.service, u"/"_s) >= 1, 20000);
         const QJsonObject cookie = loginCookie(local.service.lastRequest(test::FakeHost::web, u"/"_s));
         QCOMPARE(cookie.value(u"session_id"_s).toString(), *member.sessionAfter);
         QCOMPARE(cookie.value(u"mem_seq"_s).toString(), QString::number(member.memberSeq));
@@ -199,7 +176,8 @@ private Q_SLOTS:
         // replaces the document gets nothing back: the text is read again until it shows.
         const auto settledText = [&pageText](const QString &script, const QString &expected) {
             QString shown;
-            QTest::qWaitFor([&] { return (shown = pageText(script)) == expected; }, 15000);
+            // The comparison below reports what was shown last.
+            (void)QTest::qWaitFor([&] { return (shown = pageText(script)) == expected; }, 15000);
             return shown;
         };
         QCOMPARE(settledText(u"document.getElementById('member').textContent"_s, u"회원 %1"_s.arg(member.memberSeq)),
@@ -213,14 +191,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(tab(GnbTab::shelf), 10000);
         test::clickCentre(window, tab(GnbTab::shelf));
         QTRY_COMPARE_WITH_TIMEOUT(rail.tab(), GnbTab::shelf, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(loads(local.service, u"/v4/library"_s), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(test::pageLoads(local.service, u"/v4/library"_s), 1, 10000);
         QCOMPARE(router.location(), u"/main_webview"_s);
 
         // "투데이": the home page again.
-        const int homeLoads = loads(local.service, u"/"_s);
+        const int homeLoads = test::pageLoads(local.service, u"/"_s);
         test::clickCentre(window, tab(GnbTab::home));
         QTRY_COMPARE_WITH_TIMEOUT(rail.tab(), GnbTab::home, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(loads(local.service, u"/"_s), homeLoads + 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(test::pageLoads(local.service, u"/"_s), homeLoads + 1, 10000);
 
         // The page closing its library: the shelf tab and its "all" tab are selected, and while
         // connected the router keeps the web view rather than the native shelf.
@@ -235,21 +213,21 @@ private Q_SLOTS:
 
         // A book page from the home page's link shows the back button, which leads home again.
         test::clickCentre(window, tab(GnbTab::home));
-        QTRY_COMPARE_WITH_TIMEOUT(loads(local.service, u"/"_s), homeLoads + 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(test::pageLoads(local.service, u"/"_s), homeLoads + 2, 10000);
         QVERIFY(!test::findQuickItem(window->contentItem(), u"backButton"_s)->isVisible());
         pageText(u"document.querySelector('a[href^=\"/v3/bookDetail/\"]').click()"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(loads(local.service, u"/v3/bookDetail/200012345"_s), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(test::pageLoads(local.service, u"/v3/bookDetail/200012345"_s), 1, 10000);
         QQuickItem *back = test::findQuickItem(window->contentItem(), u"backButton"_s);
         QTRY_VERIFY_WITH_TIMEOUT(back->isVisible(), 10000);
         test::clickCentre(window, back);
-        QTRY_COMPARE_WITH_TIMEOUT(loads(local.service, u"/"_s), homeLoads + 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(test::pageLoads(local.service, u"/"_s), homeLoads + 3, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!back->isVisible(), 10000);
 
         // "읽기" on a book's page: the screen's handler runs the open flow, which queues the
         // download of a book the device does not have.
         const test::FakeBook &book = test::FakeBooks::all().first();
         pageText(u"location.href = '/v3/bookDetail/%1'"_s.arg(book.id));
-        QTRY_COMPARE_WITH_TIMEOUT(loads(local.service, u"/v3/bookDetail/"_s + book.id), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(test::pageLoads(local.service, u"/v3/bookDetail/"_s + book.id), 1, 10000);
         pageText(u"document.querySelector('button.read').click()"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!local.service.requests(test::FakeHost::apis, u"/v3/library/books/"_s).isEmpty(),
                                  15000);
@@ -257,9 +235,6 @@ private Q_SLOTS:
         auto *viewers = container.find<ViewerWindows>();
         QVERIFY(viewers);
         QTRY_VERIFY_WITH_TIMEOUT(viewers->isAnyOpen(), 30000);
-
-        startup.reset();
-        platform::setWebCacheDirOverride({});
     }
 };
 

@@ -2,20 +2,12 @@
 // through every registered neighbour and the router leaves the splash screen for the route the
 // member's situation calls for.
 
-#include "app/app_registrations.h"
-#include "platform/app_paths.h"
+#include "in_process_client.h"
 #include "platform/connectivity_monitor.h"
-#include "shell/router/route_notifier.h"
-#include "shell/startup/app_startup.h"
-#include "shell/startup/env_file.h"
 #include "shell/state/app_flags.h"
 #include "storage/pref_helper.h"
-#include "support/fake_member.h"
-#include "support/local_service.h"
 #include "support/service_fakes.h"
 
-#include <QCoro/QCoroTask>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
@@ -31,11 +23,6 @@ using namespace Qt::StringLiterals;
 class tst_splash_cold_start : public QObject
 {
     Q_OBJECT
-
-private:
-    int m_argc = 1;
-    char m_arg0[8] = "tindral";
-    char *m_argv[2] = {m_arg0, nullptr};
 
 public:
     static void initMain() { QtWebEngineQuick::initialize(); }
@@ -57,31 +44,22 @@ private Q_SLOTS:
         QFETCH(bool, storedSession);
         QFETCH(QString, route);
 
-        test::LocalService local;
-        test::FakeMember member;
-        test::answerMember(local.service, member);
-        QTemporaryDir webCache;
-        platform::setWebCacheDirOverride(webCache.path());
+        test::InProcessClient client;
         if (storedSession) {
             storage::PrefHelper prefs;
             prefs.init();
-            prefs.setSessionId(member.sessionBefore);
+            prefs.setSessionId(client.member.sessionBefore);
         }
 
-        auto startup = std::make_unique<AppStartup>(m_argc, m_argv, EnvFile());
+        AppStartup &startup = client.make();
         auto monitor = std::make_unique<test::FakeConnectivityMonitor>();
         if (!online)
             monitor->current = {platform::ConnectionKind::none};
-        startup->container().put<platform::ConnectivityMonitor>(std::move(monitor));
-        app::addRegistrations(*startup);
-        QVERIFY(QCoro::waitFor(startup->start()));
+        startup.container().put<platform::ConnectivityMonitor>(std::move(monitor));
+        QVERIFY(client.start());
 
-        AppRouter &router = *startup->container().read<RouteNotifier>().router();
-        QTRY_VERIFY_WITH_TIMEOUT(startup->container().read<InitializationState>().value(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(router.location(), route, 10000);
-
-        startup.reset();
-        platform::setWebCacheDirOverride({});
+        QTRY_VERIFY_WITH_TIMEOUT(client.container().read<InitializationState>().value(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.router().location(), route, 10000);
     }
 };
 

@@ -5,8 +5,8 @@
 #include "design/overlay/overlay_slot.h"
 #include "design/theme/theme_mode_notifier.h"
 #include "design/tokens/custom_colors.h"
-#include "render_fixture.h"
 #include "storage/pref_helper.h"
+#include "support/render_fixture.h"
 #include "support/test_env.h"
 
 #include <QCoroTask>

@@ -4,7 +4,7 @@
 
 #include "design/modal/modal_host.h"
 #include "design/tokens/custom_colors.h"
-#include "render_fixture.h"
+#include "support/render_fixture.h"
 #include "support/scripted_dialog_presenter.h"
 
 #include <QCoroTask>

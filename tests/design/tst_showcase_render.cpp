@@ -3,7 +3,7 @@
 
 #include "design/showcase/showcase_state.h"
 #include "design/tokens/custom_colors.h"
-#include "render_fixture.h"
+#include "support/render_fixture.h"
 
 #include <QFontInfo>
 #include <QRawFont>

@@ -8,7 +8,6 @@
 #include "design/modal/dialog_presenter.h"
 #include "devtools/devtools_registration.h"
 #include "devtools/toggle/dev_api_toggle_state.h"
-#include "render_fixture.h"
 #include "service/http/flavor_config.h"
 #include "service/http/network_util.h"
 #include "service/http/service_hosts.h"
@@ -17,6 +16,7 @@
 #include "shell/window/close_sequence.h"
 #include "storage/pref_helper.h"
 #include "support/manual_clock.h"
+#include "support/render_fixture.h"
 #include "support/session_fakes.h"
 #include "support/test_env.h"
 

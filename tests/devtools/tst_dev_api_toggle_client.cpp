@@ -4,11 +4,11 @@
 // close path once the restart notice is confirmed.
 
 #include "design/modal/modal_host.h"
-#include "running_client.h"
 #include "service/http/network_util.h"
 #include "service/http/service_hosts.h"
 #include "shell/window/close_sequence.h"
 #include "storage/pref_helper.h"
+#include "support/running_client.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -4,7 +4,6 @@
 // crash-report id tool turns a member number into its identifier and back.
 
 #include "design/modal/modal_host.h"
-#include "running_client.h"
 #include "service/http/network_state_notifier.h"
 #include "service/http/network_util.h"
 #include "service/http/service_hosts.h"
@@ -15,6 +14,7 @@
 #include "shell/state/main_rail_state.h"
 #include "support/fake_devtools.h"
 #include "support/quick_items.h"
+#include "support/running_client.h"
 #include "viewer/server/local_server_state_notifier.h"
 #include "viewer/window/viewer_web_view_state_notifier.h"
 #include "viewer/window/viewer_window.h"

@@ -4,8 +4,8 @@
 
 #include "design/theme/theme.h"
 #include "devtools/devtools_registration.h"
-#include "render_fixture.h"
 #include "shell/shell_context.h"
+#include "support/render_fixture.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 

@@ -5,10 +5,10 @@
 
 #include "devtools/devtools_registration.h"
 #include "devtools/sentry/sentry_id_tool.h"
-#include "render_fixture.h"
 #include "shell/startup/crash_reporter_setup.h"
 #include "shell/startup/env_file.h"
 #include "shell/startup/sentry_id.h"
+#include "support/render_fixture.h"
 
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>

@@ -8,10 +8,10 @@
 #include "devtools/devtools_registration.h"
 #include "devtools/speech/tts_test_actions.h"
 #include "devtools/theme/theme_readout.h"
-#include "render_fixture.h"
 #include "storage/pref_helper.h"
 #include "support/await_task.h"
 #include "support/recording_speech_engine.h"
+#include "support/render_fixture.h"
 #include "support/test_env.h"
 
 #include <QGuiApplication>

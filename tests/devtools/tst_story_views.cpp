@@ -5,8 +5,8 @@
 
 #include "devtools/dev_test_data.h"
 #include "devtools/story/story_test_actions.h"
-#include "open_fakes.h"
 #include "support/fake_devtools.h"
+#include "support/open_fakes.h"
 
 #include <QTest>
 

@@ -6,7 +6,6 @@
 #include "design/theme/theme_mode_notifier.h"
 #include "devtools/dev_test_data.h"
 #include "devtools/viewer/viewer_test_actions.h"
-#include "open_fakes.h"
 #include "platform/font_list.h"
 #include "service/models/book/book_model.h"
 #include "service/models/member/library_models.h"
@@ -15,9 +14,10 @@
 #include "support/fake_devtools.h"
 #include "support/fake_viewer_sync.h"
 #include "support/fake_viewer_window.h"
+#include "support/open_fakes.h"
+#include "support/viewer_window_fixture.h"
 #include "ui/dialogs/prompt_modals.h"
 #include "viewer/window/viewer_web_view_state_notifier.h"
-#include "viewer_window_fixture.h"
 
 #include <QFile>
 #include <QGuiApplication>

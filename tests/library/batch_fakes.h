@@ -9,8 +9,7 @@
 #include "library/open/open_book_flow.h"
 #include "shell/session/member_state.h"
 #include "support/fake_batch.h"
-
-#include "open_fakes.h"
+#include "support/open_fakes.h"
 
 #include <QList>
 #include <QString>

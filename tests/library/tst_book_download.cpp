@@ -5,8 +5,7 @@
 #include "service/http/retry_policy.h"
 #include "storage/pref_helper.h"
 #include "storage/state/database_state_notifier.h"
-
-#include "download_fakes.h"
+#include "support/download_fakes.h"
 #include "support/fake_books.h"
 
 #include <QDir>

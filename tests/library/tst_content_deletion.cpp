@@ -13,12 +13,11 @@
 #include "storage/pref_helper.h"
 #include "storage/state/database_state_notifier.h"
 #include "support/await_task.h"
+#include "support/download_fakes.h"
 #include "support/fake_service.h"
 #include "support/service_fakes.h"
 #include "support/test_env.h"
 #include "support/zip_fixtures.h"
-
-#include "download_fakes.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -5,8 +5,7 @@
 #include "library/open/open_book_flow.h"
 #include "shell/router/route_notifier.h"
 #include "shell/state/app_flags.h"
-
-#include "open_fakes.h"
+#include "support/open_fakes.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -3,8 +3,7 @@
 // row and the viewer.
 
 #include "library/open/open_book_flow.h"
-
-#include "open_fakes.h"
+#include "support/open_fakes.h"
 
 #include <QTest>
 

@@ -7,8 +7,7 @@
 #include "library/open/book_permission_checker.h"
 #include "library/open/dialog_prompt_dialogs.h"
 #include "library/open/open_book_flow.h"
-
-#include "open_fakes.h"
+#include "support/open_fakes.h"
 
 #include <QSignalSpy>
 #include <QTest>

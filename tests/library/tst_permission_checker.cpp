@@ -2,8 +2,7 @@
 // the first refusal that decides, and the status of every way an episode check ends.
 
 #include "library/open/book_permission_checker.h"
-
-#include "open_fakes.h"
+#include "support/open_fakes.h"
 
 #include <QTest>
 

@@ -3,8 +3,7 @@
 
 #include "library/open/open_book_flow.h"
 #include "library/open/review_prompt.h"
-
-#include "open_fakes.h"
+#include "support/open_fakes.h"
 
 #include <QTest>
 

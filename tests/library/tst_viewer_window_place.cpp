@@ -12,8 +12,7 @@
 #include "shell/window/display_size_notifier.h"
 #include "shell/window/main_window_controller.h"
 #include "storage/pref_helper.h"
-
-#include "download_fakes.h"
+#include "support/download_fakes.h"
 
 #include <QFile>
 #include <QGuiApplication>

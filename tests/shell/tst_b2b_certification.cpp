@@ -21,6 +21,7 @@
 #include "support/fake_b2b.h"
 #include "support/fake_service.h"
 #include "support/manual_clock.h"
+#include "support/no_wait.h"
 #include "support/recording_launcher.h"
 #include "support/scripted_dialog_presenter.h"
 #include "support/service_fakes.h"
@@ -49,8 +50,6 @@ const QString kId = u"secret.member"_s;
 const QString kDomain = u"@hanbit-partners.co.kr"_s;
 const QString kCode = u"493817"_s;
 
-QCoro::Task<void> noWait(std::chrono::milliseconds) { co_return; }
-
 struct B2BFixture
 {
     explicit B2BFixture(bool signedIn = true)
@@ -63,7 +62,7 @@ struct B2BFixture
         container.registerRef<SessionPreferences>(*prefs);
         container.registerRef<platform::ConnectivityMonitor>(monitor);
         HttpClientSettings settings{3s, 3s};
-        settings.retryDelay = noWait;
+        settings.retryDelay = test::noWait;
         container.put(std::make_unique<HttpClientSettings>(settings));
         service.configureFlavor(container.read<FlavorConfig>());
         container.read<NetworkStateNotifier>();

@@ -23,6 +23,7 @@
 #include "support/fake_member.h"
 #include "support/fake_service.h"
 #include "support/manual_clock.h"
+#include "support/no_wait.h"
 #include "support/service_fakes.h"
 #include "support/session_fakes.h"
 #include "support/test_env.h"
@@ -84,8 +85,6 @@ private:
     platform::SettingsKeyValueStore m_store;
 };
 
-QCoro::Task<void> noWait(std::chrono::milliseconds) { co_return; }
-
 // The member session as the client wires it: the real preference store, the REST clients on the
 // fake member, the overlay slot, recording stand-ins above the shell, the shell's registration.
 struct LinkFixture
@@ -99,7 +98,7 @@ struct LinkFixture
         container.registerRef<SessionPreferences>(*prefs);
         container.registerRef<platform::ConnectivityMonitor>(monitor);
         HttpClientSettings settings{3s, 3s};
-        settings.retryDelay = noWait;
+        settings.retryDelay = test::noWait;
         container.put(std::make_unique<HttpClientSettings>(settings));
         FlavorConfig &config = container.read<FlavorConfig>();
         service.configureFlavor(config);

@@ -32,6 +32,7 @@
 #include "support/fake_member.h"
 #include "support/fake_service.h"
 #include "support/manual_clock.h"
+#include "support/no_wait.h"
 #include "support/report_capture.h"
 #include "support/service_fakes.h"
 #include "support/session_fakes.h"
@@ -87,8 +88,6 @@ public:
 private:
     std::chrono::milliseconds m_last;
 };
-
-QCoro::Task<void> noWait(std::chrono::milliseconds) { co_return; }
 
 // Runs a task on its own; the flag says when it has ended.
 std::shared_ptr<bool> started(QCoro::Task<void> task)
@@ -258,7 +257,7 @@ struct SessionFixture
     test::RecordingWebview webview{calls, service.baseUrl(FakeHost::web)};
     test::RecordingLibraryState library{calls};
     std::shared_ptr<QList<test::SentEnvelope>> sent = std::make_shared<QList<test::SentEnvelope>>();
-    std::function<QCoro::Task<void>(std::chrono::milliseconds)> retryWait = noWait;
+    std::function<QCoro::Task<void>(std::chrono::milliseconds)> retryWait = test::noWait;
     test::FakeMember member;
     // Last, so that its holders go before everything they use.
     Container container;
@@ -852,7 +851,7 @@ private Q_SLOTS:
 
         const std::shared_ptr<bool> loginDone = started(f.login->login());
         QTRY_COMPARE_WITH_TIMEOUT(f.clock.waiting(), 1, 10000);
-        f.retryWait = noWait;
+        f.retryWait = test::noWait;
         test::awaitTask(f.login->logout(false));
         QVERIFY(!f.loggedIn());
 

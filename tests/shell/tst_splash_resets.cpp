@@ -9,6 +9,7 @@
 #include "storage/pref_helper.h"
 #include "storage/state/database_state_notifier.h"
 #include "support/await_task.h"
+#include "support/recording_users.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -42,39 +43,6 @@ QStringList entries(const QString &folder)
     names.sort();
     return names;
 }
-
-// Notes, when a reset stops the downloads and closes the viewers, whether the books were still there.
-class RecordingUsers final
-    : public DownloadedContent
-    , public ViewerWindows
-{
-public:
-    explicit RecordingUsers(QString books)
-        : m_books(std::move(books))
-    {
-    }
-    QCoro::Task<void> deleteAll() override { co_return; }
-    QCoro::Task<void> clearAll() override
-    {
-        calls.append(u"downloads.clearAll"_s + (QFileInfo::exists(m_books) ? u" before"_s : u" after"_s));
-        co_return;
-    }
-    QCoro::Task<void> deleteBook(QString, ViewerRows) override { co_return; }
-    QCoro::Task<void> deleteEpisodeFiles(QString) override { co_return; }
-    QCoro::Task<void> openBookViewer(QString, QString, std::weak_ptr<OpenBookHost>) override { co_return; }
-    QCoro::Task<void> openEpisodeViewer(QString, QString, std::weak_ptr<OpenBookHost>) override { co_return; }
-    QCoro::Task<void> closeAll() override
-    {
-        calls.append(u"viewers.closeAll"_s + (QFileInfo::exists(m_books) ? u" before"_s : u" after"_s));
-        co_return;
-    }
-    bool isAnyOpen() const override { return false; }
-
-    QStringList calls;
-
-private:
-    QString m_books;
-};
 
 } // namespace
 
@@ -114,9 +82,10 @@ private Q_SLOTS:
         writeFile(dir.filePath(u"cover_images/101.png"_s));
         writeFile(dir.filePath(u"epub_reader/index.html"_s));
         QVERIFY(QFile::link(outside.path(), dir.filePath(u"linked_out"_s)));
-        auto users = std::make_shared<RecordingUsers>(dir.filePath(u"books"_s));
-        container.registerRef<DownloadedContent>(*users);
-        container.registerRef<ViewerWindows>(*users);
+        QStringList calls;
+        test::RecordingUsers users(calls, dir.filePath(u"books"_s));
+        container.registerRef<DownloadedContent>(users);
+        container.registerRef<ViewerWindows>(users);
 
         test::awaitTask(reset(container));
 
@@ -129,7 +98,7 @@ private Q_SLOTS:
         QCOMPARE(left.contains(u"db.sqlite.bak-not-ours"_s), keepsDatabase);
         QVERIFY(QFileInfo::exists(dir.filePath(u"log/1700000000000"_s)));
         QVERIFY(QFileInfo::exists(outside.filePath(u"precious.txt"_s)));
-        QCOMPARE(users->calls, (QStringList{u"downloads.clearAll before"_s, u"viewers.closeAll before"_s}));
+        QCOMPARE(calls, (QStringList{u"downloads.clearAll before"_s, u"viewer.closeAll before"_s}));
         QCOMPARE(prefs.getUUID(), std::optional(u"d-1"_s));
         if (keepsDatabase)
             QVERIFY(database.getBooks().isEmpty());

@@ -14,6 +14,7 @@
 #include "storage/pref_helper.h"
 #include "support/await_task.h"
 #include "support/fake_service.h"
+#include "support/no_wait.h"
 #include "support/scripted_dialog_presenter.h"
 #include "support/service_fakes.h"
 #include "support/test_env.h"
@@ -31,8 +32,6 @@ using test::FakeHost;
 using test::FakeReply;
 
 namespace {
-
-QCoro::Task<void> noWait(std::chrono::milliseconds) { co_return; }
 
 class RecordingFolderOpener final : public platform::FolderOpener
 {
@@ -87,7 +86,7 @@ struct VersionFixture
         prefs->setEnv(environment);
         container.registerRef<platform::ConnectivityMonitor>(monitor);
         HttpClientSettings settings{3s, 3s};
-        settings.retryDelay = noWait;
+        settings.retryDelay = test::noWait;
         container.put(std::make_unique<HttpClientSettings>(settings));
         service.configureFlavor(container.read<FlavorConfig>());
         container.read<NetworkStateNotifier>();

@@ -118,6 +118,16 @@ void answerWebPages(FakeService &service)
     });
 }
 
+int pageLoads(const FakeService &service, const QString &path)
+{
+    int count = 0;
+    for (const RecordedRequest &request : service.requests(FakeHost::web, QStringLiteral("/__loaded"))) {
+        if (request.queryValue(QStringLiteral("path")) == path)
+            ++count;
+    }
+    return count;
+}
+
 QList<QJsonValue> pageEvents(const FakeService &service, const QString &kind)
 {
     QList<QJsonValue> events;

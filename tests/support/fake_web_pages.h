@@ -15,6 +15,9 @@ namespace tindral::test {
 
 void answerWebPages(FakeService &service);
 
+// How many times the page at `path` has reported its load.
+[[nodiscard]] int pageLoads(const FakeService &service, const QString &path);
+
 // The JSON `data` of the page's reports of that kind, oldest first.
 [[nodiscard]] QList<QJsonValue> pageEvents(const FakeService &service, const QString &kind);
 

@@ -5,7 +5,7 @@
 
 #include "design/design_system.h"
 #include "design/modal/modal_host.h"
-#include "render_fixture.h"
+#include "support/render_fixture.h"
 
 namespace tindral::test {
 

@@ -5,8 +5,6 @@
 // the real HTTP client and the library holders against the fake service, the real router behind
 // a signed-in, initialised member, and dialogs held open by a scripted presenter.
 
-#include "../library/client_wiring.h"
-
 #include "design/modal/dialog_presenter.h"
 #include "library/state/library_state.h"
 #include "shell/router/offline_shelf_selection.h"
@@ -15,6 +13,7 @@
 #include "shell/state/main_rail_state.h"
 #include "storage/state/database_state_notifier.h"
 #include "support/await_task.h"
+#include "support/client_wiring.h"
 #include "support/fake_service.h"
 #include "support/scripted_dialog_presenter.h"
 #include "support/service_fakes.h"

@@ -6,7 +6,6 @@
 
 #include "design/theme/theme_mode_notifier.h"
 #include "library/download/book_download_state_notifier.h"
-#include "running_client.h"
 #include "service/enums/gnb_tab.h"
 #include "service/models/book/book_model.h"
 #include "shell/router/route_notifier.h"
@@ -14,6 +13,7 @@
 #include "support/fake_service.h"
 #include "support/fake_web_pages.h"
 #include "support/quick_items.h"
+#include "support/running_client.h"
 #include "ui/webview/web_view_controller_state_notifier.h"
 
 #include <QDir>
@@ -31,14 +31,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kPageTimeoutMs = 15000;
-
-int loads(const FakeService &service, const QString &path)
-{
-    int count = 0;
-    for (const RecordedRequest &request : service.requests(FakeHost::web, u"/__loaded"_s))
-        count += request.queryValue(u"path"_s) == path ? 1 : 0;
-    return count;
-}
 
 class Walk
 {
@@ -115,13 +107,14 @@ private Q_SLOTS:
                                                          {u"free_payment_target_yn"_s, u"N"_s}}));
         client.markSignedIn();
         QTRY_COMPARE_WITH_TIMEOUT(router.location(), shell::routes::mainWebview, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(loads(client.local.service, u"/"_s) >= 1, kPageTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(pageLoads(client.local.service, u"/"_s) >= 1, kPageTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(client.find(u"viewArea"_s), 10000);
         QVERIFY(walk.shoot(u"home"_s));
 
         // The screen's theme sync may reload the home page meanwhile, and a navigation asked for
         // while that load replaces the document goes with it: asked again until the page is served.
-        const auto bookPageServed = [&client] { return loads(client.local.service, u"/v3/bookDetail/20001"_s) >= 1; };
+        const auto bookPageServed
+            = [&client] { return pageLoads(client.local.service, u"/v3/bookDetail/20001"_s) >= 1; };
         QVERIFY(QTest::qWaitFor(
             [&] {
                 awaitTask(controller->evaluate(
@@ -154,7 +147,7 @@ private Q_SLOTS:
         container.read<library::BookDownloadStateNotifier>().updateState(BookDownloadState::done, book, 1.0);
 
         clickCentre(window, client.find(u"railTab_%1"_s.arg(int(GnbTab::shelf))));
-        QTRY_COMPARE_WITH_TIMEOUT(loads(client.local.service, u"/v4/library"_s), 1, kPageTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(pageLoads(client.local.service, u"/v4/library"_s), 1, kPageTimeoutMs);
         QVERIFY(walk.shoot(u"library"_s));
 
         QVERIFY(router.push(shell::routes::darkModeSetting));

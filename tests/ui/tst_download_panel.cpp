@@ -2,10 +2,11 @@
 // "전체취소" shows, the row taps, cancel-all, and the rows following real downloads against the
 // fake service.
 
-#include "download_fakes.h"
 #include "library/download/download_info_body_state.h"
 #include "library/open/open_book_flow.h"
 #include "service/neighbours/prompt_dialogs.h"
+#include "support/download_fakes.h"
+#include "support/model_tester.h"
 #include "support/scripted_dialog_presenter.h"
 #include "support/scripted_prompt_dialogs.h"
 #include "support/zip_fixtures.h"
@@ -68,6 +69,7 @@ struct Panel
         f.container.registerRef<design::DialogPresenter>(presenter);
         f.container.registerRef<PromptDialogs>(prompts);
         state = std::make_unique<DownloadPanelState>(f.container);
+        attachModelTester(state->model());
     }
 
     // Puts the items into the queue one change each, in order (ids B1, B2, … and E1, E2, …), then

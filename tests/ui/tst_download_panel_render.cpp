@@ -2,12 +2,12 @@
 // will place it: its pictures go to the build folder, and its parts are checked by name and
 // pixel. Taps go through the view to the panel's state.
 
-#include "download_fakes.h"
 #include "library/download/book_download_state_notifier.h"
 #include "library/download/download_info_body_state.h"
-#include "render_fixture.h"
 #include "service/models/book/book_model.h"
 #include "service/models/episode/episode_model.h"
+#include "support/download_fakes.h"
+#include "support/render_fixture.h"
 
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
@@ -120,21 +120,11 @@ QRgb over(QRgb top, double alpha, QRgb below)
 
 } // namespace
 
-class TestDownloadPanelRender : public QObject
+class TestDownloadPanelRender : public RenderTest
 {
     Q_OBJECT
 
-public:
-    static void initMain() { DesignRenderer::useSoftwareRendering(); }
-
 private Q_SLOTS:
-    void theme_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
-
     // One item downloading at 0.015, collapsed: the summary line only.
     void collapsed_data() { theme_data(); }
     void collapsed()

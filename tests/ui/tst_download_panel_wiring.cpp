@@ -5,8 +5,8 @@
 #include "design/overlay/overlay_slot.h"
 #include "library/download/book_download_state_notifier.h"
 #include "library/download/download_info_body_state.h"
-#include "running_client.h"
 #include "service/models/book/book_model.h"
+#include "support/running_client.h"
 #include "ui/downloads/download_panel_state.h"
 
 #include <QQmlComponent>

@@ -18,6 +18,7 @@
 #include "shell/window/close_sequence.h"
 #include "storage/pref_helper.h"
 #include "storage/state/database_state_notifier.h"
+#include "support/recording_users.h"
 #include "support/scripted_dialog_presenter.h"
 #include "ui/drawer/main_rail_drawer_controller.h"
 #include "webview_fixture.h"
@@ -58,39 +59,6 @@ QStringList entries(const QString &folder)
     names.sort();
     return names;
 }
-
-// Notes, when the reset stops the downloads and closes the viewer, whether the books are still there.
-class RecordingUsers final
-    : public DownloadedContent
-    , public ViewerWindows
-{
-public:
-    RecordingUsers(QStringList &events, QString books)
-        : m_events(events)
-        , m_books(std::move(books))
-    {
-    }
-    QCoro::Task<void> deleteAll() override { co_return; }
-    QCoro::Task<void> clearAll() override
-    {
-        m_events.append(u"downloads.clearAll"_s + (QFileInfo::exists(m_books) ? u" before"_s : u" after"_s));
-        co_return;
-    }
-    QCoro::Task<void> deleteBook(QString, ViewerRows) override { co_return; }
-    QCoro::Task<void> deleteEpisodeFiles(QString) override { co_return; }
-    QCoro::Task<void> openBookViewer(QString, QString, std::weak_ptr<OpenBookHost>) override { co_return; }
-    QCoro::Task<void> openEpisodeViewer(QString, QString, std::weak_ptr<OpenBookHost>) override { co_return; }
-    QCoro::Task<void> closeAll() override
-    {
-        m_events.append(u"viewer.closeAll"_s + (QFileInfo::exists(m_books) ? u" before"_s : u" after"_s));
-        co_return;
-    }
-    bool isAnyOpen() const override { return true; }
-
-private:
-    QStringList &m_events;
-    QString m_books;
-};
 
 // The drawer over a container whose rail shows it, with the close path of a window of its own.
 // Every effect lands in `events`, in order.

@@ -7,13 +7,13 @@
 #include "design/theme/theme.h"
 #include "dialog_render_fixture.h"
 #include "drawer_fakes.h"
-#include "render_fixture.h"
 #include "service/http/network_util.h"
 #include "service/http/service_hosts.h"
 #include "shell/router/route_notifier.h"
 #include "shell/shell_context.h"
 #include "shell/state/app_flags.h"
 #include "shell/state/main_rail_state.h"
+#include "support/render_fixture.h"
 #include "support/scripted_dialog_presenter.h"
 #include "support/session_fakes.h"
 #include "ui/drawer/main_rail_drawer_controller.h"
@@ -126,21 +126,11 @@ const QStringList kDeveloperItems{u"autoUpdateEntry"_s, u"apiTestEntry"_s, u"des
 
 } // namespace
 
-class TestDrawerRender : public QObject
+class TestDrawerRender : public RenderTest
 {
     Q_OBJECT
 
-public:
-    static void initMain() { DesignRenderer::useSoftwareRendering(); }
-
 private Q_SLOTS:
-    void theme_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
-
     // Off the internal network: the ordinary entries, no developer block, no switch.
     void outsideTheInternalNetwork_data() { theme_data(); }
     void outsideTheInternalNetwork()

@@ -6,6 +6,7 @@
 #include "library/files/book_storage.h"
 #include "storage/pref_helper.h"
 #include "storage/state/database_state_notifier.h"
+#include "support/model_tester.h"
 #include "support/test_env.h"
 #include "ui/dialogs/episode_list_source.h"
 #include "ui/dialogs/list_dialogs.h"
@@ -76,7 +77,9 @@ struct EpisodeFixture
 
     std::unique_ptr<EpisodeListSource> source()
     {
-        return std::make_unique<EpisodeListSource>(database().watchEpisodes(kBookId));
+        auto source = std::make_unique<EpisodeListSource>(database().watchEpisodes(kBookId));
+        attachModelTester(source.get());
+        return source;
     }
 
     static void writeCover(const QString &path, QRgb colour)

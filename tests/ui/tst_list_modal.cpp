@@ -3,8 +3,8 @@
 // leave Escape to an open dialog.
 
 #include "dialog_render_fixture.h"
-#include "running_client.h"
 #include "shell/window/key_util.h"
+#include "support/running_client.h"
 #include "ui/dialogs/list_dialogs.h"
 
 #include <QCoroTask>

@@ -2,8 +2,8 @@
 // content server, fake service): open or not, the open item, its text form, and the location jump
 // handed to the reader page as one JSON string.
 #include "support/await_task.h"
+#include "support/viewer_window_fixture.h"
 #include "ui/webview/open_viewer_access.h"
-#include "viewer_window_fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

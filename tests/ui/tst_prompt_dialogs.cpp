@@ -3,10 +3,10 @@
 // open-book flows' dialogs as the running client registers them.
 
 #include "prompt_dialog_fixture.h"
-#include "running_client.h"
 #include "service/neighbours/prompt_dialogs.h"
 #include "shell/window/key_util.h"
 #include "support/await_task.h"
+#include "support/running_client.h"
 #include "support/scripted_dialog_presenter.h"
 #include "ui/dialogs/oss_licenses.h"
 #include "ui/dialogs/prompt_dialogs_impl.h"

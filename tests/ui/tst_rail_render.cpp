@@ -6,10 +6,10 @@
 
 #include "design/theme/theme.h"
 #include "library/download/book_download_state_notifier.h"
-#include "render_fixture.h"
 #include "service/models/book/book_model.h"
 #include "shell/shell_context.h"
 #include "shell/state/app_flags.h"
+#include "support/render_fixture.h"
 
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
@@ -78,21 +78,11 @@ QString coverFile(QTemporaryDir &dir)
 
 } // namespace
 
-class TestRailRender : public QObject
+class TestRailRender : public RenderTest
 {
     Q_OBJECT
 
-public:
-    static void initMain() { DesignRenderer::useSoftwareRendering(); }
-
 private Q_SLOTS:
-    void theme_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
-
     // The five tabs in rail order; search selected, feed under the pointer: both yellow, the
     // others in the theme's icon and text03.
     void tabs_data() { theme_data(); }

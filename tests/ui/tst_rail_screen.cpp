@@ -137,15 +137,7 @@ struct Fixture
     }
 
     // How many times the web host's page at `path` has reported its load.
-    [[nodiscard]] int loads(const QString &path) const
-    {
-        int count = 0;
-        for (const RecordedRequest &request : client.service.requests(FakeHost::web, u"/__loaded"_s)) {
-            if (request.queryValue(u"path"_s) == path)
-                ++count;
-        }
-        return count;
-    }
+    [[nodiscard]] int loads(const QString &path) const { return pageLoads(client.service, path); }
 
     [[nodiscard]] NetworkState network() { return container.read<NetworkStateNotifier>().state(); }
 

@@ -3,12 +3,12 @@
 // select, its toggle opens the drawer and a queued download brings the panel in.
 
 #include "library/download/book_download_state_notifier.h"
-#include "running_client.h"
 #include "service/models/book/book_model.h"
 #include "shell/router/route_notifier.h"
 #include "shell/state/main_rail_state.h"
 #include "shell/window/key_util.h"
 #include "support/quick_items.h"
+#include "support/running_client.h"
 #include "ui/webview/web_view_controller_state_notifier.h"
 
 #include <QtQml/qqmlextensionplugin.h>

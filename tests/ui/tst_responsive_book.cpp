@@ -4,8 +4,8 @@
 // live from the database, the expiry rule, and the texts of the block below the cover.
 
 #include "book_cell_fixture.h"
-#include "running_client.h"
 #include "service/rest/rest_client.h"
+#include "support/running_client.h"
 
 #include <QBuffer>
 #include <QCoroSignal>

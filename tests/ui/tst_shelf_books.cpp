@@ -7,6 +7,7 @@
 #include "service/neighbours/session_preferences.h"
 #include "storage/pref_helper.h"
 #include "storage/state/database_state_notifier.h"
+#include "support/model_tester.h"
 #include "support/service_fakes.h"
 #include "support/test_env.h"
 #include "ui/shelf/shelf_book_sort.h"
@@ -291,6 +292,7 @@ private Q_SLOTS:
         Fixture f;
         f.database().saveBook(book(u"1"_s));
         ui::ShelfBooksModel model(f.container);
+        attachModelTester(&model);
         model.setClock([] { return kNow; });
         QSignalSpy loads(&model, &ui::ShelfBooksModel::loaded);
         model.setActive(true);
@@ -320,6 +322,7 @@ private Q_SLOTS:
         Fixture f;
         f.goOffline();
         ui::ShelfBooksModel model(f.container);
+        attachModelTester(&model);
         model.setActive(true);
         QSignalSpy loads(&model, &ui::ShelfBooksModel::loaded);
         QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 1, 10000);
@@ -353,6 +356,7 @@ private Q_SLOTS:
         f.database().saveBook(book(u"1"_s));
         f.goOffline();
         ui::ShelfBooksModel model(f.container);
+        attachModelTester(&model);
         model.setActive(true);
         QTRY_COMPARE_WITH_TIMEOUT(model.count(), 1, 10000);
         f.exec(u"UPDATE \"book\" SET \"file_type_code\" = 999;"_s);

@@ -3,13 +3,10 @@
 // refresh, the pages the header opens, its menus and the share link. Pictures go to the build
 // folder's screenshots.
 
-#include "../library/client_wiring.h"
-
 #include "design/overlay/overlay_slot.h"
 #include "design/theme/theme.h"
 #include "library/state/library_state.h"
 #include "library/state/shelf_cells.h"
-#include "render_fixture.h"
 #include "service/http/log_redaction.h"
 #include "service/http/network_state_notifier.h"
 #include "service/http/service_hosts.h"
@@ -20,11 +17,13 @@
 #include "storage/pref_helper.h"
 #include "storage/state/database_state_notifier.h"
 #include "support/await_task.h"
+#include "support/client_wiring.h"
 #include "support/fake_covers.h"
 #include "support/fake_member.h"
 #include "support/fake_service.h"
 #include "support/fake_shelf.h"
 #include "support/manual_clock.h"
+#include "support/render_fixture.h"
 #include "support/scripted_dialog_presenter.h"
 #include "support/service_fakes.h"
 #include "support/session_fakes.h"

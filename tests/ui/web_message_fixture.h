@@ -8,15 +8,15 @@
 // A test executable using it calls QtWebEngineQuick::initialize() in `static void initMain()`
 // and imports the Tindral.Ui plugin.
 
-#include "../library/open_fakes.h"
-
 #include "platform/app_paths.h"
 #include "service/json/literal.h"
 #include "service/neighbours/main_webview_controller.h"
 #include "support/fake_web_pages.h"
+#include "support/open_fakes.h"
 #include "ui/webview/open_viewer_access.h"
 #include "ui/webview/web_message_handler.h"
 #include "ui/webview/web_view_controller_state_notifier.h"
+#include "web_view_waits.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -122,31 +122,13 @@ struct MessageFixture
         return QStringLiteral("http://localhost:%1").arg(service.port(FakeHost::web)) + path;
     }
 
-    [[nodiscard]] int loads(const QString &path) const
-    {
-        int count = 0;
-        for (const RecordedRequest &request : service.requests(FakeHost::web, QStringLiteral("/__loaded"))) {
-            if (request.queryValue(QStringLiteral("path")) == path)
-                ++count;
-        }
-        return count;
-    }
-
+    [[nodiscard]] int loads(const QString &path) const { return pageLoads(service, path); }
     // Sets the view up on the web host's home page.
-    [[nodiscard]] bool start()
-    {
-        awaitTask(controller->initialize());
-        return QTest::qWaitFor([this] { return loads(QStringLiteral("/")) >= 1; }, kTimeoutMs) && idle();
-    }
-    [[nodiscard]] bool idle() const
-    {
-        return QTest::qWaitFor([this] { return !controller->view()->property("loading").toBool(); }, kTimeoutMs);
-    }
+    [[nodiscard]] bool start() { return startOnHome(*controller, service, kTimeoutMs); }
+    [[nodiscard]] bool idle() const { return waitIdle(*controller, kTimeoutMs); }
     [[nodiscard]] bool open(const QString &url, const QString &path)
     {
-        const int before = loads(path);
-        awaitTask(controller->openPage(url));
-        return QTest::qWaitFor([&] { return loads(path) > before; }, kTimeoutMs) && idle();
+        return openAndWait(*controller, service, url, path, kTimeoutMs);
     }
 
     // The page posts the text on the channel as its own script would.

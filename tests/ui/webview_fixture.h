@@ -23,6 +23,7 @@
 #include "ui/webview/save_file_chooser.h"
 #include "ui/webview/web_message_handler.h"
 #include "ui/webview/web_view_controller_state_notifier.h"
+#include "web_view_waits.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -119,37 +120,13 @@ public:
         return QStringLiteral("http://localhost:%1").arg(service.port(FakeHost::web)) + path;
     }
 
-    // How many times the page at `path` has reported its load.
-    [[nodiscard]] int loads(const QString &path) const
-    {
-        int count = 0;
-        for (const RecordedRequest &request : service.requests(FakeHost::web, QStringLiteral("/__loaded"))) {
-            if (request.queryValue(QStringLiteral("path")) == path)
-                ++count;
-        }
-        return count;
-    }
-
-    // Sets the view up and waits until the web host's home page has loaded in it.
-    [[nodiscard]] bool start()
-    {
-        awaitTask(controller->initialize());
-        return QTest::qWaitFor([this] { return loads(QStringLiteral("/")) >= 1; }, kPageTimeoutMs) && idle();
-    }
-
-    // Opens a page and waits for its load report.
+    [[nodiscard]] int loads(const QString &path) const { return pageLoads(service, path); }
+    [[nodiscard]] bool start() { return startOnHome(*controller, service, kPageTimeoutMs); }
     [[nodiscard]] bool open(const QString &url, const QString &path)
     {
-        const int before = loads(path);
-        awaitTask(controller->openPage(url));
-        return QTest::qWaitFor([&] { return loads(path) > before; }, kPageTimeoutMs) && idle();
+        return openAndWait(*controller, service, url, path, kPageTimeoutMs);
     }
-
-    // Whether the view has stopped loading (its page and everything the page fetched).
-    [[nodiscard]] bool idle() const
-    {
-        return QTest::qWaitFor([this] { return !controller->view()->property("loading").toBool(); }, kPageTimeoutMs);
-    }
+    [[nodiscard]] bool idle() const { return waitIdle(*controller, kPageTimeoutMs); }
 
     static constexpr int kPageTimeoutMs = 10000;
 

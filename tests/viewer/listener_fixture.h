@@ -11,9 +11,9 @@
 #include "storage/sqlite/sqlite_db.h"
 #include "support/recording_launcher.h"
 #include "support/test_env.h"
+#include "support/viewer_window_fixture.h"
 #include "viewer/listener/viewer_webview_listener_util.h"
 #include "viewer/registration.h"
-#include "viewer_window_fixture.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -7,7 +7,7 @@
 
 #include "library/download/book_download_state_notifier.h"
 #include "service/neighbours/open_book_host.h"
-#include "viewer_window_fixture.h"
+#include "support/viewer_window_fixture.h"
 
 #include <QStringList>
 

@@ -1,5 +1,5 @@
-#include "local_server_fixture.h"
 #include "raw_connection.h"
+#include "support/local_server_fixture.h"
 
 #include <QRegularExpression>
 

@@ -1,5 +1,5 @@
-#include "local_server_fixture.h"
 #include "support/await_task.h"
+#include "support/local_server_fixture.h"
 
 #include <QPointer>
 #include <QRegularExpression>

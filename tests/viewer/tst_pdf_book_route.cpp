@@ -1,4 +1,4 @@
-#include "local_server_fixture.h"
+#include "support/local_server_fixture.h"
 
 using namespace tindral;
 using namespace tindral::viewer;

@@ -4,7 +4,7 @@
 // frame no longer shows a reader.
 
 #include "support/await_task.h"
-#include "viewer_window_fixture.h"
+#include "support/viewer_window_fixture.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>

@@ -156,7 +156,7 @@ private Q_SLOTS:
     {
         NavigationRun r;
         const BookModel book = r.h.saveBook(u"B1"_s, FileTypeCode::storyWebtoon);
-        for (const QString uuid : {u"E1"_s, u"E3"_s}) {
+        for (const QString &uuid : {u"E1"_s, u"E3"_s}) {
             r.h.saveEpisode(uuid, book);
             writeImageEpisode(r.booksFolder(u"image"_s, uuid));
         }

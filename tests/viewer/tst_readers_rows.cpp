@@ -89,7 +89,7 @@ private Q_SLOTS:
         QVERIFY2(r.waitFor(u"ready"_s), qPrintable(r.names().join(u',')));
         QVERIFY(r.waitFor(u"relocated"_s));
 
-        for (const QString page : {u"2"_s, u"3"_s}) {
+        for (const QString &page : {u"2"_s, u"3"_s}) {
             const qsizetype from = r.count();
             QVERIFY(r.click(u"next"_s));
             QVERIFY(r.waitFor(u"relocated"_s, from));

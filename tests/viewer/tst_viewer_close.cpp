@@ -4,8 +4,8 @@
 
 #include "library/state/shelf_cells.h"
 #include "support/await_task.h"
+#include "support/viewer_window_fixture.h"
 #include "viewer/window/viewer_geometry.h"
-#include "viewer_window_fixture.h"
 
 #include <QCoro/QCoroSignal>
 #include <QJsonDocument>

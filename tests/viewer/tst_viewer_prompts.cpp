@@ -3,9 +3,9 @@
 
 #include "platform/font_folders.h"
 #include "support/await_task.h"
+#include "support/viewer_window_fixture.h"
 #include "viewer/settings/book_data.h"
 #include "viewer/settings/viewer_prompt_handler_util.h"
-#include "viewer_window_fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -5,9 +5,9 @@
 
 #include "service/http/network_state_notifier.h"
 #include "support/fake_viewer_sync.h"
+#include "support/viewer_window_fixture.h"
 #include "viewer/settings/viewer_prompt_handler_util.h"
 #include "viewer/settings/viewer_settings_start.h"
-#include "viewer_window_fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -8,10 +8,10 @@
 #include "shell/window/main_window_controller.h"
 #include "support/await_task.h"
 #include "support/fake_books.h"
+#include "support/viewer_window_fixture.h"
 #include "viewer/registration.h"
 #include "viewer/window/viewer_geometry.h"
 #include "viewer/window/viewer_profile.h"
-#include "viewer_window_fixture.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDir>

@@ -4,6 +4,7 @@
 // panel binds to it; setting it false closes the body.
 
 #include "service/container/container.h"
+#include "service/container/set_if_changed.h"
 
 #include <QObject>
 
@@ -21,10 +22,8 @@ public:
     [[nodiscard]] bool value() const { return m_value; }
     void setValue(bool value)
     {
-        if (value == m_value)
-            return;
-        m_value = value;
-        Q_EMIT changed();
+        if (setIfChanged(m_value, value))
+            Q_EMIT changed();
     }
 
 Q_SIGNALS:
@@ -38,11 +37,7 @@ private:
 
 namespace tindral {
 template<>
-struct Provider<library::DownloadInfoBodyOpenState>
+struct Provider<library::DownloadInfoBodyOpenState> : DefaultProvider<library::DownloadInfoBodyOpenState>
 {
-    static std::unique_ptr<library::DownloadInfoBodyOpenState> create(Container &)
-    {
-        return std::make_unique<library::DownloadInfoBodyOpenState>();
-    }
 };
 } // namespace tindral

@@ -29,6 +29,29 @@ void hideOverlay(Container &container)
         overlays->hideLoadingOverlay();
 }
 
+QSet<QString> storedBookIds(Container &container)
+{
+    QSet<QString> storedIds;
+    for (const BookModel &row : container.read<storage::DatabaseStateNotifier>().getBooks())
+        storedIds.insert(row.bookId.value_or(QString()));
+    return storedIds;
+}
+
+// One entry per book id, in the series' order.
+QList<BookModel> volumesNotStored(const QList<BookModel> &volumes, const QSet<QString> &storedIds)
+{
+    QList<BookModel> missing;
+    QSet<QString> seen;
+    for (const BookModel &volume : volumes) {
+        const QString id = volume.bookId.value_or(QString());
+        if ((volume.bookId && storedIds.contains(id)) || seen.contains(id))
+            continue;
+        seen.insert(id);
+        missing.append(volume);
+    }
+    return missing;
+}
+
 } // namespace
 
 QCoro::Task<bool> OpenBookFlow::downloadAllEpisodes(QString bookId)
@@ -67,13 +90,10 @@ QCoro::Task<bool> OpenBookFlow::runDownloadBooks(QList<std::shared_ptr<DownloadB
     }
     const GateHold hold(gate);
 
-    QCoro::Task<bool> checking = permissionChecker().isDeviceRegistered();
-    const bool registered = co_await std::move(checking);
-    if (!registered) {
-        QCoro::Task<void> showing = showDeviceRegisterModal();
-        co_await std::move(showing);
+    QCoro::Task<bool> registering = ensureDeviceRegistered();
+    const bool registered = co_await std::move(registering);
+    if (!registered)
         co_return false;
-    }
 
     if (premium.premiumGrade == kOneBookPlanGrade) {
         QCoro::Task<std::optional<PromptAnswer>> showing = showNotice(openBookNotice(OpenBookNotice::oneBookPlan));
@@ -203,21 +223,14 @@ QCoro::Task<void> OpenBookFlow::runDownloadSeries(QString bookSeq)
         co_return;
     }
     const GateHold hold(gate);
-    QSet<QString> storedIds;
-    for (const BookModel &row : m_container.read<storage::DatabaseStateNotifier>().getBooks())
-        storedIds.insert(row.bookId.value_or(QString()));
-    if (!queue.state().empty()) {
-        QCoro::Task<void> clearing = queue.clearAll();
-        co_await std::move(clearing);
-    }
+    const QSet<QString> storedIds = storedBookIds(m_container);
+    QCoro::Task<void> clearing = clearQueue();
+    co_await std::move(clearing);
 
-    QCoro::Task<bool> checking = permissionChecker().isDeviceRegistered();
-    const bool registered = co_await std::move(checking);
-    if (!registered) {
-        QCoro::Task<void> showing = showDeviceRegisterModal();
-        co_await std::move(showing);
+    QCoro::Task<bool> registering = ensureDeviceRegistered();
+    const bool registered = co_await std::move(registering);
+    if (!registered)
         co_return;
-    }
 
     if (premium.premiumGrade == kOneBookPlanGrade) {
         hideOverlay(m_container);
@@ -226,86 +239,103 @@ QCoro::Task<void> OpenBookFlow::runDownloadSeries(QString bookSeq)
         co_return;
     }
 
+    QCoro::Task<std::optional<QList<BookModel>>> listing = seriesVolumesToDownload(bookSeq, premium, storedIds);
+    const std::optional<QList<BookModel>> missing = co_await std::move(listing);
+    if (!missing)
+        co_return;
+
+    QCoro::Task<std::optional<BookOrderCheckResult>> checking = checkSeriesOrder(*missing);
+    const std::optional<BookOrderCheckResult> result = co_await std::move(checking);
+    if (!result)
+        co_return;
+
+    QCoro::Task<void> finishing = queueOrRefuse(*missing, *result);
+    co_await std::move(finishing);
+}
+
+QCoro::Task<std::optional<QList<BookModel>>>
+OpenBookFlow::seriesVolumesToDownload(QString bookSeq, MemberPremiumModel premium, QSet<QString> storedIds)
+{
+    const auto self = shared_from_this();
+    // Up through the series request, the adult check and the filter, until a dialog or the
+    // order check takes its place; down on every way out.
+    LoadingOverlay overlay(m_container);
+    QCoro::Task<void> showing = overlay.show();
+    co_await std::move(showing);
     QList<BookModel> volumes;
-    QList<BookModel> missing;
-    {
-        // Up through the series request, the adult check and the filter, until a dialog or the
-        // order check takes its place; down on every way out.
-        LoadingOverlay overlay(m_container);
-        QCoro::Task<void> showing = overlay.show();
-        co_await std::move(showing);
-        try {
-            const LibraryRepository library = libraryRepositoryProvider(m_container);
-            QCoro::Task<LibraryBooksSeries> asking = library.getBookSeries(bookSeq);
-            const LibraryBooksSeries series = co_await std::move(asking);
-            volumes = series.seriesList.value_or(QList<BookModel>());
-        } catch (const std::exception &e) {
-            PagoraLog::info(u"getBookSeries failed: "_s + QString::fromUtf8(e.what()));
-            co_return;
-        }
-
-        const bool anyAdult = std::any_of(volumes.cbegin(), volumes.cend(),
-                                          [](const BookModel &v) { return v.isAdult.value_or(false); });
-        if (anyAdult && !premium.adultValid.value_or(false)) {
-            hideOverlay(m_container);
-            if (premium.isB2b.value_or(false)) {
-                QCoro::Task<std::optional<PromptAnswer>> asking
-                    = showNotice(openBookNotice(OpenBookNotice::seriesBusinessRestriction));
-                co_await std::move(asking);
-            } else if (premium.memMinor.value_or(false)) {
-                QCoro::Task<std::optional<PromptAnswer>> asking
-                    = showNotice(openBookNotice(OpenBookNotice::seriesAdultOnly));
-                co_await std::move(asking);
-            } else {
-                QCoro::Task<std::optional<PromptAnswer>> asking
-                    = showNotice(openBookNotice(OpenBookNotice::seriesAdultVerification));
-                const std::optional<PromptAnswer> answer = co_await std::move(asking);
-                if (answer == PromptAnswer::confirmed)
-                    openBrowser(QString::fromLatin1(noticepages::kAdultCertification));
-            }
-            co_return;
-        }
-
-        // One entry per book id, in the series' order.
-        QSet<QString> seen;
-        for (const BookModel &volume : std::as_const(volumes)) {
-            const QString id = volume.bookId.value_or(QString());
-            if ((volume.bookId && storedIds.contains(id)) || seen.contains(id))
-                continue;
-            seen.insert(id);
-            missing.append(volume);
-        }
-        if (missing.isEmpty()) {
-            hideOverlay(m_container);
-            QCoro::Task<std::optional<PromptAnswer>> asking
-                = showNotice(openBookNotice(OpenBookNotice::alreadyDownloaded));
-            co_await std::move(asking);
-            co_return;
-        }
-        if (missing.size() < volumes.size()) {
-            hideOverlay(m_container);
-            QCoro::Task<std::optional<PromptAnswer>> asking
-                = showNotice(openBookNotice(OpenBookNotice::partlyDownloaded));
-            const std::optional<PromptAnswer> answer = co_await std::move(asking);
-            if (answer != PromptAnswer::confirmed)
-                co_return;
-        }
+    try {
+        const LibraryRepository library = libraryRepositoryProvider(m_container);
+        QCoro::Task<LibraryBooksSeries> asking = library.getBookSeries(bookSeq);
+        const LibraryBooksSeries series = co_await std::move(asking);
+        volumes = series.seriesList.value_or(QList<BookModel>());
+    } catch (const std::exception &e) {
+        PagoraLog::info(u"getBookSeries failed: "_s + QString::fromUtf8(e.what()));
+        co_return std::nullopt;
     }
 
-    BookOrderCheckResult result;
-    {
-        LoadingOverlay overlay(m_container);
-        QCoro::Task<void> showing = overlay.show();
-        co_await std::move(showing);
-        try {
-            QCoro::Task<BookOrderCheckResult> asking = permissionChecker().checkOrder(missing);
-            result = co_await std::move(asking);
-        } catch (const std::exception &e) {
-            PagoraLog::info(u"checkOrder failed: "_s + QString::fromUtf8(e.what()));
-            co_return;
-        }
+    const bool anyAdult
+        = std::any_of(volumes.cbegin(), volumes.cend(), [](const BookModel &v) { return v.isAdult.value_or(false); });
+    if (anyAdult && !premium.adultValid.value_or(false)) {
+        hideOverlay(m_container);
+        QCoro::Task<void> refusing = showAdultSeriesRefusal(premium);
+        co_await std::move(refusing);
+        co_return std::nullopt;
     }
 
+    QList<BookModel> missing = volumesNotStored(volumes, storedIds);
+    if (missing.isEmpty()) {
+        hideOverlay(m_container);
+        QCoro::Task<std::optional<PromptAnswer>> asking = showNotice(openBookNotice(OpenBookNotice::alreadyDownloaded));
+        co_await std::move(asking);
+        co_return std::nullopt;
+    }
+    if (missing.size() < volumes.size()) {
+        hideOverlay(m_container);
+        QCoro::Task<std::optional<PromptAnswer>> asking = showNotice(openBookNotice(OpenBookNotice::partlyDownloaded));
+        const std::optional<PromptAnswer> answer = co_await std::move(asking);
+        if (answer != PromptAnswer::confirmed)
+            co_return std::nullopt;
+    }
+    co_return missing;
+}
+
+QCoro::Task<void> OpenBookFlow::showAdultSeriesRefusal(MemberPremiumModel premium)
+{
+    const auto self = shared_from_this();
+    if (premium.isB2b.value_or(false)) {
+        QCoro::Task<std::optional<PromptAnswer>> asking
+            = showNotice(openBookNotice(OpenBookNotice::seriesBusinessRestriction));
+        co_await std::move(asking);
+    } else if (premium.memMinor.value_or(false)) {
+        QCoro::Task<std::optional<PromptAnswer>> asking = showNotice(openBookNotice(OpenBookNotice::seriesAdultOnly));
+        co_await std::move(asking);
+    } else {
+        QCoro::Task<std::optional<PromptAnswer>> asking
+            = showNotice(openBookNotice(OpenBookNotice::seriesAdultVerification));
+        const std::optional<PromptAnswer> answer = co_await std::move(asking);
+        if (answer == PromptAnswer::confirmed)
+            openBrowser(QString::fromLatin1(noticepages::kAdultCertification));
+    }
+}
+
+QCoro::Task<std::optional<BookOrderCheckResult>> OpenBookFlow::checkSeriesOrder(QList<BookModel> missing)
+{
+    const auto self = shared_from_this();
+    LoadingOverlay overlay(m_container);
+    QCoro::Task<void> showing = overlay.show();
+    co_await std::move(showing);
+    try {
+        QCoro::Task<BookOrderCheckResult> asking = permissionChecker().checkOrder(missing);
+        co_return co_await std::move(asking);
+    } catch (const std::exception &e) {
+        PagoraLog::info(u"checkOrder failed: "_s + QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> OpenBookFlow::queueOrRefuse(QList<BookModel> missing, BookOrderCheckResult result)
+{
+    const auto self = shared_from_this();
     if (result.isReadable) {
         QList<std::shared_ptr<DownloadBookModel>> items;
         for (const BookModel &volume : std::as_const(missing))
@@ -326,17 +356,10 @@ QCoro::Task<void> OpenBookFlow::showBusyNotice()
         PagoraLog::info(u"showDownloadingOverlay skipped: no overlays are registered"_s);
         co_return;
     }
-    try {
-        QCoro::Task<void> showing = overlays->showDownloadingOverlay();
-        co_await std::move(showing);
-    } catch (const std::exception &e) {
-        PagoraLog::debug(u"e : "_s + QString::fromUtf8(e.what()));
-        co_return;
-    }
-    const OpenFlowTiming::Delay delay = timing().delay;
-    QCoro::Task<void> waiting = delay(kBusyNoticeTime);
-    co_await std::move(waiting);
-    overlays->hideLoadingOverlay();
+    QCoro::Task<void> showing = showTimedOverlay(
+        overlays, [overlays] { return overlays->showDownloadingOverlay(); }, kBusyNoticeTime,
+        [](const QString &error) { PagoraLog::debug(u"e : "_s + error); });
+    co_await std::move(showing);
 }
 
 } // namespace tindral::library

@@ -29,6 +29,18 @@ PromptAnswer promptAnswer(design::ModalResult result)
     return PromptAnswer::dismissed;
 }
 
+// A two-button prompt whose confirm button leads on, closed by "닫기" or a click outside.
+PromptNotice closablePrompt(QString name, QString title, QString message, QString confirmButtonTitle)
+{
+    return PromptNotice{.name = std::move(name),
+                        .title = std::move(title),
+                        .message = std::move(message),
+                        .type = PromptModalType::primaryTwoButton,
+                        .confirmButtonTitle = std::move(confirmButtonTitle),
+                        .cancelButtonTitle = u"닫기"_s,
+                        .barrierDismissible = true};
+}
+
 } // namespace
 
 design::TextModalSpec textModalSpec(const PromptNotice &notice)
@@ -45,27 +57,18 @@ design::TextModalSpec textModalSpec(const PromptNotice &notice)
 
 PromptNotice DialogPromptDialogs::deviceRegisterNotice()
 {
-    return PromptNotice{.name = u"deviceRegister"_s,
-                        .title = u"등록되지 않은 기기입니다."_s,
-                        .message = u"현재 5대의 기기가 모두 등록되어 있어, 기존 등록된 기기 해제 후 새로 등록하셔야\n"
-                                   "다운로드 및 읽기가 가능합니다."_s,
-                        .type = PromptModalType::primaryTwoButton,
-                        .confirmButtonTitle = u"내 기기 관리 >"_s,
-                        .cancelButtonTitle = u"닫기"_s,
-                        .barrierDismissible = true};
+    return closablePrompt(u"deviceRegister"_s, u"등록되지 않은 기기입니다."_s,
+                          u"현재 5대의 기기가 모두 등록되어 있어, 기존 등록된 기기 해제 후 새로 등록하셔야\n"
+                          "다운로드 및 읽기가 가능합니다."_s,
+                          u"내 기기 관리 >"_s);
 }
 
 PromptNotice DialogPromptDialogs::payNotice()
 {
-    return PromptNotice{.name = u"pay"_s,
-                        .title = u"구독하고 무제한으로 즐겨요"_s,
-                        .message
-                        = u"회원님이 지금 관심있는 도서를 포함하여\n다양한 독서 콘텐츠와 독서 습관 챌린지까지\n"
+    return closablePrompt(u"pay"_s, u"구독하고 무제한으로 즐겨요"_s,
+                          u"회원님이 지금 관심있는 도서를 포함하여\n다양한 독서 콘텐츠와 독서 습관 챌린지까지\n"
                           "무제한으로 즐겨보세요."_s,
-                        .type = PromptModalType::primaryTwoButton,
-                        .confirmButtonTitle = u"구독하기"_s,
-                        .cancelButtonTitle = u"닫기"_s,
-                        .barrierDismissible = true};
+                          u"구독하기"_s);
 }
 
 PromptNotice DialogPromptDialogs::reviewNotice()

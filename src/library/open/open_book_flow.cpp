@@ -117,35 +117,74 @@ QCoro::Task<bool> OpenBookFlow::openBook(std::shared_ptr<BookModel> book, OpenBo
     }
     const GateHold hold(gate);
 
+    QCoro::Task<void> clearing = clearQueue();
+    co_await std::move(clearing);
+
+    const MemberPremiumModel premium = m_container.read<shell::MemberPremiumStateNotifier>().state();
+
+    QCoro::Task<bool> registering = ensureDeviceRegistered();
+    const bool registered = co_await std::move(registering);
+    if (!registered)
+        co_return false;
+
+    QCoro::Task<bool> refusing = refuseLocally(book, premium, stored, options.isDownloadOnly);
+    const bool refused = co_await std::move(refusing);
+    if (refused)
+        co_return false;
+
+    QCoro::Task<bool> asking = refuseConcurrentReading(book);
+    const bool readingElsewhere = co_await std::move(asking);
+    if (readingElsewhere)
+        co_return false;
+
+    QCoro::Task<std::optional<BookOrderCheckResult>> checking = checkBookOrder(book);
+    const std::optional<BookOrderCheckResult> result = co_await std::move(checking);
+    if (!result)
+        co_return false;
+
+    QCoro::Task<bool> finishing = downloadOrRefuse(book, options, *result);
+    co_return co_await std::move(finishing);
+}
+
+QCoro::Task<void> OpenBookFlow::clearQueue()
+{
+    const auto self = shared_from_this();
     BookDownloadStateNotifier &queue = m_container.read<BookDownloadStateNotifier>();
     if (!queue.state().empty()) {
         QCoro::Task<void> clearing = queue.clearAll();
         co_await std::move(clearing);
     }
+}
 
-    const MemberPremiumModel premium = m_container.read<shell::MemberPremiumStateNotifier>().state();
-
+QCoro::Task<bool> OpenBookFlow::ensureDeviceRegistered()
+{
+    const auto self = shared_from_this();
     QCoro::Task<bool> checking = permissionChecker().isDeviceRegistered();
     const bool registered = co_await std::move(checking);
     if (!registered) {
         QCoro::Task<void> showing = showDeviceRegisterModal();
         co_await std::move(showing);
-        co_return false;
     }
+    co_return registered;
+}
 
+QCoro::Task<bool> OpenBookFlow::refuseLocally(std::shared_ptr<BookModel> book, MemberPremiumModel premium,
+                                              QList<BookModel> stored, bool isDownloadOnly)
+{
+    const auto self = shared_from_this();
     if (isMobileOnly(book->fileTypeCode)) {
         runDetached(showNoticeDetached(openBookNotice(OpenBookNotice::mobileOnly)), u"mobileOnly"_s);
-        co_return false;
+        co_return true;
     }
     if (premium.premiumGrade == kOneBookPlanGrade) {
         if (Overlays *overlays = m_container.find<Overlays>())
             overlays->hideLoadingOverlay();
         QCoro::Task<std::optional<PromptAnswer>> showing = showNotice(openBookNotice(OpenBookNotice::oneBookPlan));
         co_await std::move(showing);
-        co_return false;
+        co_return true;
     }
 
-    if (options.isDownloadOnly && std::any_of(stored.begin(), stored.end(), [&](const BookModel &row) {
+    if (isDownloadOnly && std::any_of(stored.begin(), stored.end(), [&](const BookModel &row) {
             return row.bookId == book->bookId;
         })) {
         if (Overlays *overlays = m_container.find<Overlays>())
@@ -153,9 +192,14 @@ QCoro::Task<bool> OpenBookFlow::openBook(std::shared_ptr<BookModel> book, OpenBo
         QCoro::Task<std::optional<PromptAnswer>> showing
             = showNotice(openBookNotice(OpenBookNotice::alreadyDownloaded));
         co_await std::move(showing);
-        co_return false;
+        co_return true;
     }
+    co_return false;
+}
 
+QCoro::Task<bool> OpenBookFlow::refuseConcurrentReading(std::shared_ptr<BookModel> book)
+{
+    const auto self = shared_from_this();
     bool readingElsewhere = false;
     try {
         if (m_container.read<NetworkStateNotifier>().state() != NetworkState::connected)
@@ -172,9 +216,13 @@ QCoro::Task<bool> OpenBookFlow::openBook(std::shared_ptr<BookModel> book, OpenBo
         QCoro::Task<std::optional<PromptAnswer>> showing
             = showNotice(openBookNotice(OpenBookNotice::concurrentReading));
         co_await std::move(showing);
-        co_return false;
     }
+    co_return readingElsewhere;
+}
 
+QCoro::Task<std::optional<BookOrderCheckResult>> OpenBookFlow::checkBookOrder(std::shared_ptr<BookModel> book)
+{
+    const auto self = shared_from_this();
     // A failed rights refresh ends the flow like a failed download: the member is told by
     // handleOpenError, the overlay is gone, and the caller gets false instead of the error.
     BookOrderCheckResult result;
@@ -192,9 +240,15 @@ QCoro::Task<bool> OpenBookFlow::openBook(std::shared_ptr<BookModel> book, OpenBo
     }
     if (checkFailure) {
         failDownload(checkFailure, QString::fromLatin1(kUnknownFailureCode));
-        co_return false;
+        co_return std::nullopt;
     }
+    co_return result;
+}
 
+QCoro::Task<bool> OpenBookFlow::downloadOrRefuse(std::shared_ptr<BookModel> book, OpenBookOptions options,
+                                                 BookOrderCheckResult result)
+{
+    const auto self = shared_from_this();
     if (result.isReadable) {
         QCoro::Task<bool> downloading = runDownload(book, options.isDownloadOnly, options.location);
         co_return co_await std::move(downloading);
@@ -458,15 +512,26 @@ QCoro::Task<void> OpenBookFlow::showDeveloperOverlay(QString text)
     Overlays *overlays = m_container.find<Overlays>();
     if (!overlays)
         co_return;
+    QCoro::Task<void> showing = showTimedOverlay(
+        overlays, [overlays, text] { return overlays->showTextOverlay(text); }, kDeveloperOverlayTime,
+        [](const QString &error) { PagoraLog::info(u"showTextOverlay failed: "_s + error); });
+    co_await std::move(showing);
+}
+
+QCoro::Task<void> OpenBookFlow::showTimedOverlay(Overlays *overlays, std::function<QCoro::Task<void>()> show,
+                                                 std::chrono::milliseconds time,
+                                                 std::function<void(const QString &)> logFailure)
+{
+    const auto self = shared_from_this();
     try {
-        QCoro::Task<void> showing = overlays->showTextOverlay(text);
+        QCoro::Task<void> showing = show();
         co_await std::move(showing);
     } catch (const std::exception &e) {
-        PagoraLog::info(u"showTextOverlay failed: "_s + QString::fromUtf8(e.what()));
+        logFailure(QString::fromUtf8(e.what()));
         co_return;
     }
     const OpenFlowTiming::Delay delay = timing().delay;
-    QCoro::Task<void> waiting = delay(kDeveloperOverlayTime);
+    QCoro::Task<void> waiting = delay(time);
     co_await std::move(waiting);
     overlays->hideLoadingOverlay();
 }

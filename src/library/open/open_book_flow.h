@@ -15,7 +15,9 @@
 #include "service/models/book/book_model.h"
 #include "service/models/book/download_book_model.h"
 #include "service/models/episode/episode_model.h"
+#include "service/models/member/member_models.h"
 #include "service/neighbours/open_book_host.h"
+#include "service/neighbours/overlays.h"
 #include "service/neighbours/prompt_dialogs.h"
 
 #include <QCoro/QCoroTask>
@@ -23,6 +25,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -150,7 +153,26 @@ private:
     QCoro::Task<void> openPage(QString path);
     void openBrowser(const QString &path);
     QCoro::Task<void> showDeveloperOverlay(QString text);
+    // Shows an overlay by `show`, waits `time`, then hides it; a show that fails is handed to
+    // `logFailure` and hides nothing.
+    QCoro::Task<void> showTimedOverlay(Overlays *overlays, std::function<QCoro::Task<void>()> show,
+                                       std::chrono::milliseconds time, std::function<void(const QString &)> logFailure);
     QCoro::Task<bool> runOpenBook(std::shared_ptr<BookModel> book, OpenBookOptions options);
+    // Steps of openBook and the batch runs.
+    // Empties the queue of whatever is left in it.
+    QCoro::Task<void> clearQueue();
+    // False, once the registration prompt has closed, when this device is not registered.
+    QCoro::Task<bool> ensureDeviceRegistered();
+    // True, with its notice, when the book may not be opened whatever the service says.
+    QCoro::Task<bool> refuseLocally(std::shared_ptr<BookModel> book, MemberPremiumModel premium,
+                                    QList<BookModel> stored, bool isDownloadOnly);
+    // True, once its notice has closed, when the member reads the book on another device.
+    QCoro::Task<bool> refuseConcurrentReading(std::shared_ptr<BookModel> book);
+    // The book's rights check under the loading overlay; none when it failed.
+    QCoro::Task<std::optional<BookOrderCheckResult>> checkBookOrder(std::shared_ptr<BookModel> book);
+    // Downloads a readable book; otherwise shows its refusal. False unless the download finished.
+    QCoro::Task<bool> downloadOrRefuse(std::shared_ptr<BookModel> book, OpenBookOptions options,
+                                       BookOrderCheckResult result);
     QCoro::Task<bool> runOpenEpisode(QString episodeUuid, OpenEpisodeOptions options);
     // Hands a failed download (or rights check, under `fixedCode`) to handleOpenError, not
     // waiting for it.
@@ -165,6 +187,15 @@ private:
     QCoro::Task<void> showBusyNotice();
     QCoro::Task<bool> runDownloadBooks(QList<std::shared_ptr<DownloadBookModel>> items);
     QCoro::Task<void> runDownloadSeries(QString bookSeq);
+    // Steps of runDownloadSeries.
+    // The series' volumes not stored yet, once the member has agreed to the ones left out; none
+    // when the flow ends here.
+    QCoro::Task<std::optional<QList<BookModel>>> seriesVolumesToDownload(QString bookSeq, MemberPremiumModel premium,
+                                                                         QSet<QString> storedIds);
+    QCoro::Task<void> showAdultSeriesRefusal(MemberPremiumModel premium);
+    // The volumes' rights check under the loading overlay; none when it failed.
+    QCoro::Task<std::optional<BookOrderCheckResult>> checkSeriesOrder(QList<BookModel> missing);
+    QCoro::Task<void> queueOrRefuse(QList<BookModel> missing, BookOrderCheckResult result);
     // Hands the items to the queue, then the completion check; a failure of the run goes to
     // handleOpenError and empties the queue. True when every item finished.
     QCoro::Task<bool> runQueue(QList<std::shared_ptr<DownloadBookModel>> items);
@@ -189,11 +220,7 @@ struct Provider<library::OpenFlowTiming>
     }
 };
 template<>
-struct Provider<library::OpenFlowGate>
+struct Provider<library::OpenFlowGate> : DefaultProvider<library::OpenFlowGate>
 {
-    static std::unique_ptr<library::OpenFlowGate> create(Container &)
-    {
-        return std::make_unique<library::OpenFlowGate>();
-    }
 };
 } // namespace tindral

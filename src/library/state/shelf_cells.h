@@ -4,6 +4,7 @@
 // whole run; nothing resets them.
 
 #include "service/container/container.h"
+#include "service/container/set_if_changed.h"
 
 #include <QMap>
 #include <QObject>
@@ -32,10 +33,8 @@ public:
     [[nodiscard]] int tabIndex() const { return int(m_tab); }
     void setTab(MyShelfTabs tab)
     {
-        if (tab == m_tab)
-            return;
-        m_tab = tab;
-        Q_EMIT changed();
+        if (setIfChanged(m_tab, tab))
+            Q_EMIT changed();
     }
 
 Q_SIGNALS:
@@ -57,10 +56,8 @@ public:
     [[nodiscard]] const Percents &value() const { return m_value; }
     void setValue(Percents value)
     {
-        if (value == m_value)
-            return;
-        m_value = std::move(value);
-        Q_EMIT changed();
+        if (setIfChanged(m_value, std::move(value)))
+            Q_EMIT changed();
     }
 
 Q_SIGNALS:
@@ -80,10 +77,8 @@ public:
     [[nodiscard]] int value() const { return m_value; }
     void setValue(int value)
     {
-        if (value == m_value)
-            return;
-        m_value = value;
-        Q_EMIT changed();
+        if (setIfChanged(m_value, value))
+            Q_EMIT changed();
     }
 
 Q_SIGNALS:
@@ -97,27 +92,15 @@ private:
 
 namespace tindral {
 template<>
-struct Provider<library::MyShelfTabState>
+struct Provider<library::MyShelfTabState> : DefaultProvider<library::MyShelfTabState>
 {
-    static std::unique_ptr<library::MyShelfTabState> create(Container &)
-    {
-        return std::make_unique<library::MyShelfTabState>();
-    }
 };
 template<>
-struct Provider<library::ReadingBookSeqState>
+struct Provider<library::ReadingBookSeqState> : DefaultProvider<library::ReadingBookSeqState>
 {
-    static std::unique_ptr<library::ReadingBookSeqState> create(Container &)
-    {
-        return std::make_unique<library::ReadingBookSeqState>();
-    }
 };
 template<>
-struct Provider<library::OfflineBookCountState>
+struct Provider<library::OfflineBookCountState> : DefaultProvider<library::OfflineBookCountState>
 {
-    static std::unique_ptr<library::OfflineBookCountState> create(Container &)
-    {
-        return std::make_unique<library::OfflineBookCountState>();
-    }
 };
 } // namespace tindral

@@ -19,6 +19,15 @@ class Container;
 template<class T>
 struct Provider; // static std::unique_ptr<T> create(Container &);
 
+// The opt-in of a type built from nothing, as Impl when T is an interface:
+// `template<> struct Provider<X> : DefaultProvider<X> {};`. The primary template stays without a
+// body so that a type nobody made creatable fails to build instead of appearing empty.
+template<class T, class Impl = T>
+struct DefaultProvider
+{
+    static std::unique_ptr<T> create(Container &) { return std::make_unique<Impl>(); }
+};
+
 class Container final
 {
 public:

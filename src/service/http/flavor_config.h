@@ -31,9 +31,8 @@ private:
 };
 
 template<>
-struct Provider<FlavorConfig>
+struct Provider<FlavorConfig> : DefaultProvider<FlavorConfig>
 {
-    static std::unique_ptr<FlavorConfig> create(Container &) { return std::make_unique<FlavorConfig>(); }
 };
 
 // Writes the configuration and stores the name as the "env" preference.

@@ -25,9 +25,8 @@ private:
 };
 
 template<>
-struct Provider<InternalNetwork>
+struct Provider<InternalNetwork> : DefaultProvider<InternalNetwork>
 {
-    static std::unique_ptr<InternalNetwork> create(Container &) { return std::make_unique<InternalNetwork>(); }
 };
 
 // The probe of the internal network, and the addresses under which a page of the web host

@@ -4,6 +4,7 @@
 // implementation in the container at start-up; tests register recording fakes.
 
 #include "service/container/container.h"
+#include "service/container/set_if_changed.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -74,10 +75,8 @@ public:
     [[nodiscard]] const std::optional<QString> &value() const { return m_value; }
     void setValue(const std::optional<QString> &value)
     {
-        if (value == m_value)
-            return;
-        m_value = value;
-        Q_EMIT changed();
+        if (setIfChanged(m_value, value))
+            Q_EMIT changed();
     }
 
 Q_SIGNALS:
@@ -89,9 +88,8 @@ private:
 
 // Created empty (direct connections) on first read; the viewer subsystem sets its value.
 template<>
-struct Provider<ProxyServerState>
+struct Provider<ProxyServerState> : DefaultProvider<ProxyServerState>
 {
-    static std::unique_ptr<ProxyServerState> create(Container &) { return std::make_unique<ProxyServerState>(); }
 };
 
 } // namespace tindral

@@ -10,12 +10,8 @@
 namespace tindral {
 
 template<>
-struct Provider<platform::UrlLauncher>
+struct Provider<platform::UrlLauncher> : DefaultProvider<platform::UrlLauncher, platform::DesktopUrlLauncher>
 {
-    static std::unique_ptr<platform::UrlLauncher> create(Container &)
-    {
-        return std::make_unique<platform::DesktopUrlLauncher>();
-    }
 };
 
 } // namespace tindral

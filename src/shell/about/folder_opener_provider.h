@@ -10,12 +10,8 @@
 namespace tindral {
 
 template<>
-struct Provider<platform::FolderOpener>
+struct Provider<platform::FolderOpener> : DefaultProvider<platform::FolderOpener, platform::DesktopFolderOpener>
 {
-    static std::unique_ptr<platform::FolderOpener> create(Container &)
-    {
-        return std::make_unique<platform::DesktopFolderOpener>();
-    }
 };
 
 } // namespace tindral

@@ -11,12 +11,8 @@
 namespace tindral {
 
 template<>
-struct Provider<platform::LinkSource>
+struct Provider<platform::LinkSource> : DefaultProvider<platform::LinkSource>
 {
-    static std::unique_ptr<platform::LinkSource> create(Container &)
-    {
-        return std::make_unique<platform::LinkSource>();
-    }
 };
 
 } // namespace tindral

@@ -168,135 +168,41 @@ QCoro::Task<void> LoginStateNotifier::login()
     const QPointer<LoginStateNotifier> self(this);
     const quint64 generation = ++m_generation;
     m_retryWhenReachable = false;
-    // After every wait: a newer login or a logout owns the session now.
-    const auto overtaken = [&self, generation] {
-        if (self && self->isCurrent(generation))
-            return false;
-        info(u"\nlogin stopped: a newer login or a logout came meanwhile"_s);
-        return true;
-    };
 
     try {
         info(u"\n8. login"_s);
-        QCoro::Task<SessionRefresh> refreshing = updateSessionId(generation);
-        const SessionRefresh refreshed = co_await refreshing;
-        if (overtaken())
-            co_return;
-        info(u"\n9. isupdated "_s + boolText(refreshed == SessionRefresh::renewed));
-        switch (refreshed) {
-        case SessionRefresh::renewed: break;
-        case SessionRefresh::invalid: {
-            info(u"\n9-1. logout"_s);
-            QCoro::Task<void> loggingOut = logout(false);
-            co_await loggingOut;
-            if (!self)
-                co_return;
-            const bool devNetwork = prefs().isDevNetwork();
-            info(u"\n9-4. isDevNetwork "_s + boolText(devNetwork));
-            if (devNetwork)
-                runDetached(showSessionUpdateFailed(), u"showSessionUpdateFailed"_s);
-            co_return;
-        }
-        case SessionRefresh::expired:
-            // The service's expiry notice is up; its confirmation runs the one logout.
-            info(u"\n9-1. login stopped: the session has expired"_s);
-            co_return;
-        case SessionRefresh::unreachable:
-            info(u"\n9-1. login stopped: the service cannot be reached; session and downloads kept"_s);
-            retryWhenReachable();
-            co_return;
-        case SessionRefresh::failed:
-            info(u"\n9-1. login stopped: the session could not be refreshed; session and downloads kept"_s);
-            co_return;
-        }
-
-        MemberInfoNotifier &memberInfo = m_container.read<MemberInfoNotifier>();
-        QCoro::Task<void> loadingInfo = tolerated(memberInfo.getMemberInfo(), u"getMemberInfo"_s);
-        co_await loadingInfo;
-        if (overtaken())
-            co_return;
-        info(u"\n10. getMemberInfo"_s);
-        if (memberInfo.status() != MemberInfoStatus::loaded)
+        QCoro::Task<bool> renewing = renewSession(generation);
+        const bool renewed = co_await renewing;
+        if (!renewed || !self)
             co_return;
 
-        checkFileDelete();
-        info(u"\n11. checkFileDelete"_s);
-
-        QCoro::Task<void> loadingStatus
-            = tolerated(m_container.read<MemberStateNotifier>().getMemberStatus(), u"getMemberStatus"_s);
-        co_await loadingStatus;
-        if (overtaken())
+        QCoro::Task<bool> loadingInfo = loadMemberInfo(generation);
+        const bool infoLoaded = co_await loadingInfo;
+        if (!infoLoaded || !self)
             co_return;
 
-        if (LibraryStateRefresh *library = m_container.find<LibraryStateRefresh>()) {
-            QCoro::Task<void> loadingLibrary = tolerated(library->getLibraryInfo(), u"getLibraryInfo"_s);
-            co_await loadingLibrary;
-            if (overtaken())
-                co_return;
-        } else {
-            info(u"\ngetLibraryInfo skipped: no library state"_s);
-        }
-        info(u"\n13. getLibraryInfo"_s);
-
-        QCoro::Task<MemberPremiumModel> loadingPremium
-            = m_container.read<MemberPremiumStateNotifier>().getMemberPremium();
-        try {
-            co_await loadingPremium;
-        } catch (const std::exception &e) {
-            info(u"getMemberPremium failed: "_s + textOf(e));
-        }
-        if (overtaken())
-            co_return;
-        info(u"\n14. getMemberPremium"_s);
-
-        QCoro::Task<QString> reportingDevice = m_container.read<PCDeviceStateNotifier>().postPcDevice();
-        try {
-            co_await reportingDevice;
-        } catch (const std::exception &e) {
-            info(u"postPcDevice failed: "_s + textOf(e));
-        }
-        if (overtaken())
+        QCoro::Task<bool> loadingState = loadMemberState(generation);
+        const bool stateLoaded = co_await loadingState;
+        if (!stateLoaded || !self)
             co_return;
 
-        QCoro::Task<void> syncingBooks = syncReadingBooks(generation);
-        co_await syncingBooks;
-        if (overtaken())
+        QCoro::Task<bool> syncing = postDeviceAndSyncReading(generation);
+        const bool synced = co_await syncing;
+        if (!synced || !self)
             co_return;
-        QCoro::Task<void> syncingEpisodes = syncReadingEpisodes(generation);
-        co_await syncingEpisodes;
-        if (overtaken())
-            co_return;
-        info(u"\n15. postPcDevice"_s);
 
         runDetached(startAppSessionLog(), u"startAppSessionLog"_s);
         setCrashReporterUser();
 
-        QCoro::Task<void> settingCookie = setLoginCookie();
-        co_await settingCookie;
-        if (overtaken())
+        QCoro::Task<bool> preparing = prepareMainPage(generation);
+        const bool prepared = co_await preparing;
+        if (!prepared || !self)
             co_return;
 
-        if (LibraryStateRefresh *library = m_container.find<LibraryStateRefresh>()) {
-            try {
-                QCoro::Task<void> loadingLastRead = library->libraryLastBookReadRead();
-                co_await loadingLastRead;
-            } catch (const std::exception &e) {
-                PagoraLog::debug(u"Error: "_s + textOf(e) + u"\nStack: "_s);
-            }
-            if (overtaken())
-                co_return;
-        }
-        selectLastReadTab();
-
-        if (MainWebviewController *webview = m_container.find<MainWebviewController>()) {
-            const QString address = webview->webUri();
-            QCoro::Task<void> opening = tolerated(webview->openPage(address), u"openPage"_s);
-            co_await opening;
-            if (overtaken())
-                co_return;
-        } else {
-            info(u"\nopenPage skipped: no main web view"_s);
-        }
+        QCoro::Task<bool> opening = openMainPage(generation);
+        const bool opened = co_await opening;
+        if (!opened || !self)
+            co_return;
 
         if (LibraryStateRefresh *library = m_container.find<LibraryStateRefresh>())
             runDetached(library->getLibraryInfo(), u"shelf refresh"_s);
@@ -306,6 +212,167 @@ QCoro::Task<void> LoginStateNotifier::login()
         // Only the preference store or the database can fail here; the state stays as it was.
         PagoraLog::error(u"Login failed"_s, {.error = textOf(e)});
     }
+}
+
+bool LoginStateNotifier::overtaken(const QPointer<LoginStateNotifier> &self, quint64 generation)
+{
+    if (self && self->isCurrent(generation))
+        return false;
+    info(u"\nlogin stopped: a newer login or a logout came meanwhile"_s);
+    return true;
+}
+
+QCoro::Task<bool> LoginStateNotifier::renewSession(quint64 generation)
+{
+    const QPointer<LoginStateNotifier> self(this);
+    QCoro::Task<SessionRefresh> refreshing = updateSessionId(generation);
+    const SessionRefresh refreshed = co_await refreshing;
+    if (overtaken(self, generation))
+        co_return false;
+    info(u"\n9. isupdated "_s + boolText(refreshed == SessionRefresh::renewed));
+    switch (refreshed) {
+    case SessionRefresh::renewed: break;
+    case SessionRefresh::invalid: {
+        QCoro::Task<void> loggingOut = logoutInvalidSession();
+        co_await loggingOut;
+        co_return false;
+    }
+    case SessionRefresh::expired:
+        // The service's expiry notice is up; its confirmation runs the one logout.
+        info(u"\n9-1. login stopped: the session has expired"_s);
+        co_return false;
+    case SessionRefresh::unreachable:
+        info(u"\n9-1. login stopped: the service cannot be reached; session and downloads kept"_s);
+        retryWhenReachable();
+        co_return false;
+    case SessionRefresh::failed:
+        info(u"\n9-1. login stopped: the session could not be refreshed; session and downloads kept"_s);
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<void> LoginStateNotifier::logoutInvalidSession()
+{
+    const QPointer<LoginStateNotifier> self(this);
+    info(u"\n9-1. logout"_s);
+    QCoro::Task<void> loggingOut = logout(false);
+    co_await loggingOut;
+    if (!self)
+        co_return;
+    const bool devNetwork = prefs().isDevNetwork();
+    info(u"\n9-4. isDevNetwork "_s + boolText(devNetwork));
+    if (devNetwork)
+        runDetached(showSessionUpdateFailed(), u"showSessionUpdateFailed"_s);
+}
+
+QCoro::Task<bool> LoginStateNotifier::loadMemberInfo(quint64 generation)
+{
+    const QPointer<LoginStateNotifier> self(this);
+    MemberInfoNotifier &memberInfo = m_container.read<MemberInfoNotifier>();
+    QCoro::Task<void> loadingInfo = tolerated(memberInfo.getMemberInfo(), u"getMemberInfo"_s);
+    co_await loadingInfo;
+    if (overtaken(self, generation))
+        co_return false;
+    info(u"\n10. getMemberInfo"_s);
+    if (memberInfo.status() != MemberInfoStatus::loaded)
+        co_return false;
+
+    checkFileDelete();
+    info(u"\n11. checkFileDelete"_s);
+    co_return true;
+}
+
+QCoro::Task<bool> LoginStateNotifier::loadMemberState(quint64 generation)
+{
+    const QPointer<LoginStateNotifier> self(this);
+    QCoro::Task<void> loadingStatus
+        = tolerated(m_container.read<MemberStateNotifier>().getMemberStatus(), u"getMemberStatus"_s);
+    co_await loadingStatus;
+    if (overtaken(self, generation))
+        co_return false;
+
+    if (LibraryStateRefresh *library = m_container.find<LibraryStateRefresh>()) {
+        QCoro::Task<void> loadingLibrary = tolerated(library->getLibraryInfo(), u"getLibraryInfo"_s);
+        co_await loadingLibrary;
+        if (overtaken(self, generation))
+            co_return false;
+    } else {
+        info(u"\ngetLibraryInfo skipped: no library state"_s);
+    }
+    info(u"\n13. getLibraryInfo"_s);
+
+    QCoro::Task<MemberPremiumModel> loadingPremium = m_container.read<MemberPremiumStateNotifier>().getMemberPremium();
+    try {
+        co_await loadingPremium;
+    } catch (const std::exception &e) {
+        info(u"getMemberPremium failed: "_s + textOf(e));
+    }
+    if (overtaken(self, generation))
+        co_return false;
+    info(u"\n14. getMemberPremium"_s);
+    co_return true;
+}
+
+QCoro::Task<bool> LoginStateNotifier::postDeviceAndSyncReading(quint64 generation)
+{
+    const QPointer<LoginStateNotifier> self(this);
+    QCoro::Task<QString> reportingDevice = m_container.read<PCDeviceStateNotifier>().postPcDevice();
+    try {
+        co_await reportingDevice;
+    } catch (const std::exception &e) {
+        info(u"postPcDevice failed: "_s + textOf(e));
+    }
+    if (overtaken(self, generation))
+        co_return false;
+
+    QCoro::Task<void> syncingBooks = syncReadingBooks(generation);
+    co_await syncingBooks;
+    if (overtaken(self, generation))
+        co_return false;
+    QCoro::Task<void> syncingEpisodes = syncReadingEpisodes(generation);
+    co_await syncingEpisodes;
+    if (overtaken(self, generation))
+        co_return false;
+    info(u"\n15. postPcDevice"_s);
+    co_return true;
+}
+
+QCoro::Task<bool> LoginStateNotifier::prepareMainPage(quint64 generation)
+{
+    const QPointer<LoginStateNotifier> self(this);
+    QCoro::Task<void> settingCookie = setLoginCookie();
+    co_await settingCookie;
+    if (overtaken(self, generation))
+        co_return false;
+
+    if (LibraryStateRefresh *library = m_container.find<LibraryStateRefresh>()) {
+        try {
+            QCoro::Task<void> loadingLastRead = library->libraryLastBookReadRead();
+            co_await loadingLastRead;
+        } catch (const std::exception &e) {
+            PagoraLog::debug(u"Error: "_s + textOf(e) + u"\nStack: "_s);
+        }
+        if (overtaken(self, generation))
+            co_return false;
+    }
+    selectLastReadTab();
+    co_return true;
+}
+
+QCoro::Task<bool> LoginStateNotifier::openMainPage(quint64 generation)
+{
+    const QPointer<LoginStateNotifier> self(this);
+    if (MainWebviewController *webview = m_container.find<MainWebviewController>()) {
+        const QString address = webview->webUri();
+        QCoro::Task<void> opening = tolerated(webview->openPage(address), u"openPage"_s);
+        co_await opening;
+        if (overtaken(self, generation))
+            co_return false;
+    } else {
+        info(u"\nopenPage skipped: no main web view"_s);
+    }
+    co_return true;
 }
 
 QCoro::Task<SessionRefresh> LoginStateNotifier::updateSessionId(quint64 generation)
@@ -615,6 +682,46 @@ QCoro::Task<void> LoginStateNotifier::logout(bool isExpiry)
     // Every wait below may outlive the holder only when the whole container goes.
     const auto gone = [&self] { return !self; };
 
+    QCoro::Task<void> closing = closeMemberViews();
+    co_await closing;
+    if (gone())
+        co_return;
+    info(u"\n9-2-0."_s);
+
+    keepExpiryUser(isExpiry);
+    m_container.read<MainRailDrawerVisibilityState>().setVisible(false);
+
+    QCoro::Task<bool> callingApi = callLogoutApi();
+    co_await callingApi;
+    if (gone())
+        co_return;
+    info(u"\n9-2-1. logoutapicall end"_s);
+
+    QCoro::Task<void> clearingMember = clearMember();
+    co_await clearingMember;
+    if (gone())
+        co_return;
+
+    QCoro::Task<void> clearingStorage = clearWebStorage();
+    co_await clearingStorage;
+    if (gone())
+        co_return;
+
+    QCoro::Task<void> clearingDownloads = clearDownloads(isExpiry);
+    co_await clearingDownloads;
+    if (gone())
+        co_return;
+
+    removeLoginData();
+    resetLibraryAndPremium();
+    info(u"\n9-2-9."_s);
+    info(u"\n9-2-10."_s);
+    info(u"\n9-2-11."_s);
+    m_container.read<LoginState>().setValue(false);
+}
+
+QCoro::Task<void> LoginStateNotifier::closeMemberViews()
+{
     if (MainWebviewController *webview = m_container.find<MainWebviewController>())
         webview->resetWebUri();
     else
@@ -623,13 +730,13 @@ QCoro::Task<void> LoginStateNotifier::logout(bool isExpiry)
     if (ViewerWindows *viewers = m_container.find<ViewerWindows>()) {
         QCoro::Task<void> closing = tolerated(viewers->closeAll(), u"closeViewer"_s);
         co_await closing;
-        if (gone())
-            co_return;
     } else {
         info(u"\ncloseViewer skipped: no viewer"_s);
     }
-    info(u"\n9-2-0."_s);
+}
 
+void LoginStateNotifier::keepExpiryUser(bool isExpiry)
+{
     try {
         if (isExpiry) {
             info(u"\n9-2. isExpiry true"_s);
@@ -640,21 +747,17 @@ QCoro::Task<void> LoginStateNotifier::logout(bool isExpiry)
     } catch (const std::exception &e) {
         PagoraLog::error(u"saveExpiryUser failed"_s, {.error = textOf(e)});
     }
+}
 
-    m_container.read<MainRailDrawerVisibilityState>().setVisible(false);
-
-    QCoro::Task<bool> callingApi = callLogoutApi();
-    co_await callingApi;
-    if (gone())
-        co_return;
-    info(u"\n9-2-1. logoutapicall end"_s);
-
+QCoro::Task<void> LoginStateNotifier::clearMember()
+{
+    const QPointer<LoginStateNotifier> self(this);
     // A holder not created yet has nothing to clear; creating the member-info holder here would
     // start a load of the session being taken down.
     if (MemberInfoNotifier *memberInfo = m_container.find<MemberInfoNotifier>()) {
         QCoro::Task<void> clearingInfo = tolerated(memberInfo->logout(), u"memberInfo logout"_s);
         co_await clearingInfo;
-        if (gone())
+        if (!self)
             co_return;
     }
     info(u"\n9-2-2."_s);
@@ -662,34 +765,42 @@ QCoro::Task<void> LoginStateNotifier::logout(bool isExpiry)
     if (MemberStateNotifier *memberStatus = m_container.find<MemberStateNotifier>()) {
         QCoro::Task<void> clearingStatus = tolerated(memberStatus->clear(), u"memberStatus clear"_s);
         co_await clearingStatus;
-        if (gone())
+        if (!self)
             co_return;
     }
     info(u"\n9-2-3."_s);
+}
 
+QCoro::Task<void> LoginStateNotifier::clearWebStorage()
+{
     if (MainWebviewController *webview = m_container.find<MainWebviewController>();
         webview && webview->firstPageFinished()) {
         const QString script = QLatin1String(kClearLocalStorage);
         QCoro::Task<void> clearing = tolerated(webview->runJavaScript(script), u"localStorage clear"_s);
         co_await clearing;
-        if (gone())
-            co_return;
     }
+}
 
+QCoro::Task<void> LoginStateNotifier::clearDownloads(bool isExpiry)
+{
+    const QPointer<LoginStateNotifier> self(this);
     info(u"\n9-2-5."_s);
     if (DownloadedContent *downloads = m_container.find<DownloadedContent>()) {
         // The running download is cancelled before any file goes, so none is written back
         // into a folder being emptied.
         QCoro::Task<void> cancelling = tolerated(downloads->clearAll(), u"clearAll"_s);
         co_await cancelling;
-        if (gone())
+        if (!self)
             co_return;
         if (!isExpiry)
             runDetached(downloads->deleteAll(), u"deleteAll"_s);
     } else {
         info(u"\nclearAll and deleteAll skipped: no downloads"_s);
     }
+}
 
+void LoginStateNotifier::removeLoginData()
+{
     info(u"\n9-2-6."_s);
     try {
         prefs().removeLoginData();
@@ -698,7 +809,10 @@ QCoro::Task<void> LoginStateNotifier::logout(bool isExpiry)
     }
     // A login that ran across the removal has no session left to go on with.
     ++m_generation;
+}
 
+void LoginStateNotifier::resetLibraryAndPremium()
+{
     info(u"\n9-2-7."_s);
     // The library header and the last-read book together.
     if (LibraryStateRefresh *library = m_container.find<LibraryStateRefresh>())
@@ -706,10 +820,6 @@ QCoro::Task<void> LoginStateNotifier::logout(bool isExpiry)
     info(u"\n9-2-8."_s);
     if (MemberPremiumStateNotifier *premium = m_container.find<MemberPremiumStateNotifier>())
         premium->reset();
-    info(u"\n9-2-9."_s);
-    info(u"\n9-2-10."_s);
-    info(u"\n9-2-11."_s);
-    m_container.read<LoginState>().setValue(false);
 }
 
 } // namespace tindral::shell

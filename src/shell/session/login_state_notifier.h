@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -90,6 +91,25 @@ public:
 private:
     [[nodiscard]] storage::PrefHelper &prefs() const;
     [[nodiscard]] bool isCurrent(quint64 generation) const { return generation == m_generation; }
+    // After every wait of a login: a newer login or a logout owns the session now.
+    [[nodiscard]] static bool overtaken(const QPointer<LoginStateNotifier> &self, quint64 generation);
+
+    // The login's steps. Each returns whether the login goes on.
+    QCoro::Task<bool> renewSession(quint64 generation);
+    QCoro::Task<void> logoutInvalidSession();
+    QCoro::Task<bool> loadMemberInfo(quint64 generation);
+    QCoro::Task<bool> loadMemberState(quint64 generation);
+    QCoro::Task<bool> postDeviceAndSyncReading(quint64 generation);
+    QCoro::Task<bool> prepareMainPage(quint64 generation);
+    QCoro::Task<bool> openMainPage(quint64 generation);
+    // The logout's steps. Each stops early when the holder goes.
+    QCoro::Task<void> closeMemberViews();
+    void keepExpiryUser(bool isExpiry);
+    QCoro::Task<void> clearMember();
+    QCoro::Task<void> clearWebStorage();
+    QCoro::Task<void> clearDownloads(bool isExpiry);
+    void removeLoginData();
+    void resetLibraryAndPremium();
 
     QCoro::Task<SessionRefresh> updateSessionId(quint64 generation);
     void checkFileDelete();

@@ -42,8 +42,7 @@ private:
 namespace tindral {
 // Loaded by start-up before anything reads it; a container without one has an empty file.
 template<>
-struct Provider<shell::EnvFile>
+struct Provider<shell::EnvFile> : DefaultProvider<shell::EnvFile>
 {
-    static std::unique_ptr<shell::EnvFile> create(Container &) { return std::make_unique<shell::EnvFile>(); }
 };
 } // namespace tindral

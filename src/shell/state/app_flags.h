@@ -3,6 +3,7 @@
 // Process-wide flags of the shell, each a state holder created at its first read.
 
 #include "service/container/container.h"
+#include "service/container/set_if_changed.h"
 
 #include <QObject>
 
@@ -20,10 +21,8 @@ public:
     [[nodiscard]] bool value() const { return m_value; }
     void setValue(bool value)
     {
-        if (value == m_value)
-            return;
-        m_value = value;
-        Q_EMIT changed(m_value);
+        if (setIfChanged(m_value, value))
+            Q_EMIT changed(m_value);
     }
 
 Q_SIGNALS:
@@ -62,24 +61,15 @@ public:
 
 namespace tindral {
 template<>
-struct Provider<shell::InitializationState>
+struct Provider<shell::InitializationState> : DefaultProvider<shell::InitializationState>
 {
-    static std::unique_ptr<shell::InitializationState> create(Container &)
-    {
-        return std::make_unique<shell::InitializationState>();
-    }
 };
 template<>
-struct Provider<shell::LoginState>
+struct Provider<shell::LoginState> : DefaultProvider<shell::LoginState>
 {
-    static std::unique_ptr<shell::LoginState> create(Container &) { return std::make_unique<shell::LoginState>(); }
 };
 template<>
-struct Provider<shell::FullScreenState>
+struct Provider<shell::FullScreenState> : DefaultProvider<shell::FullScreenState>
 {
-    static std::unique_ptr<shell::FullScreenState> create(Container &)
-    {
-        return std::make_unique<shell::FullScreenState>();
-    }
 };
 } // namespace tindral

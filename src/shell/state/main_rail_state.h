@@ -4,6 +4,7 @@
 // links, read by the rail's views.
 
 #include "service/container/container.h"
+#include "service/container/set_if_changed.h"
 #include "service/enums/shared_enums.h"
 
 #include <QObject>
@@ -23,10 +24,8 @@ public:
     [[nodiscard]] int tabIndex() const { return int(m_tab); }
     void setTab(GnbTab tab)
     {
-        if (tab == m_tab)
-            return;
-        m_tab = tab;
-        Q_EMIT changed();
+        if (setIfChanged(m_tab, tab))
+            Q_EMIT changed();
     }
 
 Q_SIGNALS:
@@ -46,10 +45,8 @@ public:
     [[nodiscard]] bool visible() const { return m_visible; }
     void setVisible(bool visible)
     {
-        if (visible == m_visible)
-            return;
-        m_visible = visible;
-        Q_EMIT changed();
+        if (setIfChanged(m_visible, visible))
+            Q_EMIT changed();
     }
 
 Q_SIGNALS:
@@ -63,19 +60,11 @@ private:
 
 namespace tindral {
 template<>
-struct Provider<shell::MainRailState>
+struct Provider<shell::MainRailState> : DefaultProvider<shell::MainRailState>
 {
-    static std::unique_ptr<shell::MainRailState> create(Container &)
-    {
-        return std::make_unique<shell::MainRailState>();
-    }
 };
 template<>
-struct Provider<shell::MainRailDrawerVisibilityState>
+struct Provider<shell::MainRailDrawerVisibilityState> : DefaultProvider<shell::MainRailDrawerVisibilityState>
 {
-    static std::unique_ptr<shell::MainRailDrawerVisibilityState> create(Container &)
-    {
-        return std::make_unique<shell::MainRailDrawerVisibilityState>();
-    }
 };
 } // namespace tindral

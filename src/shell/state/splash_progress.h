@@ -62,19 +62,11 @@ private:
 
 namespace tindral {
 template<>
-struct Provider<shell::AppUpdateStatusState>
+struct Provider<shell::AppUpdateStatusState> : DefaultProvider<shell::AppUpdateStatusState>
 {
-    static std::unique_ptr<shell::AppUpdateStatusState> create(Container &)
-    {
-        return std::make_unique<shell::AppUpdateStatusState>();
-    }
 };
 template<>
-struct Provider<shell::FileDownloadPercentState>
+struct Provider<shell::FileDownloadPercentState> : DefaultProvider<shell::FileDownloadPercentState>
 {
-    static std::unique_ptr<shell::FileDownloadPercentState> create(Container &)
-    {
-        return std::make_unique<shell::FileDownloadPercentState>();
-    }
 };
 } // namespace tindral

@@ -27,11 +27,7 @@ private:
 
 namespace tindral {
 template<>
-struct Provider<shell::WindowSystemStateNotifier>
+struct Provider<shell::WindowSystemStateNotifier> : DefaultProvider<shell::WindowSystemStateNotifier>
 {
-    static std::unique_ptr<shell::WindowSystemStateNotifier> create(Container &)
-    {
-        return std::make_unique<shell::WindowSystemStateNotifier>();
-    }
 };
 } // namespace tindral

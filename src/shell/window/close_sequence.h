@@ -69,11 +69,7 @@ private:
 
 namespace tindral {
 template<>
-struct Provider<shell::CloseSequence>
+struct Provider<shell::CloseSequence> : DefaultProvider<shell::CloseSequence>
 {
-    static std::unique_ptr<shell::CloseSequence> create(Container &)
-    {
-        return std::make_unique<shell::CloseSequence>();
-    }
 };
 } // namespace tindral

@@ -42,11 +42,7 @@ private:
 
 namespace tindral {
 template<>
-struct Provider<shell::DisplaySizeNotifier>
+struct Provider<shell::DisplaySizeNotifier> : DefaultProvider<shell::DisplaySizeNotifier>
 {
-    static std::unique_ptr<shell::DisplaySizeNotifier> create(Container &)
-    {
-        return std::make_unique<shell::DisplaySizeNotifier>();
-    }
 };
 } // namespace tindral

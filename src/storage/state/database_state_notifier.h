@@ -219,6 +219,10 @@ private:
                     const std::function<std::optional<Companion>()> &whenNew,
                     const std::function<Companion(const RowValues &)> &whenStored);
 
+    // The operations of one kind of annotation, alike for books and episodes (annotation_store.h).
+    template<class Model>
+    class AnnotationStore;
+
     // One sent row: where it is stored, and its row form as it was read.
     struct SentRow
     {

@@ -172,11 +172,7 @@ private:
 
 namespace tindral {
 template<>
-struct Provider<ui::ShelfScrollState>
+struct Provider<ui::ShelfScrollState> : DefaultProvider<ui::ShelfScrollState>
 {
-    static std::unique_ptr<ui::ShelfScrollState> create(Container &)
-    {
-        return std::make_unique<ui::ShelfScrollState>();
-    }
 };
 } // namespace tindral

@@ -9,6 +9,7 @@
 // database answers on the UI thread, so the latest load started is the one whose list stays.
 
 #include "service/container/container.h"
+#include "service/container/set_if_changed.h"
 #include "service/models/book/shelf_book_filters.h"
 #include "ui/shelf/shelf_book_item.h"
 
@@ -34,10 +35,8 @@ public:
     [[nodiscard]] ShelfBookSort sort() const { return m_sort; }
     void setSort(ShelfBookSort sort)
     {
-        if (sort == m_sort)
-            return;
-        m_sort = sort;
-        Q_EMIT changed();
+        if (setIfChanged(m_sort, sort))
+            Q_EMIT changed();
     }
 
 Q_SIGNALS:
@@ -118,11 +117,7 @@ private:
 
 namespace tindral {
 template<>
-struct Provider<ui::DownloadedFilterState>
+struct Provider<ui::DownloadedFilterState> : DefaultProvider<ui::DownloadedFilterState>
 {
-    static std::unique_ptr<ui::DownloadedFilterState> create(Container &)
-    {
-        return std::make_unique<ui::DownloadedFilterState>();
-    }
 };
 } // namespace tindral

@@ -36,11 +36,7 @@ private:
 
 namespace tindral {
 template<>
-struct Provider<ui::webview::SelectedBookState>
+struct Provider<ui::webview::SelectedBookState> : DefaultProvider<ui::webview::SelectedBookState>
 {
-    static std::unique_ptr<ui::webview::SelectedBookState> create(Container &)
-    {
-        return std::make_unique<ui::webview::SelectedBookState>();
-    }
 };
 } // namespace tindral

@@ -4,6 +4,7 @@
 // cover flag of its screen.
 
 #include "service/container/container.h"
+#include "service/container/set_if_changed.h"
 
 #include <QObject>
 #include <QString>
@@ -22,10 +23,8 @@ public:
     [[nodiscard]] QString value() const { return m_value; }
     void setValue(const QString &value)
     {
-        if (value == m_value)
-            return;
-        m_value = value;
-        Q_EMIT changed();
+        if (setIfChanged(m_value, value))
+            Q_EMIT changed();
     }
 
 Q_SIGNALS:
@@ -46,10 +45,8 @@ public:
     [[nodiscard]] bool loading() const { return m_loading; }
     void setLoading(bool loading)
     {
-        if (loading == m_loading)
-            return;
-        m_loading = loading;
-        Q_EMIT changed();
+        if (setIfChanged(m_loading, loading))
+            Q_EMIT changed();
     }
 
 Q_SIGNALS:
@@ -63,19 +60,11 @@ private:
 
 namespace tindral {
 template<>
-struct Provider<ui::webview::UrlState>
+struct Provider<ui::webview::UrlState> : DefaultProvider<ui::webview::UrlState>
 {
-    static std::unique_ptr<ui::webview::UrlState> create(Container &)
-    {
-        return std::make_unique<ui::webview::UrlState>();
-    }
 };
 template<>
-struct Provider<ui::webview::LoadingProviderNotifier>
+struct Provider<ui::webview::LoadingProviderNotifier> : DefaultProvider<ui::webview::LoadingProviderNotifier>
 {
-    static std::unique_ptr<ui::webview::LoadingProviderNotifier> create(Container &)
-    {
-        return std::make_unique<ui::webview::LoadingProviderNotifier>();
-    }
 };
 } // namespace tindral

@@ -13,6 +13,8 @@ using namespace Qt::StringLiterals;
 namespace tindral::viewer {
 namespace {
 
+using Db = storage::DatabaseStateNotifier;
+
 enum class Target { episode, pdfBook, book };
 
 Target targetOf(const ViewerWindowContext &context)
@@ -32,82 +34,85 @@ PageRowContext rowContext(const ViewerWindowContext &context, qint64 memberSeq, 
 
 } // namespace
 
-void ViewerWebviewListenerUtil::insertBookmark(const QJsonValue &body)
+// What an edit of the page's bookmark or highlight reads before it writes: the page's object, the
+// open item's tables and the row context.
+struct ViewerWebviewListenerUtil::AnnotationEdit
+{
+    Target target;
+    QJsonObject page;
+    PageRowContext row;
+    Db &db;
+
+    // Calls the write of the open item's bookmark table with the page's bookmark as its row.
+    template<typename... Extra>
+    void applyToBookmark(void (Db::*episode)(const EpisodeBookmarkModel &, Extra...),
+                         void (Db::*pdfBook)(const PdfBookmark &, Extra...),
+                         void (Db::*book)(const Bookmark &, Extra...), Extra... extra) const
+    {
+        switch (target) {
+        case Target::episode: (db.*episode)(pageEpisodeBookmark(page, row), extra...); break;
+        case Target::pdfBook: (db.*pdfBook)(pagePdfBookmark(page, row), extra...); break;
+        case Target::book: (db.*book)(pageBookmark(page, row), extra...); break;
+        }
+    }
+
+    // The same for highlights: a PDF's live in the book's table.
+    template<typename... Extra>
+    void applyToHighlight(void (Db::*episode)(const EpisodeHighlightModel &, Extra...),
+                          void (Db::*book)(const Highlight &, Extra...), Extra... extra) const
+    {
+        if (target == Target::episode)
+            (db.*episode)(pageEpisodeHighlight(page, row), extra...);
+        else
+            (db.*book)(pageHighlight(page, row), extra...);
+    }
+};
+
+std::optional<ViewerWebviewListenerUtil::AnnotationEdit>
+ViewerWebviewListenerUtil::annotationEdit(const QJsonValue &body) const
 {
     if (!hasBody(body))
-        return;
+        return std::nullopt;
     const ViewerWindowContext &context = requireContext();
     const QJsonObject page = objectBody(body);
     const PageRowContext row = rowContext(context, memberNumber(), nowSeconds());
-    storage::DatabaseStateNotifier &db = m_container.read<storage::DatabaseStateNotifier>();
-    switch (targetOf(context)) {
-    case Target::episode: db.saveEpisodeBookmark(pageEpisodeBookmark(page, row), false); break;
-    case Target::pdfBook: db.savePdfBookmark(pagePdfBookmark(page, row), false); break;
-    case Target::book: db.saveBookmark(pageBookmark(page, row), false); break;
-    }
+    return AnnotationEdit{.target = targetOf(context), .page = page, .row = row, .db = m_container.read<Db>()};
+}
+
+void ViewerWebviewListenerUtil::insertBookmark(const QJsonValue &body)
+{
+    if (const std::optional<AnnotationEdit> edit = annotationEdit(body))
+        edit->applyToBookmark(&Db::saveEpisodeBookmark, &Db::savePdfBookmark, &Db::saveBookmark, false);
 }
 
 void ViewerWebviewListenerUtil::removeBookmark(const QJsonValue &body)
 {
-    if (!hasBody(body))
-        return;
-    const ViewerWindowContext &context = requireContext();
-    const QJsonObject page = objectBody(body);
-    const PageRowContext row = rowContext(context, memberNumber(), nowSeconds());
-    storage::DatabaseStateNotifier &db = m_container.read<storage::DatabaseStateNotifier>();
-    switch (targetOf(context)) {
-    case Target::episode: db.removeEpisodeBookmark(pageEpisodeBookmark(page, row)); break;
-    case Target::pdfBook: db.removePdfBookmark(pagePdfBookmark(page, row)); break;
-    case Target::book: db.removeBookmark(pageBookmark(page, row)); break;
-    }
+    if (const std::optional<AnnotationEdit> edit = annotationEdit(body))
+        edit->applyToBookmark(&Db::removeEpisodeBookmark, &Db::removePdfBookmark, &Db::removeBookmark);
 }
 
 void ViewerWebviewListenerUtil::insertHighlight(const QJsonValue &body)
 {
-    if (!hasBody(body))
-        return;
-    const ViewerWindowContext &context = requireContext();
-    const QJsonObject page = objectBody(body);
-    const PageRowContext row = rowContext(context, memberNumber(), nowSeconds());
-    storage::DatabaseStateNotifier &db = m_container.read<storage::DatabaseStateNotifier>();
-    if (targetOf(context) == Target::episode)
-        db.saveEpisodeHighlight(pageEpisodeHighlight(page, row), false);
-    else
-        db.saveHighlight(pageHighlight(page, row), false);
+    if (const std::optional<AnnotationEdit> edit = annotationEdit(body))
+        edit->applyToHighlight(&Db::saveEpisodeHighlight, &Db::saveHighlight, false);
 }
 
 void ViewerWebviewListenerUtil::updateHighlight(const QJsonValue &body)
 {
-    if (!hasBody(body))
-        return;
-    const ViewerWindowContext &context = requireContext();
-    const QJsonObject page = objectBody(body);
-    const PageRowContext row = rowContext(context, memberNumber(), nowSeconds());
-    storage::DatabaseStateNotifier &db = m_container.read<storage::DatabaseStateNotifier>();
-    if (targetOf(context) == Target::episode)
-        db.updateEpisodeHighlight(pageEpisodeHighlight(page, row));
-    else
-        db.updateHighlight(pageHighlight(page, row));
+    if (const std::optional<AnnotationEdit> edit = annotationEdit(body))
+        edit->applyToHighlight(&Db::updateEpisodeHighlight, &Db::updateHighlight);
 }
 
 void ViewerWebviewListenerUtil::removeHighlight(const QJsonValue &body)
 {
-    if (!hasBody(body))
-        return;
-    const ViewerWindowContext &context = requireContext();
-    const QJsonObject page = objectBody(body);
-    const PageRowContext row = rowContext(context, memberNumber(), nowSeconds());
-    storage::DatabaseStateNotifier &db = m_container.read<storage::DatabaseStateNotifier>();
-    if (targetOf(context) == Target::episode)
-        db.removeEpisodeHighlight(pageEpisodeHighlight(page, row));
-    else
-        db.removeHighlight(pageHighlight(page, row));
+    if (const std::optional<AnnotationEdit> edit = annotationEdit(body))
+        edit->applyToHighlight(&Db::removeEpisodeHighlight, &Db::removeHighlight);
 }
 
 void ViewerWebviewListenerUtil::removeAllHighlight(const QJsonValue &)
 {
     const ViewerWindowContext &context = requireContext();
-    storage::DatabaseStateNotifier &db = m_container.read<storage::DatabaseStateNotifier>();
+    Db &db = m_container.read<Db>();
     if (context.episode) {
         if (context.episode->episodeUuid)
             db.removeAllEpisodeHighlights(*context.episode->episodeUuid);

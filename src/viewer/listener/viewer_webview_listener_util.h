@@ -139,6 +139,10 @@ private:
     [[nodiscard]] qint64 nowSeconds() const;
     [[nodiscard]] qint64 memberNumber() const;
     [[nodiscard]] storage::PrefHelper &prefs() const;
+    // What every annotation edit reads from its message (annotation_edits.cpp); nothing when the
+    // message has no body. Throws as requireContext and objectBody do.
+    struct AnnotationEdit;
+    [[nodiscard]] std::optional<AnnotationEdit> annotationEdit(const QJsonValue &body) const;
     // The reading log's location and percent from a position report.
     void updateLogPosition(const QJsonObject &body);
     void setWindowOpacity(double percent);

@@ -40,16 +40,11 @@ struct ReportSettings
 
 namespace tindral {
 template<>
-struct Provider<viewer::ReportClock>
+struct Provider<viewer::ReportClock> : DefaultProvider<viewer::ReportClock>
 {
-    static std::unique_ptr<viewer::ReportClock> create(Container &) { return std::make_unique<viewer::ReportClock>(); }
 };
 template<>
-struct Provider<viewer::ReportSettings>
+struct Provider<viewer::ReportSettings> : DefaultProvider<viewer::ReportSettings>
 {
-    static std::unique_ptr<viewer::ReportSettings> create(Container &)
-    {
-        return std::make_unique<viewer::ReportSettings>();
-    }
 };
 } // namespace tindral

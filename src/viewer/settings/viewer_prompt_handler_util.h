@@ -111,6 +111,9 @@ private:
     [[nodiscard]] bool storedHideTaskbar(const QString &episodeUuid) const;
     [[nodiscard]] std::optional<qint64> localPort() const;
     void save(const ViewerSettingModel &setting);
+    // One POST of a book's annotations and position; the rows are marked pushed once it is taken.
+    QCoro::Task<void> postBookViewer(QList<Highlight> highlights, QList<Bookmark> bookmarks,
+                                     std::optional<History> history);
 
     QString m_bookId;
     Container &m_container;

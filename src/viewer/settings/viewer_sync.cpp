@@ -67,6 +67,22 @@ QSet<QString> waitingLocations(const QList<Row> &unpushed)
     return locations;
 }
 
+// The pulled rows of a book that may be kept, as `copy` makes them: none that would replace a local
+// row of the same location still waiting for its push.
+template<class Row, class Copy>
+QList<Row> keptBookRows(const QList<Row> &list, const QList<Row> &unpushed, Copy copy)
+{
+    const QSet<QString> waiting = waitingLocations(unpushed);
+    QList<Row> copies;
+    copies.reserve(list.size());
+    for (const Row &row : list) {
+        if (row.location && waiting.contains(*row.location))
+            continue;
+        copies.append(copy(row));
+    }
+    return copies;
+}
+
 // The pulled rows of episodes that may be kept: none that would replace a local row of the same
 // episode and location still waiting for its push. `unpushed` reads one episode's waiting rows.
 template<class Row, class Unpushed>
@@ -125,6 +141,52 @@ QCoro::Task<QList<Row>> fetchAllPages(Container &container, QString uuid, QStrin
     co_return result;
 }
 
+// One kind of episode row in the opening's bulk push: its request, and what its failure logs and shows.
+template<class Row>
+struct BulkPush
+{
+    QCoro::Task<QList<Row>> (ViewerRepository::*post)(const QList<Row> &) const;
+    const char *logPrefix;
+    const char *toast;
+};
+
+constexpr BulkPush<EpisodeHighlightModel> kHighlightBulkPush{
+    &ViewerRepository::postEpisodeHighlightsBulk, "episode highlight bulk push failed: ", kHighlightSyncFailed};
+constexpr BulkPush<EpisodeBookmarkModel> kBookmarkBulkPush{&ViewerRepository::postEpisodeBookmarksBulk,
+                                                           "episode bookmark bulk push failed: ", kBookmarkSyncFailed};
+
+// A failure is logged and shown, not thrown.
+template<class Row>
+QCoro::Task<void> pushEpisodeRowsBulk(Container &container, ViewerRepository repository, QList<Row> rows,
+                                      BulkPush<Row> kind)
+{
+    try {
+        QCoro::Task<QList<Row>> posting = (repository.*kind.post)(rows);
+        co_await std::move(posting);
+    } catch (const std::exception &e) {
+        PagoraLog::debug(QString::fromUtf8(kind.logPrefix) + QString::fromUtf8(e.what()));
+        showToast(container, kind.toast);
+    }
+}
+
+// Posts an episode's rows one by one at closing; the ones the service took. A failed one is logged.
+template<class Row>
+QCoro::Task<QList<Row>> postEpisodeRowsEach(ViewerRepository repository, QList<Row> rows,
+                                            QCoro::Task<Row> (ViewerRepository::*post)(const Row &) const)
+{
+    QList<Row> sent;
+    for (const Row &row : rows) {
+        try {
+            QCoro::Task<Row> posting = (repository.*post)(row);
+            co_await std::move(posting);
+            sent.append(row);
+        } catch (const std::exception &e) {
+            PagoraLog::debug(QString::fromUtf8(e.what()));
+        }
+    }
+    co_return sent;
+}
+
 } // namespace
 
 QString ViewerWebViewPromptHandlerUtil::apiHost() const
@@ -169,33 +231,25 @@ void ViewerWebViewPromptHandlerUtil::saveSyncTime(const QString &key)
 
 void ViewerWebViewPromptHandlerUtil::saveServerBookmarks(const QList<Bookmark> &list, std::optional<qint64> memberSeq)
 {
-    const QSet<QString> waiting = waitingLocations(db().getUnpushedBookmarks(m_bookId));
-    QList<Bookmark> copies;
-    copies.reserve(list.size());
-    for (const Bookmark &row : list) {
-        if (row.location && waiting.contains(*row.location))
-            continue;
-        copies.append(row.copyWith(
-            {.bookId = m_bookId, .deleteYn = row.deleteYn.value_or(false), .memSeq = memberSeq, .syncTime = now()}));
-    }
+    const QList<Bookmark> copies = keptBookRows(
+        list, db().getUnpushedBookmarks(m_bookId), [this, memberSeq](const Bookmark &row) {
+            return row.copyWith(
+                {.bookId = m_bookId, .deleteYn = row.deleteYn.value_or(false), .memSeq = memberSeq, .syncTime = now()});
+        });
     if (!copies.isEmpty())
         db().saveBookmarks(copies);
 }
 
 void ViewerWebViewPromptHandlerUtil::saveServerHighlights(const QList<Highlight> &list, std::optional<qint64> memberSeq)
 {
-    const QSet<QString> waiting = waitingLocations(db().getUnpushedHighlights(m_bookId));
-    QList<Highlight> copies;
-    copies.reserve(list.size());
-    for (const Highlight &row : list) {
-        if (row.location && waiting.contains(*row.location))
-            continue;
-        copies.append(row.copyWith({.bookId = m_bookId,
-                                    .cfi = row.location,
-                                    .deleteYn = row.deleteYn.value_or(false),
-                                    .memSeq = memberSeq,
-                                    .syncTime = now()}));
-    }
+    const QList<Highlight> copies
+        = keptBookRows(list, db().getUnpushedHighlights(m_bookId), [this, memberSeq](const Highlight &row) {
+              return row.copyWith({.bookId = m_bookId,
+                                   .cfi = row.location,
+                                   .deleteYn = row.deleteYn.value_or(false),
+                                   .memSeq = memberSeq,
+                                   .syncTime = now()});
+          });
     if (!copies.isEmpty())
         db().saveHighlights(copies);
 }
@@ -305,13 +359,11 @@ QCoro::Task<std::optional<EpisodeHistoryModel>> ViewerWebViewPromptHandlerUtil::
     co_return history;
 }
 
-// Opening
+// Pushes
 
-QCoro::Task<void> ViewerWebViewPromptHandlerUtil::syncEpub()
+QCoro::Task<void> ViewerWebViewPromptHandlerUtil::postBookViewer(QList<Highlight> highlights, QList<Bookmark> bookmarks,
+                                                                 std::optional<History> history)
 {
-    const QList<Highlight> highlights = notPushed(db().getUnpushedHighlights(m_bookId));
-    const QList<Bookmark> bookmarks = notPushed(db().getUnpushedBookmarks(m_bookId));
-    const std::optional<History> history = db().getHistory(m_bookId);
     ViewerModel body;
     body.bookmark = bookmarks;
     body.highlight = highlights;
@@ -323,6 +375,17 @@ QCoro::Task<void> ViewerWebViewPromptHandlerUtil::syncEpub()
     co_await std::move(posting);
     db().markHighlightsPushed(highlights);
     db().markBookmarksPushed(bookmarks);
+}
+
+// Opening
+
+QCoro::Task<void> ViewerWebViewPromptHandlerUtil::syncEpub()
+{
+    const QList<Highlight> highlights = notPushed(db().getUnpushedHighlights(m_bookId));
+    const QList<Bookmark> bookmarks = notPushed(db().getUnpushedBookmarks(m_bookId));
+    const std::optional<History> history = db().getHistory(m_bookId);
+    QCoro::Task<void> posting = postBookViewer(highlights, bookmarks, history);
+    co_await std::move(posting);
 }
 
 QCoro::Task<ViewerSettingModel> ViewerWebViewPromptHandlerUtil::buildEpubSetting(BookModel book)
@@ -377,25 +440,15 @@ QCoro::Task<void> ViewerWebViewPromptHandlerUtil::syncEpisode(QString episodeUui
     Container &container = m_container;
 
     const QList<EpisodeHighlightModel> highlights = db().getUnpushedEpisodeHighlights(episodeUuid);
-    try {
-        QCoro::Task<QList<EpisodeHighlightModel>> posting = repository.postEpisodeHighlightsBulk(highlights);
-        co_await std::move(posting);
-    } catch (const std::exception &e) {
-        PagoraLog::debug(u"episode highlight bulk push failed: "_s + QString::fromUtf8(e.what()));
-        showToast(container, kHighlightSyncFailed);
-    }
+    QCoro::Task<void> pushingHighlights = pushEpisodeRowsBulk(container, repository, highlights, kHighlightBulkPush);
+    co_await std::move(pushingHighlights);
     // Sent or not, they stay unpushed until the close sends them one by one; only the sync time
     // moves, and only on rows the reader has not changed meanwhile.
     db().markEpisodeHighlightsPushed(notPushed(highlights), false);
 
     const QList<EpisodeBookmarkModel> bookmarks = db().getUnpushedEpisodeBookmarks(episodeUuid);
-    try {
-        QCoro::Task<QList<EpisodeBookmarkModel>> posting = repository.postEpisodeBookmarksBulk(bookmarks);
-        co_await std::move(posting);
-    } catch (const std::exception &e) {
-        PagoraLog::debug(u"episode bookmark bulk push failed: "_s + QString::fromUtf8(e.what()));
-        showToast(container, kBookmarkSyncFailed);
-    }
+    QCoro::Task<void> pushingBookmarks = pushEpisodeRowsBulk(container, repository, bookmarks, kBookmarkBulkPush);
+    co_await std::move(pushingBookmarks);
     db().markEpisodeBookmarksPushed(notPushed(bookmarks), false);
 
     if (const std::optional<EpisodeHistoryModel> history = db().getEpisodeHistory(episodeUuid)) {
@@ -439,17 +492,8 @@ QCoro::Task<ViewerPCLogModel> ViewerWebViewPromptHandlerUtil::postViewer()
     const QList<Bookmark> bookmarks = notPushed(db().getBookmarks(m_bookId, syncTime));
     const std::optional<History> history = db().getHistory(m_bookId);
     PagoraLog::debug(u"@@ postViewer updatedBookmarks: "_s + listText(bookmarks));
-    ViewerModel body;
-    body.bookmark = bookmarks;
-    body.highlight = highlights;
-    body.history = history ? QList<History>{*history} : QList<History>();
-    const ViewerRepository repository = viewerRepositoryProvider(m_container);
-    const QString host = apiHost();
-    const QString bookId = m_bookId;
-    QCoro::Task<BaseResponseModel<ViewerModel>> posting = repository.postViewer(host, body, bookId);
+    QCoro::Task<void> posting = postBookViewer(highlights, bookmarks, history);
     co_await std::move(posting);
-    db().markHighlightsPushed(highlights);
-    db().markBookmarksPushed(bookmarks);
     co_return resultRecord(history ? history->locationPercent : std::nullopt);
 }
 
@@ -485,28 +529,16 @@ QCoro::Task<ViewerPCLogModel> ViewerWebViewPromptHandlerUtil::postViewerEpisode(
     const ViewerRepository repository = viewerRepositoryProvider(m_container);
 
     // Only the rows the service took are marked: one whose POST failed goes with the next push.
-    QList<EpisodeHighlightModel> sentHighlights;
-    for (const EpisodeHighlightModel &row : notPushed(db().getEpisodeHighlights(uuid))) {
-        try {
-            QCoro::Task<EpisodeHighlightModel> posting = repository.postEpisodeHighlight(row);
-            co_await std::move(posting);
-            sentHighlights.append(row);
-        } catch (const std::exception &e) {
-            PagoraLog::debug(QString::fromUtf8(e.what()));
-        }
-    }
+    const QList<EpisodeHighlightModel> highlights = notPushed(db().getEpisodeHighlights(uuid));
+    QCoro::Task<QList<EpisodeHighlightModel>> postingHighlights
+        = postEpisodeRowsEach(repository, highlights, &ViewerRepository::postEpisodeHighlight);
+    const QList<EpisodeHighlightModel> sentHighlights = co_await std::move(postingHighlights);
     db().markEpisodeHighlightsPushed(sentHighlights);
 
-    QList<EpisodeBookmarkModel> sentBookmarks;
-    for (const EpisodeBookmarkModel &row : notPushed(db().getUnpushedEpisodeBookmarks(uuid))) {
-        try {
-            QCoro::Task<EpisodeBookmarkModel> posting = repository.postEpisodeBookmark(row);
-            co_await std::move(posting);
-            sentBookmarks.append(row);
-        } catch (const std::exception &e) {
-            PagoraLog::debug(QString::fromUtf8(e.what()));
-        }
-    }
+    const QList<EpisodeBookmarkModel> bookmarks = notPushed(db().getUnpushedEpisodeBookmarks(uuid));
+    QCoro::Task<QList<EpisodeBookmarkModel>> postingBookmarks
+        = postEpisodeRowsEach(repository, bookmarks, &ViewerRepository::postEpisodeBookmark);
+    const QList<EpisodeBookmarkModel> sentBookmarks = co_await std::move(postingBookmarks);
     db().markEpisodeBookmarksPushed(sentBookmarks);
 
     const std::optional<EpisodeHistoryModel> history = db().getEpisodeHistory(uuid);

@@ -142,12 +142,8 @@ void stopReadingAloud(Container &container);
 namespace tindral {
 // The speech engine of the process: espeak-ng, on the desktop's sound output.
 template<>
-struct Provider<platform::SpeechEngine>
+struct Provider<platform::SpeechEngine> : DefaultProvider<platform::SpeechEngine, platform::EspeakSpeechEngine>
 {
-    static std::unique_ptr<platform::SpeechEngine> create(Container &)
-    {
-        return std::make_unique<platform::EspeakSpeechEngine>();
-    }
 };
 template<>
 struct Provider<viewer::TTSPlayerNotifier>
@@ -155,36 +151,20 @@ struct Provider<viewer::TTSPlayerNotifier>
     static std::unique_ptr<viewer::TTSPlayerNotifier> create(Container &container);
 };
 template<>
-struct Provider<viewer::TtsStatusState>
+struct Provider<viewer::TtsStatusState> : DefaultProvider<viewer::TtsStatusState>
 {
-    static std::unique_ptr<viewer::TtsStatusState> create(Container &)
-    {
-        return std::make_unique<viewer::TtsStatusState>();
-    }
 };
 template<>
-struct Provider<viewer::TTSItemNotifier>
+struct Provider<viewer::TTSItemNotifier> : DefaultProvider<viewer::TTSItemNotifier>
 {
-    static std::unique_ptr<viewer::TTSItemNotifier> create(Container &)
-    {
-        return std::make_unique<viewer::TTSItemNotifier>();
-    }
 };
 template<>
-struct Provider<viewer::TTSInitNotifier>
+struct Provider<viewer::TTSInitNotifier> : DefaultProvider<viewer::TTSInitNotifier>
 {
-    static std::unique_ptr<viewer::TTSInitNotifier> create(Container &)
-    {
-        return std::make_unique<viewer::TTSInitNotifier>();
-    }
 };
 template<>
-struct Provider<viewer::TTSOptionChangeNotifier>
+struct Provider<viewer::TTSOptionChangeNotifier> : DefaultProvider<viewer::TTSOptionChangeNotifier>
 {
-    static std::unique_ptr<viewer::TTSOptionChangeNotifier> create(Container &)
-    {
-        return std::make_unique<viewer::TTSOptionChangeNotifier>();
-    }
 };
 template<>
 struct Provider<viewer::TtsStatusListener>

@@ -91,6 +91,91 @@ void logStepFailure(const char *step, const std::exception_ptr &failure)
                      {.error = library::describeFailure(failure)});
 }
 
+// Close steps that need only the container; each one that fails is logged and the sequence goes on.
+
+void resetViewerLog(Container &container)
+{
+    try {
+        container.read<ViewerLogUtil>().reset();
+        TrackingDataUtil::create(container)->viewerOut();
+    } catch (...) {
+        logStepFailure("viewer log reset and tracking", std::current_exception());
+    }
+}
+
+void saveReadPercent(Container &container, const ViewerWebViewStateNotifier::ClosingItem &item)
+{
+    try {
+        storage::DatabaseStateNotifier &db = container.read<storage::DatabaseStateNotifier>();
+        if (item.isEpisode) {
+            const std::optional<EpisodeHistoryModel> history = db.getEpisodeHistory(item.itemId);
+            const qint64 percent = readPercentOf(history ? history->locationPercent : std::nullopt);
+            if (std::optional<EpisodeModel> stored = db.getEpisode(item.itemId))
+                db.updateEpisode(stored->copyWith({.readPercent = percent}));
+        } else {
+            const std::optional<History> history = db.getHistory(item.bookId);
+            const qint64 percent = readPercentOf(history ? history->locationPercent : std::nullopt);
+            if (std::optional<BookModel> stored = db.getBook(item.bookId))
+                db.updateBook(stored->copyWith({.readPercent = percent}));
+        }
+    } catch (...) {
+        logStepFailure("read percent", std::current_exception());
+    }
+}
+
+void logViewerClose(Container &container, const ViewerWebViewStateNotifier::ClosingItem &item)
+{
+    try {
+        runDetached(container.read<ViewerLogUtil>().log(
+                        item.itemId, item.isEpisode ? ViewerLogContentType::episode : ViewerLogContentType::book,
+                        ViewerLogMode::close),
+                    u"viewer close log"_s);
+    } catch (...) {
+        logStepFailure("viewer log", std::current_exception());
+    }
+}
+
+void publishReadingPercent(Container &container, const ViewerWebViewStateNotifier::ClosingItem &item,
+                           const ViewerPCLogModel &record)
+{
+    try {
+        library::ReadingBookSeqState &reading = container.read<library::ReadingBookSeqState>();
+        library::ReadingBookSeqState::Percents percents = reading.value();
+        percents.insert(item.itemId, record.viewPercent ? std::optional<int>(int(*record.viewPercent)) : std::nullopt);
+        reading.setValue(percents);
+    } catch (...) {
+        logStepFailure("reading percents", std::current_exception());
+    }
+}
+
+QCoro::Task<void> refreshLastRead(LibraryStateRefresh *library)
+{
+    try {
+        QCoro::Task<void> refreshing = library->libraryLastBookReadRead();
+        co_await std::move(refreshing);
+    } catch (...) {
+        logStepFailure("last-read refresh", std::current_exception());
+    }
+}
+
+void stopReadingAloudOnClose(Container &container)
+{
+    try {
+        stopReadingAloud(container);
+    } catch (...) {
+        logStepFailure("read aloud", std::current_exception());
+    }
+}
+
+void showMainWebview(Container &container)
+{
+    if (auto *mainView = container.find<MainWebviewController>())
+        runDetached(mainView->runJavaScript(QLatin1String(ViewerWebViewStateNotifier::kWebviewVisibilityScript)),
+                    u"webviewVisibility"_s);
+    else
+        PagoraLog::info(u"webviewVisibility skipped: no main web view is registered"_s);
+}
+
 } // namespace
 
 ViewerWebViewStateNotifier::ViewerWebViewStateNotifier(Container &container, Options options, QObject *parent)
@@ -598,60 +683,25 @@ QCoro::Task<void> ViewerWebViewStateNotifier::runCloseSequence(std::shared_ptr<V
         Q_EMIT self->closeFinished();
     });
     Container &container = m_container;
-    const BookModel &book = context->book;
-    const EpisodeModel *episode = context->episodePtr();
-    const QString bookId = context->bookId();
-    const QString itemId = context->itemId();
+    const ClosingItem item{.context = context,
+                           .isEpisode = context->episodePtr() != nullptr,
+                           .bookId = context->bookId(),
+                           .itemId = context->itemId()};
     // A series switch keeps its overlay up until the next book's viewer is ready.
     if (!m_isNextSeries)
         hideOverlay();
-    try {
-        container.read<ViewerLogUtil>().reset();
-        TrackingDataUtil::create(container)->viewerOut();
-    } catch (...) {
-        logStepFailure("viewer log reset and tracking", std::current_exception());
-    }
+    resetViewerLog(container);
 
     const qint64 viewSeconds = context->stopwatch.isValid() ? context->stopwatch.elapsed() / 1000 : 0;
-    ViewerPCLogModel record;
-    record.memSeq = wholeNumber(context->memberSeq);
-    record.viewTime = viewSeconds;
-    record.librarySeq = wholeNumber(context->librarySeq);
-    record.readAt = m_options.now().toString(QLatin1String(kReadAtFormat));
+    ViewerPCLogModel record = closeRecord(*context, viewSeconds);
 
     // Step by step; a step that fails is logged and the next one runs.
-    try {
-        QCoro::Task<ViewerPCLogModel> pushing = m_options.closePush(*context);
-        const ViewerPCLogModel pushed = co_await std::move(pushing);
-        record.viewPercent = pushed.viewPercent;
-        record.bookType = pushed.bookType;
-        if (episode && alive(self)) {
-            ViewerLogUtil &log = container.read<ViewerLogUtil>();
-            log.location = pushed.location;
-            log.viewPercent = pushed.viewPercent;
-        }
-    } catch (...) {
-        logStepFailure("push", std::current_exception());
-    }
+    QCoro::Task<ViewerPCLogModel> pushing = pushOnClose(item, record);
+    record = co_await std::move(pushing);
     if (!alive(self))
         co_return;
 
-    try {
-        storage::DatabaseStateNotifier &db = container.read<storage::DatabaseStateNotifier>();
-        if (episode) {
-            const std::optional<EpisodeHistoryModel> history = db.getEpisodeHistory(itemId);
-            const qint64 percent = readPercentOf(history ? history->locationPercent : std::nullopt);
-            if (std::optional<EpisodeModel> stored = db.getEpisode(itemId))
-                db.updateEpisode(stored->copyWith({.readPercent = percent}));
-        } else {
-            const std::optional<History> history = db.getHistory(bookId);
-            const qint64 percent = readPercentOf(history ? history->locationPercent : std::nullopt);
-            if (std::optional<BookModel> stored = db.getBook(bookId))
-                db.updateBook(stored->copyWith({.readPercent = percent}));
-        }
-    } catch (...) {
-        logStepFailure("read percent", std::current_exception());
-    }
+    saveReadPercent(container, item);
 
     runDetached(library::ReviewPrompt::checkReviewPopup(container, context->owner, record.viewPercent),
                 u"checkReviewPopup"_s);
@@ -665,31 +715,84 @@ QCoro::Task<void> ViewerWebViewStateNotifier::runCloseSequence(std::shared_ptr<V
     if (!alive(self))
         co_return;
 
-    if (!episode) {
-        try {
-            const ViewerRepository repository = viewerRepositoryProvider(container);
-            QCoro::Task<void> posting = repository.postViewerPcLog(record, bookId, QLatin1String(kCloseMode));
-            co_await std::move(posting);
-        } catch (...) {
-            logStepFailure("pc log", std::current_exception());
-        }
+    if (!item.isEpisode) {
+        QCoro::Task<void> posting = postPcLogOnClose(item, record);
+        co_await std::move(posting);
         if (!alive(self))
             co_return;
     }
 
-    try {
-        runDetached(
-            container.read<ViewerLogUtil>().log(
-                itemId, episode ? ViewerLogContentType::episode : ViewerLogContentType::book, ViewerLogMode::close),
-            u"viewer close log"_s);
-    } catch (...) {
-        logStepFailure("viewer log", std::current_exception());
+    logViewerClose(container, item);
+
+    QCoro::Task<void> recording = postMemberHistoryOnClose(item, record);
+    co_await std::move(recording);
+    if (!alive(self))
+        co_return;
+
+    publishReadingPercent(container, item, record);
+
+    if (auto *library = container.find<LibraryStateRefresh>()) {
+        QCoro::Task<void> refreshing = refreshLastRead(library);
+        co_await std::move(refreshing);
+        if (!alive(self))
+            co_return;
     }
 
+    stopReadingAloudOnClose(container);
+    showMainWebview(container);
+}
+
+ViewerPCLogModel ViewerWebViewStateNotifier::closeRecord(const ViewerWindowContext &context, qint64 viewSeconds) const
+{
+    ViewerPCLogModel record;
+    record.memSeq = wholeNumber(context.memberSeq);
+    record.viewTime = viewSeconds;
+    record.librarySeq = wholeNumber(context.librarySeq);
+    record.readAt = m_options.now().toString(QLatin1String(kReadAtFormat));
+    return record;
+}
+
+QCoro::Task<ViewerPCLogModel> ViewerWebViewStateNotifier::pushOnClose(ClosingItem item, ViewerPCLogModel record)
+{
+    const QPointer<ViewerWebViewStateNotifier> self(this);
+    Container &container = m_container;
     try {
+        QCoro::Task<ViewerPCLogModel> pushing = m_options.closePush(*item.context);
+        const ViewerPCLogModel pushed = co_await std::move(pushing);
+        record.viewPercent = pushed.viewPercent;
+        record.bookType = pushed.bookType;
+        if (item.isEpisode && alive(self)) {
+            ViewerLogUtil &log = container.read<ViewerLogUtil>();
+            log.location = pushed.location;
+            log.viewPercent = pushed.viewPercent;
+        }
+    } catch (...) {
+        logStepFailure("push", std::current_exception());
+    }
+    co_return record;
+}
+
+QCoro::Task<void> ViewerWebViewStateNotifier::postPcLogOnClose(ClosingItem item, ViewerPCLogModel record)
+{
+    Container &container = m_container;
+    try {
+        const ViewerRepository repository = viewerRepositoryProvider(container);
+        QCoro::Task<void> posting = repository.postViewerPcLog(record, item.bookId, QLatin1String(kCloseMode));
+        co_await std::move(posting);
+    } catch (...) {
+        logStepFailure("pc log", std::current_exception());
+    }
+}
+
+QCoro::Task<void> ViewerWebViewStateNotifier::postMemberHistoryOnClose(ClosingItem item, ViewerPCLogModel record)
+{
+    Container &container = m_container;
+    try {
+        const BookModel &book = item.context->book;
+        const QString &bookId = item.bookId;
         const QJsonValue viewPercent = record.viewPercent ? QJsonValue(*record.viewPercent) : QJsonValue();
         QJsonObject detail{{u"view_percent"_s, viewPercent}};
-        if (episode) {
+        if (item.isEpisode) {
             const std::optional<BookBadgeModel> &badge = book.badge;
             const auto badgeValue
                 = [](const std::optional<qint64> &value) { return value ? QJsonValue(*value) : QJsonValue(); };
@@ -702,7 +805,7 @@ QCoro::Task<void> ViewerWebViewStateNotifier::runCloseSequence(std::shared_ptr<V
                      {u"audio_category_icon_value"_s, badge ? badgeValue(badge->audioCategoryIconValue) : QJsonValue()},
                      {u"audio_leader_icon_value"_s, badge ? badgeValue(badge->audioLeaderIconValue) : QJsonValue()},
                  }},
-                {u"episode_uuid"_s, itemId},
+                {u"episode_uuid"_s, item.itemId},
             };
         }
         const MemberRepository members = memberRepositoryProvider(container);
@@ -711,39 +814,6 @@ QCoro::Task<void> ViewerWebViewStateNotifier::runCloseSequence(std::shared_ptr<V
     } catch (...) {
         logStepFailure("member history", std::current_exception());
     }
-    if (!alive(self))
-        co_return;
-
-    try {
-        library::ReadingBookSeqState &reading = container.read<library::ReadingBookSeqState>();
-        library::ReadingBookSeqState::Percents percents = reading.value();
-        percents.insert(itemId, record.viewPercent ? std::optional<int>(int(*record.viewPercent)) : std::nullopt);
-        reading.setValue(percents);
-    } catch (...) {
-        logStepFailure("reading percents", std::current_exception());
-    }
-
-    if (auto *library = container.find<LibraryStateRefresh>()) {
-        try {
-            QCoro::Task<void> refreshing = library->libraryLastBookReadRead();
-            co_await std::move(refreshing);
-        } catch (...) {
-            logStepFailure("last-read refresh", std::current_exception());
-        }
-        if (!alive(self))
-            co_return;
-    }
-
-    try {
-        stopReadingAloud(container);
-    } catch (...) {
-        logStepFailure("read aloud", std::current_exception());
-    }
-
-    if (auto *mainView = container.find<MainWebviewController>())
-        runDetached(mainView->runJavaScript(QLatin1String(kWebviewVisibilityScript)), u"webviewVisibility"_s);
-    else
-        PagoraLog::info(u"webviewVisibility skipped: no main web view is registered"_s);
 }
 
 QCoro::Task<void> ViewerWebViewStateNotifier::postReadingBookClose(std::shared_ptr<ViewerWindowContext> context,

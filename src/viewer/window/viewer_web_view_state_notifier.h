@@ -99,6 +99,15 @@ public:
     [[nodiscard]] bool isNextSeries() const { return m_isNextSeries; }
     void setNextSeries(bool running) { m_isNextSeries = running; }
 
+    // What a close sequence reads of its item once, at its start.
+    struct ClosingItem
+    {
+        std::shared_ptr<ViewerWindowContext> context;
+        bool isEpisode = false;
+        QString bookId;
+        QString itemId;
+    };
+
 Q_SIGNALS:
     void windowChanged();
     // A close sequence has ended.
@@ -126,6 +135,12 @@ private:
     ViewerWindow *newWindow(const QString &title, bool dark);
     void createTestWindow(bool darkMode);
     QCoro::Task<void> runCloseSequence(std::shared_ptr<ViewerWindowContext> context);
+    // The close sequence's steps that reach the holder; each logs its own failure.
+    [[nodiscard]] ViewerPCLogModel closeRecord(const ViewerWindowContext &context, qint64 viewSeconds) const;
+    // `record` with the view percent and book type of the close's push.
+    QCoro::Task<ViewerPCLogModel> pushOnClose(ClosingItem item, ViewerPCLogModel record);
+    QCoro::Task<void> postPcLogOnClose(ClosingItem item, ViewerPCLogModel record);
+    QCoro::Task<void> postMemberHistoryOnClose(ClosingItem item, ViewerPCLogModel record);
     QCoro::Task<void> postReadingBookClose(std::shared_ptr<ViewerWindowContext> context, qint64 viewSeconds);
     // The web-message requests with a reply ("getBookData", "getHistory", "getPath", "getFontList")
     // and, through `handlePrompt`, the prompts.

@@ -4,7 +4,7 @@
 // EPUB (a Korean and an English chapter), PDFs (pages drawn by Qt, and one hand-written whose
 // Korean text uses a font it does not embed), an image episode, a docent page and an mp3 book.
 
-#include "../local_server_fixture.h"
+#include "support/local_server_fixture.h"
 
 #include <QBuffer>
 #include <QByteArray>

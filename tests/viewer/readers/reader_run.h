@@ -4,9 +4,9 @@
 // built readers, what the reader page sends (named and web messages, in order), clicks on the
 // page's own controls as mouse input, and screenshots into the build folder.
 
-#include "../viewer_window_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_install_host.h"
+#include "support/viewer_window_fixture.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDir>

@@ -38,6 +38,23 @@ constexpr Field<EpisodeHighlightModel> kHighlightFields[] = {
     {u"is_pushed", &EpisodeHighlightModel::isPushed, stored},
 };
 
+using BookmarkChanges = EpisodeBookmarkModel::Changes;
+constexpr annotations::Change<EpisodeBookmarkModel> kBookmarkChanges[] = {
+    {&BookmarkChanges::deleteYn, &EpisodeBookmarkModel::deleteYn},
+    {&BookmarkChanges::episodeUuid, &EpisodeBookmarkModel::episodeUuid},
+    {&BookmarkChanges::syncTime, &EpisodeBookmarkModel::syncTime},
+    {&BookmarkChanges::updatedAt, &EpisodeBookmarkModel::updatedAt},
+};
+
+using HighlightChanges = EpisodeHighlightModel::Changes;
+constexpr annotations::Change<EpisodeHighlightModel> kHighlightChanges[] = {
+    {&HighlightChanges::deleteYn, &EpisodeHighlightModel::deleteYn},
+    {&HighlightChanges::episodeUuid, &EpisodeHighlightModel::episodeUuid},
+    {&HighlightChanges::location, &EpisodeHighlightModel::location},
+    {&HighlightChanges::syncTime, &EpisodeHighlightModel::syncTime},
+    {&HighlightChanges::updatedAt, &EpisodeHighlightModel::updatedAt},
+};
+
 constexpr Field<EpisodeHistoryModel> kHistoryFields[] = {
     {u"episode_uuid", &EpisodeHistoryModel::episodeUuid, stored},
     {u"location_percent", &EpisodeHistoryModel::locationPercent, stored | decimalText},
@@ -74,22 +91,13 @@ QJsonObject normaliseTimes(QJsonObject json)
     return json;
 }
 
-template<class T>
-void replaceIfGiven(std::optional<T> &field, const std::optional<T> &given)
-{
-    if (given)
-        field = given;
-}
-
 } // namespace
 
 // EpisodeBookmarkModel
 
 EpisodeBookmarkModel EpisodeBookmarkModel::fromJson(const QJsonObject &json)
 {
-    EpisodeBookmarkModel bookmark;
-    fields::readJson(bookmark, normaliseTimes(json), kBookmarkFields);
-    return bookmark;
+    return annotations::fromJson<EpisodeBookmarkModel>(normaliseTimes(json), kBookmarkFields);
 }
 
 json::OrderedObject EpisodeBookmarkModel::toJson() const
@@ -99,30 +107,17 @@ json::OrderedObject EpisodeBookmarkModel::toJson() const
 
 EpisodeBookmarkModel EpisodeBookmarkModel::copyWith(const Changes &changes) const
 {
-    EpisodeBookmarkModel copy = *this;
-    replaceIfGiven(copy.deleteYn, changes.deleteYn);
-    replaceIfGiven(copy.episodeUuid, changes.episodeUuid);
-    replaceIfGiven(copy.syncTime, changes.syncTime);
-    replaceIfGiven(copy.updatedAt, changes.updatedAt);
-    copy.isPushed = true;
-    return copy;
+    return annotations::pushedCopy(*this, changes, kBookmarkChanges);
 }
 
 Companion EpisodeBookmarkModel::toCompanion(const RowUpdates &updates) const
 {
-    Companion row = fields::toRow(*this, kBookmarkFields);
-    fields::replaceColumn(row, u"sync_time", updates.syncTimeUpdated);
-    fields::replaceColumn(row, u"delete_yn", updates.deleteYnUpdated);
-    fields::replaceColumn(row, u"updated_at", updates.updatedAtUpdated);
-    fields::replaceColumn(row, u"is_pushed", updates.isPushedUpdated);
-    return row;
+    return annotations::toCompanion(*this, kBookmarkFields, updates);
 }
 
 EpisodeBookmarkModel EpisodeBookmarkModel::fromRow(const RowValues &row)
 {
-    EpisodeBookmarkModel bookmark;
-    fields::readRow(bookmark, row, kBookmarkFields);
-    return bookmark;
+    return annotations::fromRow<EpisodeBookmarkModel>(row, kBookmarkFields);
 }
 
 QString EpisodeBookmarkModel::toString() const
@@ -143,9 +138,7 @@ QString EpisodeBookmarkModel::toString() const
 
 EpisodeHighlightModel EpisodeHighlightModel::fromJson(const QJsonObject &json)
 {
-    EpisodeHighlightModel highlight;
-    fields::readJson(highlight, normaliseTimes(json), kHighlightFields);
-    return highlight;
+    return annotations::fromJson<EpisodeHighlightModel>(normaliseTimes(json), kHighlightFields);
 }
 
 void EpisodeHighlightModel::clearEmptyMemo()
@@ -163,33 +156,17 @@ json::OrderedObject EpisodeHighlightModel::toJson() const
 
 EpisodeHighlightModel EpisodeHighlightModel::copyWith(const Changes &changes) const
 {
-    EpisodeHighlightModel copy = *this;
-    replaceIfGiven(copy.deleteYn, changes.deleteYn);
-    replaceIfGiven(copy.episodeUuid, changes.episodeUuid);
-    replaceIfGiven(copy.location, changes.location);
-    replaceIfGiven(copy.syncTime, changes.syncTime);
-    replaceIfGiven(copy.updatedAt, changes.updatedAt);
-    copy.isPushed = true;
-    return copy;
+    return annotations::pushedCopy(*this, changes, kHighlightChanges);
 }
 
 Companion EpisodeHighlightModel::toCompanion(const RowUpdates &updates) const
 {
-    Companion row = fields::toRow(*this, kHighlightFields);
-    fields::replaceColumn(row, u"delete_yn", updates.deleteYnUpdated);
-    fields::replaceColumn(row, u"memo", updates.memoUpdated);
-    fields::replaceColumn(row, u"sync_time", updates.syncTimeUpdated);
-    fields::replaceColumn(row, u"color", updates.colorUpdated);
-    fields::replaceColumn(row, u"updated_at", updates.updatedAtUpdated);
-    fields::replaceColumn(row, u"is_pushed", updates.isPushedUpdated);
-    return row;
+    return annotations::toCompanion(*this, kHighlightFields, updates);
 }
 
 EpisodeHighlightModel EpisodeHighlightModel::fromRow(const RowValues &row)
 {
-    EpisodeHighlightModel highlight;
-    fields::readRow(highlight, row, kHighlightFields);
-    return highlight;
+    return annotations::fromRow<EpisodeHighlightModel>(row, kHighlightFields);
 }
 
 QString EpisodeHighlightModel::toString() const

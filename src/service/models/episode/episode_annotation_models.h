@@ -4,6 +4,7 @@
 // none as null; "sync_time" and "updated_at" may arrive as local date texts.
 
 #include "service/json/ordered_json.h"
+#include "service/models/annotation_fields.h"
 #include "service/models/base/row_values.h"
 
 #include <QJsonObject>
@@ -31,13 +32,7 @@ struct EpisodeBookmarkModel final
         std::optional<qint64> syncTime;
         std::optional<qint64> updatedAt;
     };
-    struct RowUpdates
-    {
-        std::optional<bool> deleteYnUpdated;
-        std::optional<bool> isPushedUpdated;
-        std::optional<qint64> syncTimeUpdated;
-        std::optional<qint64> updatedAtUpdated;
-    };
+    using RowUpdates = BookmarkRowUpdates;
 
     [[nodiscard]] static EpisodeBookmarkModel fromJson(const QJsonObject &json);
     [[nodiscard]] json::OrderedObject toJson() const;
@@ -68,15 +63,7 @@ struct EpisodeHighlightModel final
         std::optional<qint64> syncTime;
         std::optional<qint64> updatedAt;
     };
-    struct RowUpdates
-    {
-        std::optional<QString> colorUpdated;
-        std::optional<bool> deleteYnUpdated;
-        std::optional<bool> isPushedUpdated;
-        std::optional<QString> memoUpdated;
-        std::optional<qint64> syncTimeUpdated;
-        std::optional<qint64> updatedAtUpdated;
-    };
+    using RowUpdates = HighlightRowUpdates;
 
     [[nodiscard]] static EpisodeHighlightModel fromJson(const QJsonObject &json);
     [[nodiscard]] json::OrderedObject toJson() const;

@@ -28,48 +28,36 @@ constexpr Field<PdfBookmark> kPdfBookmarkFields[] = {
     {u"is_pushed", &PdfBookmark::isPushed, stored},
 };
 
+constexpr annotations::Change<PdfBookmark> kPdfBookmarkChanges[] = {
+    {&PdfBookmark::Changes::bookSeq, &PdfBookmark::bookSeq},
+    {&PdfBookmark::Changes::deleteYn, &PdfBookmark::deleteYn},
+    {&PdfBookmark::Changes::deviceDate, &PdfBookmark::deviceDate},
+    {&PdfBookmark::Changes::memSeq, &PdfBookmark::memSeq},
+    {&PdfBookmark::Changes::updated, &PdfBookmark::updated},
+};
+
 } // namespace
 
 PdfBookmark PdfBookmark::fromJson(const QJsonObject &json)
 {
-    PdfBookmark bookmark;
-    fields::readJson(bookmark, json, kPdfBookmarkFields);
-    return bookmark;
+    return annotations::fromJson<PdfBookmark>(json, kPdfBookmarkFields);
 }
 
 json::OrderedObject PdfBookmark::toJson() const { return fields::toJson(*this, kPdfBookmarkFields); }
 
 PdfBookmark PdfBookmark::copyWith(const Changes &changes) const
 {
-    PdfBookmark copy = *this;
-    if (changes.bookSeq)
-        copy.bookSeq = changes.bookSeq;
-    if (changes.deleteYn)
-        copy.deleteYn = changes.deleteYn;
-    if (changes.deviceDate)
-        copy.deviceDate = changes.deviceDate;
-    if (changes.memSeq)
-        copy.memSeq = changes.memSeq;
-    if (changes.updated)
-        copy.updated = changes.updated;
-    copy.isPushed = true;
-    return copy;
+    return annotations::pushedCopy(*this, changes, kPdfBookmarkChanges);
 }
 
 Companion PdfBookmark::toCompanion(const RowUpdates &updates) const
 {
-    Companion row = fields::toRow(*this, kPdfBookmarkFields);
-    fields::replaceColumn(row, u"delete_yn", updates.deleteYnUpdated);
-    fields::replaceColumn(row, u"updated", updates.updatedUpdated);
-    fields::replaceColumn(row, u"is_pushed", updates.isPushedUpdated);
-    return row;
+    return annotations::toCompanion(*this, kPdfBookmarkFields, updates);
 }
 
 PdfBookmark PdfBookmark::fromRow(const RowValues &row)
 {
-    PdfBookmark bookmark;
-    fields::readRow(bookmark, row, kPdfBookmarkFields);
-    return bookmark;
+    return annotations::fromRow<PdfBookmark>(row, kPdfBookmarkFields);
 }
 
 QString PdfBookmark::toString() const

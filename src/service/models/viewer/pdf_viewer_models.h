@@ -3,6 +3,7 @@
 // Bookmarks, saving note and last page of books read in the PDF reader.
 
 #include "service/json/ordered_json.h"
+#include "service/models/annotation_fields.h"
 #include "service/models/base/row_values.h"
 #include "service/models/viewer/viewer_annotation_models.h"
 
@@ -39,12 +40,7 @@ struct PdfBookmark final
         std::optional<qint64> memSeq;
         std::optional<qint64> updated;
     };
-    struct RowUpdates
-    {
-        std::optional<bool> deleteYnUpdated;
-        std::optional<bool> isPushedUpdated;
-        std::optional<qint64> updatedUpdated;
-    };
+    using RowUpdates = PdfBookmarkRowUpdates;
 
     [[nodiscard]] static PdfBookmark fromJson(const QJsonObject &json);
     [[nodiscard]] json::OrderedObject toJson() const;

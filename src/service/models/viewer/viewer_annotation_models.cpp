@@ -36,6 +36,18 @@ constexpr Field<Highlight> kHighlightFields[] = {
     {u"mem_seq", &Highlight::memSeq, stored},
 };
 
+constexpr annotations::Change<Bookmark> kBookmarkChanges[] = {
+    {&Bookmark::Changes::bookId, &Bookmark::bookId},       {&Bookmark::Changes::deleteYn, &Bookmark::deleteYn},
+    {&Bookmark::Changes::memSeq, &Bookmark::memSeq},       {&Bookmark::Changes::syncTime, &Bookmark::syncTime},
+    {&Bookmark::Changes::updatedAt, &Bookmark::updatedAt},
+};
+
+constexpr annotations::Change<Highlight> kHighlightChanges[] = {
+    {&Highlight::Changes::bookId, &Highlight::bookId},     {&Highlight::Changes::cfi, &Highlight::cfi},
+    {&Highlight::Changes::deleteYn, &Highlight::deleteYn}, {&Highlight::Changes::memSeq, &Highlight::memSeq},
+    {&Highlight::Changes::syncTime, &Highlight::syncTime}, {&Highlight::Changes::updatedAt, &Highlight::updatedAt},
+};
+
 constexpr Field<History> kHistoryFields[] = {
     {u"mem_seq", &History::memSeq, stored},
     {u"book_id", &History::bookId, stored},
@@ -77,54 +89,25 @@ constexpr Field<ViewerHistoryModel> kViewerHistoryFields[] = {
     {u"series_history", nested<&ViewerHistoryModel::seriesHistory>()},
 };
 
-template<class T>
-void replaceIfGiven(std::optional<T> &field, const std::optional<T> &given)
-{
-    if (given)
-        field = given;
-}
-
 } // namespace
 
 // Bookmark
 
-Bookmark Bookmark::fromJson(const QJsonObject &json)
-{
-    Bookmark bookmark;
-    fields::readJson(bookmark, json, kBookmarkFields);
-    return bookmark;
-}
+Bookmark Bookmark::fromJson(const QJsonObject &json) { return annotations::fromJson<Bookmark>(json, kBookmarkFields); }
 
 json::OrderedObject Bookmark::toJson() const { return fields::toJson(*this, kBookmarkFields); }
 
 Bookmark Bookmark::copyWith(const Changes &changes) const
 {
-    Bookmark copy = *this;
-    replaceIfGiven(copy.bookId, changes.bookId);
-    replaceIfGiven(copy.deleteYn, changes.deleteYn);
-    replaceIfGiven(copy.memSeq, changes.memSeq);
-    replaceIfGiven(copy.syncTime, changes.syncTime);
-    replaceIfGiven(copy.updatedAt, changes.updatedAt);
-    copy.isPushed = true;
-    return copy;
+    return annotations::pushedCopy(*this, changes, kBookmarkChanges);
 }
 
 Companion Bookmark::toCompanion(const RowUpdates &updates) const
 {
-    Companion row = fields::toRow(*this, kBookmarkFields);
-    fields::replaceColumn(row, u"delete_yn", updates.deleteYnUpdated);
-    fields::replaceColumn(row, u"updated_at", updates.updatedAtUpdated);
-    fields::replaceColumn(row, u"sync_time", updates.syncTimeUpdated);
-    fields::replaceColumn(row, u"is_pushed", updates.isPushedUpdated);
-    return row;
+    return annotations::toCompanion(*this, kBookmarkFields, updates);
 }
 
-Bookmark Bookmark::fromRow(const RowValues &row)
-{
-    Bookmark bookmark;
-    fields::readRow(bookmark, row, kBookmarkFields);
-    return bookmark;
-}
+Bookmark Bookmark::fromRow(const RowValues &row) { return annotations::fromRow<Bookmark>(row, kBookmarkFields); }
 
 QString Bookmark::toString() const
 {
@@ -152,44 +135,22 @@ std::size_t qHash(const Bookmark &bookmark, std::size_t seed)
 
 Highlight Highlight::fromJson(const QJsonObject &json)
 {
-    Highlight highlight;
-    fields::readJson(highlight, json, kHighlightFields);
-    return highlight;
+    return annotations::fromJson<Highlight>(json, kHighlightFields);
 }
 
 json::OrderedObject Highlight::toJson() const { return fields::toJson(*this, kHighlightFields); }
 
 Highlight Highlight::copyWith(const Changes &changes) const
 {
-    Highlight copy = *this;
-    replaceIfGiven(copy.bookId, changes.bookId);
-    replaceIfGiven(copy.cfi, changes.cfi);
-    replaceIfGiven(copy.deleteYn, changes.deleteYn);
-    replaceIfGiven(copy.memSeq, changes.memSeq);
-    replaceIfGiven(copy.syncTime, changes.syncTime);
-    replaceIfGiven(copy.updatedAt, changes.updatedAt);
-    copy.isPushed = true;
-    return copy;
+    return annotations::pushedCopy(*this, changes, kHighlightChanges);
 }
 
 Companion Highlight::toCompanion(const RowUpdates &updates) const
 {
-    Companion row = fields::toRow(*this, kHighlightFields);
-    fields::replaceColumn(row, u"memo", updates.memoUpdated);
-    fields::replaceColumn(row, u"color", updates.colorUpdated);
-    fields::replaceColumn(row, u"delete_yn", updates.deleteYnUpdated);
-    fields::replaceColumn(row, u"updated_at", updates.updatedAtUpdated);
-    fields::replaceColumn(row, u"is_pushed", updates.isPushedUpdated);
-    fields::replaceColumn(row, u"sync_time", updates.syncTimeUpdated);
-    return row;
+    return annotations::toCompanion(*this, kHighlightFields, updates);
 }
 
-Highlight Highlight::fromRow(const RowValues &row)
-{
-    Highlight highlight;
-    fields::readRow(highlight, row, kHighlightFields);
-    return highlight;
-}
+Highlight Highlight::fromRow(const RowValues &row) { return annotations::fromRow<Highlight>(row, kHighlightFields); }
 
 QString Highlight::toString() const
 {

@@ -4,6 +4,7 @@
 // tables and handed to the reader page.
 
 #include "service/json/ordered_json.h"
+#include "service/models/annotation_fields.h"
 #include "service/models/base/row_values.h"
 
 #include <QJsonObject>
@@ -36,13 +37,7 @@ struct Bookmark final
         std::optional<qint64> syncTime;
         std::optional<qint64> updatedAt;
     };
-    struct RowUpdates
-    {
-        std::optional<bool> deleteYnUpdated;
-        std::optional<bool> isPushedUpdated;
-        std::optional<qint64> syncTimeUpdated;
-        std::optional<qint64> updatedAtUpdated;
-    };
+    using RowUpdates = BookmarkRowUpdates;
 
     [[nodiscard]] static Bookmark fromJson(const QJsonObject &json);
     [[nodiscard]] json::OrderedObject toJson() const;
@@ -82,15 +77,7 @@ struct Highlight final
         std::optional<qint64> syncTime;
         std::optional<qint64> updatedAt;
     };
-    struct RowUpdates
-    {
-        std::optional<QString> colorUpdated;
-        std::optional<bool> deleteYnUpdated;
-        std::optional<bool> isPushedUpdated;
-        std::optional<QString> memoUpdated;
-        std::optional<qint64> syncTimeUpdated;
-        std::optional<qint64> updatedAtUpdated;
-    };
+    using RowUpdates = HighlightRowUpdates;
 
     [[nodiscard]] static Highlight fromJson(const QJsonObject &json);
     [[nodiscard]] json::OrderedObject toJson() const;

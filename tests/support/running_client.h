@@ -5,12 +5,12 @@
 
 #include "app/app_registrations.h"
 #include "design/modal/modal_host.h"
-#include "render_fixture.h"
 #include "shell/startup/app_startup.h"
 #include "shell/startup/env_file.h"
 #include "shell/state/app_flags.h"
 #include "support/await_task.h"
 #include "support/local_service.h"
+#include "support/render_fixture.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>

@@ -5,7 +5,6 @@
 // service, the member's device list from the fake member) with recording screens around it.
 // Every recorder writes into one list, so that a test reads the order of what the member saw.
 
-#include "client_wiring.h"
 #include "library/download/book_download_state_notifier.h"
 #include "library/download/download_info_body_state.h"
 #include "library/open/open_book_flow.h"
@@ -24,6 +23,7 @@
 #include "storage/pref_helper.h"
 #include "storage/state/database_state_notifier.h"
 #include "support/await_task.h"
+#include "support/client_wiring.h"
 #include "support/fake_member.h"
 #include "support/fake_service.h"
 #include "support/manual_clock.h"

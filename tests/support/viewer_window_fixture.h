@@ -5,7 +5,6 @@
 // free ports whose five readers serve the fixture reader page, and recording stand-ins for the
 // main web view, the overlay, the library refresh and the screen that opened the book.
 
-#include "local_server_fixture.h"
 #include "service/container/container.h"
 #include "service/http/flavor_config.h"
 #include "service/http/http_client.h"
@@ -22,6 +21,7 @@
 #include "support/fake_viewer_reports.h"
 #include "support/fake_viewer_sync.h"
 #include "support/fake_viewer_window.h"
+#include "support/local_server_fixture.h"
 #include "support/service_fakes.h"
 #include "support/session_fakes.h"
 #include "viewer/window/viewer_web_view_state_notifier.h"
@@ -79,7 +79,7 @@ public:
 
 inline QByteArray readerFixturePage()
 {
-    // By the folder's own path: tests of other folders include this harness too.
+    // The viewer tests' page, by that folder's path, whichever folder's test uses this harness.
     QFile page(QStringLiteral(TINDRAL_VIEWER_TEST_DIR "/reader_fixture.html"));
     if (!page.open(QIODevice::ReadOnly))
         qFatal("the reader fixture page is missing");

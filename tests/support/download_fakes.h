@@ -4,7 +4,6 @@
 // viewer windows, the overlays, the screen that started the download, the crash reporter), and
 // a fixture that runs a download against the fake service with a real database.
 
-#include "client_wiring.h"
 #include "library/download/book_download_state_notifier.h"
 #include "service/exceptions/book_download_exceptions.h"
 #include "service/http/flavor_config.h"
@@ -21,6 +20,7 @@
 #include "storage/pref_helper.h"
 #include "storage/state/database_state_notifier.h"
 #include "support/await_task.h"
+#include "support/client_wiring.h"
 #include "support/fake_service.h"
 #include "support/service_fakes.h"
 #include "support/test_env.h"

@@ -118,6 +118,23 @@ public:
     std::unique_ptr<QQuickView> view;
 };
 
+// A render test's object: it draws in software from the start, and `theme_data` gives a case one
+// row per theme (column `dark`). Without Q_OBJECT: it has no slots of its own, and the support
+// library, which would compile its meta-object, does not link the design system.
+class RenderTest : public QObject
+{
+public:
+    static void initMain() { DesignRenderer::useSoftwareRendering(); }
+
+protected:
+    static void theme_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+};
+
 // Pixels are compared with a little slack for anti-aliasing and blending.
 inline bool closeTo(QRgb actual, QRgb expected, int tolerance = 3)
 {

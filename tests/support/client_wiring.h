@@ -1,8 +1,9 @@
 #pragma once
 
-// The client's pieces that the library tests wire alike: real preferences and database in the
-// temporary application-support folder, a signed-in session, the real network state and the
-// real HTTP client pointed at the fake service (retry waits recorded, not slept).
+// The client's pieces that the library tests and those above them wire alike: real preferences
+// and database in the temporary application-support folder, a signed-in session, the real
+// network state and the real HTTP client pointed at the fake service (retry waits recorded, not
+// slept).
 
 #include "library/download/book_download_state_notifier.h"
 #include "service/container/container.h"
