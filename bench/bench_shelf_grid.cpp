@@ -9,7 +9,7 @@
 //   bench_shelf_grid [--books 5000] [--anchor 60] [--step 240]
 
 #include "library/files/book_storage.h"
-#include "service/neighbours/main_webview_controller.h"
+#include "service/neighbours/main_web_view_controller.h"
 #include "shell/shell_context.h"
 #include "storage/pref_helper.h"
 #include "storage/state/database_state_notifier.h"

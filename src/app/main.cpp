@@ -1,4 +1,4 @@
-#include "app/app_registrations.h"
+#include "app/app_registration.h"
 #include "app/single_instance.h"
 #include "platform/link_source.h"
 #include "shell/startup/app_startup.h"

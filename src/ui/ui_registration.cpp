@@ -1,14 +1,14 @@
 #include "ui/ui_registration.h"
 
 #include "service/container/container.h"
-#include "service/neighbours/main_webview_controller.h"
+#include "service/neighbours/main_web_view_controller.h"
 #include "service/neighbours/prompt_dialogs.h"
 #include "shell/shell_context.h"
 #include "ui/dialogs/prompt_dialogs_impl.h"
 #include "ui/rail/main_rail_screen_state.h"
 #include "ui/rail/rail_offline_shelf.h"
-#include "ui/webview/web_message_handler.h"
-#include "ui/webview/web_view_controller_state_notifier.h"
+#include "ui/web_view/web_message_handler.h"
+#include "ui/web_view/web_view_controller_state_notifier.h"
 
 #include <memory>
 

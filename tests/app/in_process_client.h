@@ -7,7 +7,7 @@
 // A test executable using it calls QtWebEngineQuick::initialize() in `static void initMain()`
 // and imports the Tindral.Shell plugin.
 
-#include "app/app_registrations.h"
+#include "app/app_registration.h"
 #include "platform/app_paths.h"
 #include "shell/router/route_notifier.h"
 #include "shell/startup/app_startup.h"

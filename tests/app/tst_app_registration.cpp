@@ -1,10 +1,10 @@
 // The client as main() assembles it: every neighbour interface a subsystem implements is in the
 // container once the start-up has run, so no caller silently skips a step in the real client.
 
-#include "app/app_registrations.h"
+#include "app/app_registration.h"
 #include "platform/updater/updater.h"
 #include "service/neighbours/downloaded_content.h"
-#include "service/neighbours/main_webview_controller.h"
+#include "service/neighbours/main_web_view_controller.h"
 #include "service/neighbours/neighbour_services.h"
 #include "service/neighbours/overlays.h"
 #include "service/neighbours/session_preferences.h"

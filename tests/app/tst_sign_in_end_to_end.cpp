@@ -21,7 +21,7 @@
 #include "support/fake_web_login.h"
 #include "support/fake_web_pages.h"
 #include "support/quick_items.h"
-#include "ui/webview/web_view_controller_state_notifier.h"
+#include "ui/web_view/web_view_controller_state_notifier.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

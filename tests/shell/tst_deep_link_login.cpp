@@ -14,7 +14,7 @@
 #include "shell/links/link_source_provider.h"
 #include "shell/links/login_link.h"
 #include "shell/session/login_state_notifier.h"
-#include "shell/session/shell_registration.h"
+#include "shell/shell_registration.h"
 #include "shell/startup/env_file.h"
 #include "shell/state/app_flags.h"
 #include "storage/app_database.h"

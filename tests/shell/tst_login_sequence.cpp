@@ -18,7 +18,7 @@
 #include "shell/router/route_notifier.h"
 #include "shell/session/login_state_notifier.h"
 #include "shell/session/member_state.h"
-#include "shell/session/shell_registration.h"
+#include "shell/shell_registration.h"
 #include "shell/startup/env_file.h"
 #include "shell/startup/sentry_id.h"
 #include "shell/state/app_flags.h"

@@ -3,7 +3,7 @@
 // The client as main() assembles it, every host pointed at the fake service, for the cases that
 // check a view in the running client: its container, its engine and its main window.
 
-#include "app/app_registrations.h"
+#include "app/app_registration.h"
 #include "design/modal/modal_host.h"
 #include "shell/startup/app_startup.h"
 #include "shell/startup/env_file.h"

@@ -15,7 +15,7 @@
 // `onCall` lets a test act at the moment a call starts.
 
 #include "service/neighbours/downloaded_content.h"
-#include "service/neighbours/main_webview_controller.h"
+#include "service/neighbours/main_web_view_controller.h"
 #include "service/neighbours/neighbour_services.h"
 #include "service/neighbours/viewer_windows.h"
 

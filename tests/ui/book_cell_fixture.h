@@ -14,7 +14,7 @@
 #include "service/http/flavor_config.h"
 #include "service/http/network_state_notifier.h"
 #include "service/http/service_hosts.h"
-#include "service/neighbours/main_webview_controller.h"
+#include "service/neighbours/main_web_view_controller.h"
 #include "service/neighbours/session_preferences.h"
 #include "shell/session/member_state.h"
 #include "storage/pref_helper.h"

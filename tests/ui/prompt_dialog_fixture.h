@@ -9,7 +9,7 @@
 #include "platform/url_launcher.h"
 #include "service/http/flavor_config.h"
 #include "service/http/http_client.h"
-#include "service/neighbours/main_webview_controller.h"
+#include "service/neighbours/main_web_view_controller.h"
 #include "storage/pref_helper.h"
 #include "support/fake_service.h"
 #include "support/service_fakes.h"

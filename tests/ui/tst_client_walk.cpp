@@ -14,7 +14,7 @@
 #include "support/fake_web_pages.h"
 #include "support/quick_items.h"
 #include "support/running_client.h"
-#include "ui/webview/web_view_controller_state_notifier.h"
+#include "ui/web_view/web_view_controller_state_notifier.h"
 
 #include <QDir>
 #include <QJsonObject>

@@ -21,7 +21,7 @@
 #include "support/recording_users.h"
 #include "support/scripted_dialog_presenter.h"
 #include "ui/drawer/main_rail_drawer_controller.h"
-#include "webview_fixture.h"
+#include "web_view_fixture.h"
 
 #include <QDir>
 #include <QFile>

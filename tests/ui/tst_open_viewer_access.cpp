@@ -3,7 +3,7 @@
 // handed to the reader page as one JSON string.
 #include "support/await_task.h"
 #include "support/viewer_window_fixture.h"
-#include "ui/webview/open_viewer_access.h"
+#include "ui/web_view/open_viewer_access.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -5,7 +5,7 @@
 #include "design/modal/modal_host.h"
 #include "dialog_render_fixture.h"
 #include "ui/dialogs/prompt_modals.h"
-#include "webview_fixture.h"
+#include "web_view_fixture.h"
 
 #include <QCoroTask>
 #include <QQuickView>

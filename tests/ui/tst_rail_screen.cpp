@@ -10,13 +10,13 @@
 #include "platform/app_paths.h"
 #include "service/http/network_state_notifier.h"
 #include "service/models/book/book_model.h"
-#include "service/neighbours/main_webview_controller.h"
+#include "service/neighbours/main_web_view_controller.h"
 #include "service/neighbours/open_book_host.h"
 #include "shell/links/deep_link_util.h"
 #include "shell/router/routes.h"
 #include "shell/window/key_util.h"
 #include "support/fake_web_pages.h"
-#include "ui/webview/web_view_controller_state_notifier.h"
+#include "ui/web_view/web_view_controller_state_notifier.h"
 
 #include <QCoroSignal>
 #include <QJsonArray>

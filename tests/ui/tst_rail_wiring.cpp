@@ -9,7 +9,7 @@
 #include "shell/window/key_util.h"
 #include "support/quick_items.h"
 #include "support/running_client.h"
-#include "ui/webview/web_view_controller_state_notifier.h"
+#include "ui/web_view/web_view_controller_state_notifier.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>

@@ -10,7 +10,7 @@
 #include "service/http/log_redaction.h"
 #include "service/http/network_state_notifier.h"
 #include "service/http/service_hosts.h"
-#include "service/neighbours/main_webview_controller.h"
+#include "service/neighbours/main_web_view_controller.h"
 #include "service/neighbours/overlays.h"
 #include "shell/shell_context.h"
 #include "shell/startup/env_file.h"

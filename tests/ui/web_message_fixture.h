@@ -10,12 +10,12 @@
 
 #include "platform/app_paths.h"
 #include "service/json/literal.h"
-#include "service/neighbours/main_webview_controller.h"
+#include "service/neighbours/main_web_view_controller.h"
 #include "support/fake_web_pages.h"
 #include "support/open_fakes.h"
-#include "ui/webview/open_viewer_access.h"
-#include "ui/webview/web_message_handler.h"
-#include "ui/webview/web_view_controller_state_notifier.h"
+#include "ui/web_view/open_viewer_access.h"
+#include "ui/web_view/web_message_handler.h"
+#include "ui/web_view/web_view_controller_state_notifier.h"
 #include "web_view_waits.h"
 
 #include <QQmlComponent>

@@ -14,7 +14,7 @@
 #include "shell/state/app_flags.h"
 #include "shell/state/main_rail_state.h"
 #include "support/fake_batch.h"
-#include "ui/webview/selected_book_state.h"
+#include "ui/web_view/selected_book_state.h"
 
 #include <QJsonDocument>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>

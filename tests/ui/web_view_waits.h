@@ -6,7 +6,7 @@
 #include "support/await_task.h"
 #include "support/fake_service.h"
 #include "support/fake_web_pages.h"
-#include "ui/webview/web_view_controller_state_notifier.h"
+#include "ui/web_view/web_view_controller_state_notifier.h"
 
 #include <QTest>
 

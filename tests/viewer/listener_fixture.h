@@ -12,8 +12,8 @@
 #include "support/recording_launcher.h"
 #include "support/test_env.h"
 #include "support/viewer_window_fixture.h"
-#include "viewer/listener/viewer_webview_listener_util.h"
-#include "viewer/registration.h"
+#include "viewer/listener/viewer_web_view_listener_util.h"
+#include "viewer/viewer_registration.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -9,7 +9,7 @@
 #include "readers/comic_books.h"
 #include "readers/reader_run.h"
 #include "recording_owner.h"
-#include "viewer/listener/viewer_webview_listener_util.h"
+#include "viewer/listener/viewer_web_view_listener_util.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

@@ -14,7 +14,7 @@
 #include "storage/sqlite/sqlite_db.h"
 #include "support/manual_clock.h"
 #include "support/recording_launcher.h"
-#include "viewer/listener/viewer_webview_listener_util.h"
+#include "viewer/listener/viewer_web_view_listener_util.h"
 #include "viewer/reports/report_settings.h"
 
 #include <QDateTime>

@@ -9,7 +9,7 @@
 #include "readers/reader_run.h"
 #include "recording_owner.h"
 #include "support/recording_launcher.h"
-#include "viewer/listener/viewer_webview_listener_util.h"
+#include "viewer/listener/viewer_web_view_listener_util.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>

@@ -3,7 +3,7 @@
 // annotations, stored as this client's changes (not pushed).
 #include "readers/reader_books.h"
 #include "readers/reader_run.h"
-#include "viewer/listener/viewer_webview_listener_util.h"
+#include "viewer/listener/viewer_web_view_listener_util.h"
 
 #include <QTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>

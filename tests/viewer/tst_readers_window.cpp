@@ -7,7 +7,7 @@
 #include "readers/reader_run.h"
 #include "shell/window/display_size_notifier.h"
 #include "shell/window/key_util.h"
-#include "viewer/listener/viewer_webview_listener_util.h"
+#include "viewer/listener/viewer_web_view_listener_util.h"
 #include "viewer/reports/viewer_log_util.h"
 
 #include <QQuickItem>

@@ -11,10 +11,10 @@
 #include "support/manual_clock.h"
 #include "support/recording_launcher.h"
 #include "support/recording_speech_engine.h"
-#include "viewer/registration.h"
 #include "viewer/reports/report_settings.h"
 #include "viewer/tts/tts_state.h"
 #include "viewer/tts/viewer_tts_handlers.h"
+#include "viewer/viewer_registration.h"
 
 #include <QTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>

@@ -11,7 +11,7 @@
 #include "support/fake_viewer_reports.h"
 #include "support/http_harness.h"
 #include "support/loopback_proxy.h"
-#include "viewer/registration.h"
+#include "viewer/viewer_registration.h"
 
 #include <QJsonObject>
 #include <QTest>

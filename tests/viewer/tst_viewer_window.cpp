@@ -9,7 +9,7 @@
 #include "support/await_task.h"
 #include "support/fake_books.h"
 #include "support/viewer_window_fixture.h"
-#include "viewer/registration.h"
+#include "viewer/viewer_registration.h"
 #include "viewer/window/viewer_geometry.h"
 #include "viewer/window/viewer_profile.h"
 

@@ -4,7 +4,7 @@
 #include "design/modal/dialog_presenter.h"
 #include "service/http/service_hosts.h"
 #include "service/log/pagora_log.h"
-#include "service/neighbours/main_webview_controller.h"
+#include "service/neighbours/main_web_view_controller.h"
 #include "service/util/detached.h"
 #include "shell/window/close_sequence.h"
 #include "storage/pref_helper.h"

@@ -13,7 +13,7 @@
 #include "service/log/pagora_log.h"
 #include "service/models/book/book_model.h"
 #include "service/models/episode/episode_model.h"
-#include "service/neighbours/main_webview_controller.h"
+#include "service/neighbours/main_web_view_controller.h"
 #include "service/neighbours/neighbour_services.h"
 #include "service/neighbours/overlays.h"
 #include "storage/pref_helper.h"

@@ -12,7 +12,7 @@
 #include "service/http/service_hosts.h"
 #include "service/log/pagora_log.h"
 #include "service/models/viewer/viewer_setting_model.h"
-#include "service/neighbours/main_webview_controller.h"
+#include "service/neighbours/main_web_view_controller.h"
 #include "service/neighbours/neighbour_services.h"
 #include "service/neighbours/overlays.h"
 #include "service/neighbours/session_preferences.h"

@@ -4,7 +4,7 @@
 #include "service/http/flavor_config.h"
 #include "service/http/service_hosts.h"
 #include "service/log/pagora_log.h"
-#include "service/neighbours/main_webview_controller.h"
+#include "service/neighbours/main_web_view_controller.h"
 #include "service/neighbours/overlays.h"
 #include "service/neighbours/user_act_connect.h"
 #include "service/util/detached.h"

@@ -11,7 +11,7 @@
 #include "service/http/service_hosts.h"
 #include "service/log/pagora_log.h"
 #include "service/neighbours/downloaded_content.h"
-#include "service/neighbours/main_webview_controller.h"
+#include "service/neighbours/main_web_view_controller.h"
 #include "service/neighbours/viewer_windows.h"
 #include "service/rest/external_repository.h"
 #include "service/rest/library_repository.h"

@@ -4,7 +4,7 @@
 #include "service/http/network_state_notifier.h"
 #include "service/http/service_hosts.h"
 #include "service/log/pagora_log.h"
-#include "service/neighbours/main_webview_controller.h"
+#include "service/neighbours/main_web_view_controller.h"
 #include "service/neighbours/splash_installers.h"
 #include "service/neighbours/system_proxy_probe.h"
 #include "service/rest/install_repository.h"

@@ -6,7 +6,7 @@
 #include "service/http/network_util.h"
 #include "service/http/service_hosts.h"
 #include "service/log/pagora_log.h"
-#include "service/neighbours/main_webview_controller.h"
+#include "service/neighbours/main_web_view_controller.h"
 #include "service/neighbours/overlays.h"
 #include "service/neighbours/url_launcher.h"
 #include "service/rest/rest_client.h"

@@ -6,7 +6,7 @@
 #include "service/http/network_util.h"
 #include "service/http/service_hosts.h"
 #include "service/log/pagora_log.h"
-#include "service/neighbours/main_webview_controller.h"
+#include "service/neighbours/main_web_view_controller.h"
 #include "service/neighbours/neighbour_services.h"
 #include "service/util/detached.h"
 #include "service/util/owned_delays.h"

@@ -10,7 +10,7 @@
 #include "service/http/network_state_notifier.h"
 #include "service/http/service_hosts.h"
 #include "service/log/pagora_log.h"
-#include "service/neighbours/main_webview_controller.h"
+#include "service/neighbours/main_web_view_controller.h"
 #include "service/neighbours/open_book_host.h"
 #include "service/rest/rest_client.h"
 #include "service/util/detached.h"

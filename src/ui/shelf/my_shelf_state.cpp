@@ -7,7 +7,7 @@
 #include "service/http/network_state_notifier.h"
 #include "service/http/service_hosts.h"
 #include "service/log/pagora_log.h"
-#include "service/neighbours/main_webview_controller.h"
+#include "service/neighbours/main_web_view_controller.h"
 #include "service/neighbours/overlays.h"
 #include "service/neighbours/session_preferences.h"
 #include "service/util/detached.h"

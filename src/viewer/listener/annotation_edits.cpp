@@ -6,7 +6,7 @@
 #include "storage/state/database_state_notifier.h"
 #include "viewer/listener/page_annotation_rows.h"
 #include "viewer/listener/reader_message_body.h"
-#include "viewer/listener/viewer_webview_listener_util.h"
+#include "viewer/listener/viewer_web_view_listener_util.h"
 
 using namespace Qt::StringLiterals;
 

@@ -12,7 +12,7 @@
 #include "service/http/flavor_config.h"
 #include "service/json/literal.h"
 #include "service/log/pagora_log.h"
-#include "service/neighbours/main_webview_controller.h"
+#include "service/neighbours/main_web_view_controller.h"
 #include "service/neighbours/neighbour_services.h"
 #include "service/neighbours/overlays.h"
 #include "service/rest/member_repository.h"

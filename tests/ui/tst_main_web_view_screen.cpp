@@ -4,8 +4,8 @@
 #include "design/theme/dark_mode_type.h"
 #include "design/theme/theme_mode_notifier.h"
 #include "shell/state/app_flags.h"
-#include "ui/webview/main_webview_screen_state.h"
-#include "webview_fixture.h"
+#include "ui/web_view/main_web_view_screen_state.h"
+#include "web_view_fixture.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -75,7 +75,7 @@ bool keptPage(WebViewFixture &f)
 
 } // namespace
 
-class tst_main_webview_screen : public QObject
+class tst_main_web_view_screen : public QObject
 {
     Q_OBJECT
 public:
@@ -283,6 +283,6 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(tst_main_webview_screen)
+QTEST_MAIN(tst_main_web_view_screen)
 
-#include "tst_main_webview_screen.moc"
+#include "tst_main_web_view_screen.moc"

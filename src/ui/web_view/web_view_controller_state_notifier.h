@@ -6,7 +6,7 @@
 // channel's messages to the attached web-message handler.
 
 #include "service/container/container.h"
-#include "service/neighbours/main_webview_controller.h"
+#include "service/neighbours/main_web_view_controller.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

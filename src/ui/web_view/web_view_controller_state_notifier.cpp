@@ -1,4 +1,4 @@
-#include "ui/webview/web_view_controller_state_notifier.h"
+#include "ui/web_view/web_view_controller_state_notifier.h"
 
 #include "platform/app_paths.h"
 #include "service/http/flavor_config.h"
@@ -12,13 +12,13 @@
 #include "service/util/detached.h"
 #include "shell/router/route_notifier.h"
 #include "shell/state/main_rail_state.h"
-#include "ui/webview/page_scripts.h"
-#include "ui/webview/save_file_chooser.h"
-#include "ui/webview/web_message_handler.h"
-#include "ui/webview/web_url_rules.h"
-#include "ui/webview/web_view_events.h"
-#include "ui/webview/web_view_settings.h"
-#include "ui/webview/web_view_states.h"
+#include "ui/web_view/page_scripts.h"
+#include "ui/web_view/save_file_chooser.h"
+#include "ui/web_view/web_message_handler.h"
+#include "ui/web_view/web_url_rules.h"
+#include "ui/web_view/web_view_events.h"
+#include "ui/web_view/web_view_settings.h"
+#include "ui/web_view/web_view_states.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>

@@ -1,4 +1,4 @@
-#include "ui/webview/main_webview_screen_state.h"
+#include "ui/web_view/main_web_view_screen_state.h"
 
 #include "design/design_system.h"
 #include "design/theme/dark_mode_type.h"
@@ -13,9 +13,9 @@
 #include "service/util/detached.h"
 #include "shell/state/app_flags.h"
 #include "shell/window/key_util.h"
-#include "ui/webview/web_message_handler.h"
-#include "ui/webview/web_view_controller_state_notifier.h"
-#include "ui/webview/web_view_states.h"
+#include "ui/web_view/web_message_handler.h"
+#include "ui/web_view/web_view_controller_state_notifier.h"
+#include "ui/web_view/web_view_states.h"
 
 #include <QQuickWindow>
 #include <QTimer>

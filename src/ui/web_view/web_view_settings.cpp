@@ -1,4 +1,4 @@
-#include "ui/webview/web_view_settings.h"
+#include "ui/web_view/web_view_settings.h"
 
 #include "service/http/service_hosts.h"
 

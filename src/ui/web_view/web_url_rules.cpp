@@ -1,6 +1,6 @@
-#include "ui/webview/web_url_rules.h"
+#include "ui/web_view/web_url_rules.h"
 
-#include "ui/webview/web_view_settings.h"
+#include "ui/web_view/web_view_settings.h"
 
 #include <QRegularExpression>
 

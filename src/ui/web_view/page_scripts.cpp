@@ -1,7 +1,7 @@
-#include "ui/webview/page_scripts.h"
+#include "ui/web_view/page_scripts.h"
 
 #include "service/json/literal.h"
-#include "ui/webview/web_view_settings.h"
+#include "ui/web_view/web_view_settings.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "viewer/listener/viewer_webview_listener_util.h"
+#include "viewer/listener/viewer_web_view_listener_util.h"
 
 #include "library/files/storage_item.h"
 #include "platform/url_launcher.h"

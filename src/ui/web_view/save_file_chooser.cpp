@@ -1,4 +1,4 @@
-#include "ui/webview/save_file_chooser.h"
+#include "ui/web_view/save_file_chooser.h"
 
 #include "service/log/pagora_log.h"
 

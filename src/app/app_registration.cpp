@@ -1,11 +1,11 @@
-#include "app/app_registrations.h"
+#include "app/app_registration.h"
 
 #include "devtools/devtools_registration.h"
 #include "library/library_registration.h"
-#include "shell/session/shell_registration.h"
+#include "shell/shell_registration.h"
 #include "shell/startup/app_startup.h"
 #include "ui/ui_registration.h"
-#include "viewer/registration.h"
+#include "viewer/viewer_registration.h"
 
 namespace tindral::app {
 

@@ -2,9 +2,9 @@
 // page highlights, the library page, data images, and the scripts it builds from outside values.
 
 #include "service/enums/gnb_tab.h"
-#include "ui/webview/page_scripts.h"
-#include "ui/webview/web_url_rules.h"
-#include "ui/webview/web_view_settings.h"
+#include "ui/web_view/page_scripts.h"
+#include "ui/web_view/web_url_rules.h"
+#include "ui/web_view/web_view_settings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,7 +18,7 @@ namespace {
 const QString kHost = QStringLiteral("https://www.pagora.example");
 }
 
-class tst_webview_rules : public QObject
+class tst_web_view_rules : public QObject
 {
     Q_OBJECT
 
@@ -223,6 +223,6 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(tst_webview_rules)
+QTEST_MAIN(tst_web_view_rules)
 
-#include "tst_webview_rules.moc"
+#include "tst_web_view_rules.moc"

@@ -1,4 +1,4 @@
-#include "ui/webview/web_message_handler.h"
+#include "ui/web_view/web_message_handler.h"
 
 #include "design/modal/dialog_presenter.h"
 #include "library/download/book_download_state_notifier.h"
@@ -12,7 +12,7 @@
 #include "service/http/service_hosts.h"
 #include "service/log/pagora_log.h"
 #include "service/models/base/text_form.h"
-#include "service/neighbours/main_webview_controller.h"
+#include "service/neighbours/main_web_view_controller.h"
 #include "service/neighbours/neighbour_services.h"
 #include "service/neighbours/overlays.h"
 #include "service/neighbours/session_preferences.h"
@@ -28,11 +28,11 @@
 #include "storage/state/database_state_notifier.h"
 #include "ui/drawer/member_logout.h"
 #include "ui/shelf/shelf_book_sort.h"
-#include "ui/webview/open_viewer_access.h"
-#include "ui/webview/page_scripts.h"
-#include "ui/webview/selected_book_state.h"
-#include "ui/webview/web_url_rules.h"
-#include "ui/webview/web_view_settings.h"
+#include "ui/web_view/open_viewer_access.h"
+#include "ui/web_view/page_scripts.h"
+#include "ui/web_view/selected_book_state.h"
+#include "ui/web_view/web_url_rules.h"
+#include "ui/web_view/web_view_settings.h"
 #include "viewer/reports/user_act_state_notifier.h"
 
 #include <QDateTime>

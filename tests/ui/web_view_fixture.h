@@ -20,9 +20,9 @@
 #include "support/manual_clock.h"
 #include "support/service_fakes.h"
 #include "support/test_env.h"
-#include "ui/webview/save_file_chooser.h"
-#include "ui/webview/web_message_handler.h"
-#include "ui/webview/web_view_controller_state_notifier.h"
+#include "ui/web_view/save_file_chooser.h"
+#include "ui/web_view/web_message_handler.h"
+#include "ui/web_view/web_view_controller_state_notifier.h"
 #include "web_view_waits.h"
 
 #include <QQmlComponent>

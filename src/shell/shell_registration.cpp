@@ -1,4 +1,4 @@
-#include "shell/session/shell_registration.h"
+#include "shell/shell_registration.h"
 
 #include "service/neighbours/neighbour_services.h"
 #include "service/util/detached.h"

@@ -1,4 +1,4 @@
-#include "ui/webview/open_viewer_access.h"
+#include "ui/web_view/open_viewer_access.h"
 
 #include "viewer/window/viewer_web_view_state_notifier.h"
 #include "viewer/window/viewer_window.h"

@@ -2,15 +2,15 @@
 // tries on a manual clock, its cookies as the fake receives them, its script channel as the
 // pages use it.
 
-#include "webview_fixture.h"
+#include "web_view_fixture.h"
 
-#include "service/neighbours/main_webview_controller.h"
+#include "service/neighbours/main_web_view_controller.h"
 #include "service/neighbours/neighbour_services.h"
 #include "shell/state/main_rail_state.h"
 #include "ui/ui_registration.h"
-#include "ui/webview/web_url_rules.h"
-#include "ui/webview/web_view_settings.h"
-#include "ui/webview/web_view_states.h"
+#include "ui/web_view/web_url_rules.h"
+#include "ui/web_view/web_view_settings.h"
+#include "ui/web_view/web_view_states.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -69,7 +69,7 @@ void runInPage(WebViewFixture &f, const QString &script) { awaitTask(f.controlle
 
 } // namespace
 
-class tst_main_webview : public QObject
+class tst_main_web_view : public QObject
 {
     Q_OBJECT
 
@@ -529,6 +529,6 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(tst_main_webview)
+QTEST_MAIN(tst_main_web_view)
 
-#include "tst_main_webview.moc"
+#include "tst_main_web_view.moc"
