@@ -216,7 +216,11 @@ private Q_SLOTS:
             from = r.count();
             r.key(key);
             QVERIFY2(r.relocatedTo(QString::number(image), from), qPrintable(QString::number(image)));
-            QCOMPARE(r.number(QLatin1String(kScrollTop)), r.imageTop(image));
+            // A slow renderer may report the image before the view has settled on its top.
+            QVERIFY2(r.waitUntil(u"%1 === document.querySelector('img.comic-page[data-page=\"%2\"]').offsetTop"_s
+                                     .arg(QLatin1String(kScrollTop))
+                                     .arg(image)),
+                     qPrintable(u"%1 at %2"_s.arg(r.number(QLatin1String(kScrollTop))).arg(r.imageTop(image))));
         }
 
         // The wheel scrolls by itself, less than a screenful.
