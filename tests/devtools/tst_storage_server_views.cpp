@@ -26,6 +26,7 @@
 #include "support/test_env.h"
 #include "viewer/server/local_server_state_notifier.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -446,6 +447,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!f.database->getBook(kTestBook), 10000);
         f.r.click(u"devButton_Run local server"_s);
         QTRY_COMPARE_WITH_TIMEOUT(f.server->serverState(), viewer::ServerState::running, 10000);
+        // The press still waits for the start signal, whose resumption is queued behind the state
+        // change: deliver it before the server goes with the fixture, or its coroutine never ends.
+        QCoreApplication::sendPostedEvents();
     }
 
     // The browser page drawn over a filled database, light and dark.
