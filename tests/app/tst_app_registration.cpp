@@ -17,12 +17,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <functional>
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
 
 using RegisteredCheck = std::function<bool(tindral::Container &)>;
 Q_DECLARE_METATYPE(RegisteredCheck)

@@ -32,14 +32,10 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <algorithm>
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Tindral_UiPlugin)
 
 using namespace tindral;
 using namespace tindral::shell;

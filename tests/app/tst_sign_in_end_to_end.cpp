@@ -32,13 +32,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <memory>
 #include <optional>
-
-Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
 
 using namespace tindral;
 using namespace tindral::shell;

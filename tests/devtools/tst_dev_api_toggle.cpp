@@ -22,14 +22,10 @@
 
 #include <QGuiApplication>
 #include <QWindow>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <chrono>
 #include <memory>
 #include <optional>
-
-Q_IMPORT_QML_PLUGIN(Tindral_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
 
 using namespace tindral;
 using namespace tindral::test;

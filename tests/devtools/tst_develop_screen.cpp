@@ -7,11 +7,6 @@
 #include "shell/shell_context.h"
 #include "support/render_fixture.h"
 
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Tindral_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
-
 using namespace tindral;
 using namespace tindral::test;
 using namespace Qt::StringLiterals;

@@ -11,14 +11,10 @@
 #include "support/render_fixture.h"
 
 #include <QSignalSpy>
-#include <QtQml/qqmlextensionplugin.h>
 
 #ifndef TINDRAL_CRASH_ID_FALLBACK_KEY
 #error "the test compares with the build's fallback key"
 #endif
-
-Q_IMPORT_QML_PLUGIN(Tindral_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
 
 using namespace tindral;
 using namespace tindral::test;

@@ -16,13 +16,9 @@
 
 #include <QGuiApplication>
 #include <QPalette>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
 #include <stdexcept>
-
-Q_IMPORT_QML_PLUGIN(Tindral_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
 
 using namespace tindral;
 using namespace tindral::test;

@@ -33,14 +33,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <chrono>
 #include <functional>
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(Tindral_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
 
 using namespace tindral;
 using namespace tindral::test;

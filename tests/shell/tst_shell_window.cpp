@@ -23,12 +23,9 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
 #include <csignal>
-
-Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
 
 using namespace tindral;
 using namespace tindral::shell;
@@ -167,7 +164,7 @@ private Q_SLOTS:
         design::installDesignSystem(engine, container);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine.setInitialProperties({{QStringLiteral("windowId"), 7}, {QStringLiteral("extra"), 0}});
-        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tindral/Shell/qml/TitleBarView.qml")));
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tindral/Shell/TitleBarView.qml")));
         QCOMPARE(engine.rootObjects().size(), 1);
         auto *bar = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         QVERIFY(bar);

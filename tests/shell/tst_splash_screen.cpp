@@ -13,14 +13,11 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
 
 // Before the first use below: a later declaration would come after the type's first instantiation.
 Q_DECLARE_METATYPE(tindral::shell::AppUpdateStatus)
-
-Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
 
 using namespace tindral;
 using namespace tindral::shell;

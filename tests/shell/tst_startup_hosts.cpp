@@ -17,9 +17,6 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
 
 using namespace tindral;
 using namespace tindral::shell;

@@ -6,9 +6,6 @@
 #include "book_cell_fixture.h"
 
 #include <QBuffer>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Tindral_UiPlugin)
 
 using namespace Qt::StringLiterals;
 using namespace tindral;

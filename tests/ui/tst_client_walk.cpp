@@ -18,11 +18,7 @@
 
 #include <QDir>
 #include <QJsonObject>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
-
-Q_IMPORT_QML_PLUGIN(Tindral_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
 
 using namespace tindral;
 using namespace tindral::test;

@@ -27,13 +27,10 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QWindow>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <chrono>
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(Tindral_UiPlugin)
 
 using namespace tindral;
 using namespace tindral::test;

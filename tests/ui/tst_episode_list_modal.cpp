@@ -13,9 +13,6 @@
 
 #include <QCoroTask>
 #include <QFile>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Tindral_UiPlugin)
 
 using namespace tindral;
 using namespace tindral::design;

@@ -18,11 +18,8 @@
 #include <QQuickItem>
 #include <QTcpServer>
 #include <QWebEngineCookieStore>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qquickwebengineprofile.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
-
-Q_IMPORT_QML_PLUGIN(Tindral_UiPlugin)
 
 using namespace tindral;
 using namespace tindral::test;

@@ -14,10 +14,7 @@
 #include "support/fake_viewer_sync.h"
 #include "ui/drawer/main_rail_drawer_controller.h"
 
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
-
-Q_IMPORT_QML_PLUGIN(Tindral_UiPlugin)
 
 using namespace tindral;
 using namespace tindral::test;

@@ -7,9 +7,6 @@
 #include "ui/dialogs/prompt_modals.h"
 
 #include <QCoroTask>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Tindral_UiPlugin)
 
 using namespace tindral;
 using namespace tindral::design;

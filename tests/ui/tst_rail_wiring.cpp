@@ -11,13 +11,9 @@
 #include "support/running_client.h"
 #include "ui/web_view/web_view_controller_state_notifier.h"
 
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(Tindral_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
 
 using namespace tindral;
 using namespace tindral::test;

@@ -9,11 +9,8 @@
 
 #include <QBuffer>
 #include <QCoroSignal>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <stdexcept>
-
-Q_IMPORT_QML_PLUGIN(Tindral_UiPlugin)
 
 using namespace Qt::StringLiterals;
 using namespace tindral;

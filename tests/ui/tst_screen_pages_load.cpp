@@ -20,12 +20,8 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(Tindral_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
 
 using namespace tindral;
 using namespace tindral::shell;

@@ -39,16 +39,12 @@
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <coroutine>
 #include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
-
-Q_IMPORT_QML_PLUGIN(Tindral_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Tindral_ShellPlugin)
 
 using namespace tindral;
 using namespace tindral::test;

@@ -10,9 +10,6 @@
 
 #include <QCoroTask>
 #include <QPointer>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Tindral_UiPlugin)
 
 using namespace std::chrono_literals;
 using namespace tindral;

@@ -3,10 +3,7 @@
 
 #include "web_message_fixture.h"
 
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
-
-Q_IMPORT_QML_PLUGIN(Tindral_UiPlugin)
 
 using namespace tindral;
 using namespace tindral::test;

@@ -4,10 +4,6 @@
 
 #include "web_message_rows.h"
 
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Tindral_UiPlugin)
-
 using namespace tindral;
 using namespace tindral::test;
 using namespace Qt::StringLiterals;

@@ -5,10 +5,6 @@
 
 #include "ui/ui_registration.h"
 
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Tindral_UiPlugin)
-
 using namespace tindral;
 using namespace tindral::test;
 using namespace Qt::StringLiterals;

@@ -33,7 +33,7 @@ class ViewerTestActions : public TestActions
 
 public:
     static constexpr auto kStateScript = "window.__STATE__.locations";
-    static constexpr auto kAgreeScreenSource = "qrc:/qt/qml/Tindral/Shell/qml/AgreeScreen.qml";
+    static constexpr auto kAgreeScreenSource = "qrc:/qt/qml/Tindral/Shell/AgreeScreen.qml";
 
     explicit ViewerTestActions(QObject *parent = nullptr);
     explicit ViewerTestActions(Container &container, QObject *parent = nullptr);

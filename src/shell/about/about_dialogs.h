@@ -10,8 +10,8 @@
 
 namespace tindral::shell::about {
 
-inline constexpr auto kUpdateListModal = "qrc:/qt/qml/Tindral/Shell/qml/UpdateListModal.qml";
-inline constexpr auto kVersionListModal = "qrc:/qt/qml/Tindral/Shell/qml/VersionListModal.qml";
+inline constexpr auto kUpdateListModal = "qrc:/qt/qml/Tindral/Shell/UpdateListModal.qml";
+inline constexpr auto kVersionListModal = "qrc:/qt/qml/Tindral/Shell/VersionListModal.qml";
 inline constexpr int kAboutModalWidth = 400;
 
 QCoro::Task<void> showUpdateListModal(Container &container);

@@ -22,8 +22,8 @@ class AuthScreenState final : public QObject
 
 public:
     static constexpr auto kBrowserToast = "웹브라우저를 통해\n로그인/회원가입 페이지로 이동합니다";
-    static constexpr auto kAgreeScreen = "qrc:/qt/qml/Tindral/Shell/qml/AgreeScreen.qml";
-    static constexpr auto kAuthScreen = "qrc:/qt/qml/Tindral/Shell/qml/AuthScreen.qml";
+    static constexpr auto kAgreeScreen = "qrc:/qt/qml/Tindral/Shell/AgreeScreen.qml";
+    static constexpr auto kAuthScreen = "qrc:/qt/qml/Tindral/Shell/AuthScreen.qml";
 
     explicit AuthScreenState(Container &container, QObject *parent = nullptr);
     static AuthScreenState *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);

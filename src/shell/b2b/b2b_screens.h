@@ -131,8 +131,8 @@ class B2BScreens final : public QObject
     QML_NAMED_ELEMENT(B2B)
     QML_SINGLETON
 public:
-    static constexpr auto kEmailScreen = "qrc:/qt/qml/Tindral/Shell/qml/B2BEmailScreen.qml";
-    static constexpr auto kCertificationScreen = "qrc:/qt/qml/Tindral/Shell/qml/B2BCertificationScreen.qml";
+    static constexpr auto kEmailScreen = "qrc:/qt/qml/Tindral/Shell/B2BEmailScreen.qml";
+    static constexpr auto kCertificationScreen = "qrc:/qt/qml/Tindral/Shell/B2BCertificationScreen.qml";
 
     explicit B2BScreens(Container &container, QObject *parent = nullptr);
     static B2BScreens *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);

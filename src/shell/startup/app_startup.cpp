@@ -223,7 +223,7 @@ int AppStartup::runTitleBarView(int &argc, char **argv, const TitleBarStart &sta
     design::installDesignSystem(engine, container);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.setInitialProperties({{QStringLiteral("windowId"), start.windowId}, {QStringLiteral("extra"), start.extra}});
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tindral/Shell/qml/TitleBarView.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tindral/Shell/TitleBarView.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
     return QCoreApplication::exec();

@@ -28,7 +28,7 @@ class AppStartup final : public StartupSteps
 public:
     static constexpr auto kOrganizationName = "pagora";
     static constexpr auto kApplicationName = "tindral";
-    static constexpr auto kMainView = "qrc:/qt/qml/Tindral/Shell/qml/Main.qml";
+    static constexpr auto kMainView = "qrc:/qt/qml/Tindral/Shell/Main.qml";
     static constexpr auto kUiLanguage = "en_US";
 
     AppStartup(int &argc, char **argv, EnvFile env);
