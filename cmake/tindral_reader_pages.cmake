@@ -55,3 +55,17 @@ while(files)
   file(MAKE_DIRECTORY "${to_folder}")
   file(COPY_FILE "${from}" "${FOLDER}/${to}" ONLY_IF_DIFFERENT)
 endwhile()
+
+# Pages name the start-again guard with an empty script element; it goes in as inline text, as a
+# file of its own could be the very file the engine refuses.
+set(guard_marker "<script data-inline=\"common/start_again.js\"></script>")
+file(READ "${SOURCE}/common/start_again.js" guard)
+file(GLOB_RECURSE pages "${FOLDER}/*.html")
+foreach(page ${pages})
+  file(READ "${page}" text)
+  string(FIND "${text}" "${guard_marker}" at)
+  if(NOT at EQUAL -1)
+    string(REPLACE "${guard_marker}" "<script>\n${guard}</script>" text "${text}")
+    file(WRITE "${page}" "${text}")
+  endif()
+endforeach()

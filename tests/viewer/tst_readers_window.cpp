@@ -403,6 +403,35 @@ private Q_SLOTS:
         QVERIFY(r.waitFor(u"onWindowRestore"_s, from));
         QCOMPARE(r.names().mid(from).count(u"onWindowMinimize"_s), 1);
     }
+
+    // A reader page whose own file fails to load starts again once; a file still missing then is
+    // left at that, not reloaded for ever.
+    void aFileThatFailsToLoadStartsThePageAgainOnce_data()
+    {
+        QTest::addColumn<bool>("fileMissing");
+        QTest::newRow("every file there: loaded once") << false;
+        QTest::newRow("a stylesheet missing: started again, then left") << true;
+    }
+
+    void aFileThatFailsToLoadStartsThePageAgainOnce()
+    {
+        QFETCH(bool, fileMissing);
+        ReaderRun r;
+        if (fileMissing)
+            QVERIFY(QFile::remove(r.h.appDir.path() + u"/pspdf_reader/common/ui.css"_s));
+        QVERIFY2(openPdf(r), qPrintable(r.names().join(u',')));
+        const QString navigation = u"performance.getEntriesByType('navigation')[0].type"_s;
+        const QString startedAgain
+            = u"sessionStorage.getItem('tindral-reload:' + location.pathname + location.search) === '1'"_s;
+        if (fileMissing) {
+            QVERIFY(r.waitUntil(navigation + u" === 'reload' && document.readyState === 'complete'"_s));
+            QVERIFY(r.h.run(startedAgain).toBool());
+        } else {
+            QVERIFY(r.waitUntil(u"document.readyState === 'complete'"_s));
+            QCOMPARE(r.h.run(navigation).toString(), u"navigate"_s);
+            QVERIFY(!r.h.run(startedAgain).toBool());
+        }
+    }
 };
 
 QTEST_MAIN(tst_readers_window)
