@@ -49,7 +49,9 @@
 
 namespace tindral::test {
 
-class RecordingViewerWindows final : public ViewerWindows
+// The viewer windows of the download flows: what was asked to open, with its host (the session
+// tests' RecordingViewerWindows logs calls in order instead).
+class RecordingViewerOpens final : public ViewerWindows
 {
 public:
     struct Opened
@@ -372,7 +374,7 @@ struct Fixture
     FakeConnectivityMonitor monitor;
     std::shared_ptr<RecordedDelays> delays = std::make_shared<RecordedDelays>();
     FakeService service;
-    RecordingViewerWindows viewer;
+    RecordingViewerOpens viewer;
     RecordingOverlays overlays;
     RecordingCrashLog crashLog;
     std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
