@@ -146,7 +146,7 @@ struct EpubRun
                                           .arg(paragraph)
                                           .arg(characters))
                                   .toBool();
-        if (!selected || !r.waitUntil(u"document.getElementById('selection-menu').classList.contains('open')"_s))
+        if (!selected || !r.waitUntil(QLatin1String(kSelectionMenuOpen)))
             return std::nullopt;
         const qsizetype from = r.count();
         r.click(u"highlight"_s);

@@ -352,7 +352,7 @@ private Q_SLOTS:
         const auto highlight = [&r](const QString &prefix, int length) {
             const qsizetype before = r.count();
             if (!r.h.run(selectOnPage(2, prefix, length)).toBool()
-                || !r.waitUntil(u"document.getElementById('selection-menu').classList.contains('open')"_s)
+                || !r.waitUntil(QLatin1String(kSelectionMenuOpen))
                 || !r.click(u"highlight"_s))
                 return QString();
             const std::optional<SentMessage> inserted = r.waitFor(u"insertHighlight"_s, before);

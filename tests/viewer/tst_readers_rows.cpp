@@ -13,18 +13,6 @@ using namespace tindral::test;
 using namespace tindral::viewer;
 using namespace Qt::StringLiterals;
 
-namespace {
-
-constexpr auto kSelectInChapter = "(function () { var f = document.querySelector('#content iframe');"
-                                  " var doc = f && f.contentDocument; var p = doc && doc.querySelector('p');"
-                                  " if (!p) return false; var r = doc.createRange();"
-                                  " r.setStart(p.firstChild, 0); r.setEnd(p.firstChild, 9);"
-                                  " doc.getSelection().removeAllRanges(); doc.getSelection().addRange(r);"
-                                  " return true; })()";
-constexpr auto kMenuOpen = "document.getElementById('selection-menu').classList.contains('open')";
-
-} // namespace
-
 class tst_readers_rows : public QObject
 {
     Q_OBJECT
@@ -55,7 +43,7 @@ private Q_SLOTS:
         QCOMPARE(history.memSeq, std::optional<qint64>(99));
 
         QVERIFY(r.h.run(QLatin1String(kSelectInChapter)).toBool());
-        QVERIFY(r.waitUntil(QLatin1String(kMenuOpen)));
+        QVERIFY(r.waitUntil(QLatin1String(kSelectionMenuOpen)));
         QVERIFY(r.click(u"highlight"_s));
         QTRY_COMPARE_WITH_TIMEOUT(r.h.db().getHighlights(u"B1"_s).size(), 1, kReaderTimeoutMs);
         const Highlight highlight = r.h.db().getHighlights(u"B1"_s).first();

@@ -19,19 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr auto kSelectInChapter = R"JS((function () {
-  var frame = document.querySelector('#content iframe');
-  var doc = frame && frame.contentDocument;
-  var paragraph = doc && doc.querySelector('p');
-  if (!paragraph) return false;
-  var range = doc.createRange();
-  range.setStart(paragraph.firstChild, 0);
-  range.setEnd(paragraph.firstChild, 9);
-  doc.getSelection().removeAllRanges();
-  doc.getSelection().addRange(range);
-  return true;
-})())JS";
-
 constexpr auto kSelectInTextLayer = R"JS((function () {
   var spans = Array.prototype.filter.call(document.querySelectorAll('#text span'),
     function (s) { return s.firstChild && s.firstChild.nodeType === 3 && s.textContent.indexOf('Page') === 0; });
@@ -115,7 +102,7 @@ private Q_SLOTS:
 
         // A selection becomes a highlight through the selection menu.
         QVERIFY(r.h.run(QLatin1String(kSelectInChapter)).toBool());
-        QVERIFY(r.waitUntil(QStringLiteral("document.getElementById('selection-menu').classList.contains('open')")));
+        QVERIFY(r.waitUntil(QLatin1String(kSelectionMenuOpen)));
         from = r.count();
         QVERIFY(r.click(QStringLiteral("highlight")));
         const std::optional<SentMessage> highlight = r.waitFor(QStringLiteral("insertHighlight"), from);
@@ -279,7 +266,7 @@ private Q_SLOTS:
         QVERIFY(r.waitUntil(QStringLiteral("document.getElementById('text').textContent.indexOf('Page 2') >= 0")));
 
         QVERIFY(r.h.run(QLatin1String(kSelectInTextLayer)).toBool());
-        QVERIFY(r.waitUntil(QStringLiteral("document.getElementById('selection-menu').classList.contains('open')")));
+        QVERIFY(r.waitUntil(QLatin1String(kSelectionMenuOpen)));
         from = r.count();
         QVERIFY(r.click(QStringLiteral("highlight")));
         const std::optional<SentMessage> highlight = r.waitFor(QStringLiteral("insertHighlight"), from);

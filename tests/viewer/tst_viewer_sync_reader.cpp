@@ -16,13 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr auto kSelectInChapter = "(function () { var f = document.querySelector('#content iframe');"
-                                  " var doc = f && f.contentDocument; var p = doc && doc.querySelector('p');"
-                                  " if (!p) return false; var r = doc.createRange();"
-                                  " r.setStart(p.firstChild, 0); r.setEnd(p.firstChild, 9);"
-                                  " doc.getSelection().removeAllRanges(); doc.getSelection().addRange(r);"
-                                  " return true; })()";
-constexpr auto kMenuOpen = "document.getElementById('selection-menu').classList.contains('open')";
 constexpr auto kDrawnHighlights = "document.querySelectorAll('#content g.tindral-highlight').length";
 
 QString value(ReaderRun &r, const QString &query)
@@ -70,7 +63,7 @@ private Q_SLOTS:
         QVERIFY(r.waitUntil(u"(function () { var f = document.querySelector('#content iframe');"
                             " return !!f && f.contentDocument.body.textContent.indexOf('English') >= 0; })()"_s));
         QVERIFY(r.h.run(QLatin1String(kSelectInChapter)).toBool());
-        QVERIFY(r.waitUntil(QLatin1String(kMenuOpen)));
+        QVERIFY(r.waitUntil(QLatin1String(kSelectionMenuOpen)));
         QVERIFY(r.click(u"highlight"_s));
         QTRY_COMPARE_WITH_TIMEOUT(r.h.db().getHighlights(u"B1"_s).size(), 1, kReaderTimeoutMs);
         const QString highlightCfi = *r.h.db().getHighlights(u"B1"_s).first().location;

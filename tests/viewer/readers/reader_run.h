@@ -27,6 +27,22 @@ namespace tindral::test {
 
 inline constexpr int kReaderTimeoutMs = 20000;
 
+// Selects the first nine letters of the shown chapter's first paragraph, as a member's drag would.
+inline constexpr auto kSelectInChapter = R"JS((function () {
+  var frame = document.querySelector('#content iframe');
+  var doc = frame && frame.contentDocument;
+  var paragraph = doc && doc.querySelector('p');
+  if (!paragraph) return false;
+  var range = doc.createRange();
+  range.setStart(paragraph.firstChild, 0);
+  range.setEnd(paragraph.firstChild, 9);
+  doc.getSelection().removeAllRanges();
+  doc.getSelection().addRange(range);
+  return true;
+})())JS";
+// The menu a selection opens (highlight colours, memo).
+inline constexpr auto kSelectionMenuOpen = "document.getElementById('selection-menu').classList.contains('open')";
+
 // Copies the built reader folders over the harness's stand-in pages.
 inline void installBuiltReaders(const QString &appDir)
 {
