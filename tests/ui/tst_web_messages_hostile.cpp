@@ -57,7 +57,7 @@ private Q_SLOTS:
                                      << unreadable;
         QTest::newRow("300 KiB") << "text"
                                  << u"{\"function\":\"share\",\"parameter\":{\"url\":\"https://x.example/"_s
-                + QString(300 * 1024, u'a') + u"\"}}"_s
+                + QString(qsizetype{300} * 1024, u'a') + u"\"}}"_s
                                  << u"dropped: over"_s;
         QTest::newRow("payment to another host")
             << "text"
