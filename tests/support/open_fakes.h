@@ -171,6 +171,18 @@ inline constexpr int kPdfCode = 290;
 inline constexpr int kChatBookCode = 877;
 inline constexpr int kObjetMovieCode = 907;
 
+// The member's library, the download information and a PDF package of the book.
+inline void scriptPdfPackage(FakeService &service, const QString &id)
+{
+    service.on(FakeHost::apis, "POST", QStringLiteral("/v3/library/books/"),
+               FakeReply::json(QJsonObject{{QStringLiteral("books"), QJsonArray{id}}}));
+    const QString path = QStringLiteral("/packages/%1.pdf").arg(id);
+    service.on(FakeHost::apis, "GET", QStringLiteral("/v3/viewer/download/%1/").arg(id),
+               FakeReply::json(QJsonObject{{QStringLiteral("download_url"), service.baseUrl(FakeHost::install) + path},
+                                           {QStringLiteral("signature"), QString()}}));
+    service.on(FakeHost::install, "GET", path, FakeReply::stream(kPdfPackage));
+}
+
 struct OpenFixture
 {
     // Without `scriptedDialogs` the flows find whatever dialogs the registrations put in.
@@ -216,17 +228,6 @@ struct OpenFixture
     {
         service.on(FakeHost::apis, "GET", QStringLiteral("/v3/viewer/transaction/book/%1/").arg(id), reply);
     }
-    // The member's library, the download information and a PDF package of the book.
-    void scriptPdfPackage(const QString &id)
-    {
-        service.on(FakeHost::apis, "POST", QStringLiteral("/v3/library/books/"),
-                   FakeReply::json(QJsonObject{{QStringLiteral("books"), QJsonArray{id}}}));
-        const QString path = QStringLiteral("/packages/%1.pdf").arg(id);
-        service.on(FakeHost::apis, "GET", QStringLiteral("/v3/viewer/download/%1/").arg(id),
-                   FakeReply::json(QJsonObject{{QStringLiteral("download_url"), install() + path},
-                                               {QStringLiteral("signature"), QString()}}));
-        service.on(FakeHost::install, "GET", path, FakeReply::stream(kPdfPackage));
-    }
     // Everything a readable PDF book needs from the summary to its package.
     void scriptReadableBook(const QString &id = kOpenBookId)
     {
@@ -234,7 +235,7 @@ struct OpenFixture
         scriptRights({rightsJson(id, QStringLiteral("00"))});
         scriptTransaction(
             id, FakeReply::json(QJsonObject{{QStringLiteral("data"), QJsonObject{{QStringLiteral("status"), true}}}}));
-        scriptPdfPackage(id);
+        scriptPdfPackage(service, id);
     }
     void goOffline()
     {

@@ -6,17 +6,13 @@
 // main web view, the overlay, the library refresh and the screen that opened the book.
 
 #include "service/container/container.h"
-#include "service/http/flavor_config.h"
-#include "service/http/http_client.h"
-#include "service/http/network_state_notifier.h"
-#include "service/http/service_hosts.h"
 #include "service/neighbours/neighbour_services.h"
 #include "service/neighbours/open_book_host.h"
 #include "service/neighbours/overlays.h"
-#include "service/neighbours/session_preferences.h"
 #include "storage/pref_helper.h"
 #include "storage/state/database_state_notifier.h"
 #include "support/await_task.h"
+#include "support/client_wiring.h"
 #include "support/fake_service.h"
 #include "support/fake_viewer_reports.h"
 #include "support/fake_viewer_sync.h"
@@ -96,26 +92,9 @@ public:
         : webview(calls, service.baseUrl(FakeHost::web))
         , library(calls)
     {
-        using namespace std::chrono_literals;
-        prefs = &container.put(std::make_unique<storage::PrefHelper>());
-        prefs->init();
-        prefs->setSessionId(QStringLiteral("S-1"));
+        prefs = &wireClient(container, service, monitor, delays, QStringLiteral("S-1"), QLatin1String(kNoThumbnail));
         prefs->setMemberSeq(QStringLiteral("99"));
         prefs->setLibrarySeq(QStringLiteral("7"));
-        container.registerRef<SessionPreferences>(*prefs);
-        container.registerRef<platform::ConnectivityMonitor>(monitor);
-        HttpClientSettings settings{.connectTimeout = 3s, .transferTimeout = 3s};
-        settings.retryDelay = recordingDelay(delays);
-        container.put(std::make_unique<HttpClientSettings>(settings));
-        container.read<FlavorConfig>().configure(envnames::production,
-                                                 {
-                                                     {hostkeys::apiHost, service.baseUrl(FakeHost::api)},
-                                                     {hostkeys::apisHost, service.baseUrl(FakeHost::apis)},
-                                                     {hostkeys::webHost, service.baseUrl(FakeHost::web)},
-                                                     {hostkeys::userActApiHost, service.baseUrl(FakeHost::userAct)},
-                                                     {QStringLiteral("noThumbnailUrl"), QLatin1String(kNoThumbnail)},
-                                                 });
-        container.read<NetworkStateNotifier>();
         container.registerRef<MainWebviewController>(webview);
         container.registerRef<LibraryStateRefresh>(library);
         container.registerRef<Overlays>(overlays);

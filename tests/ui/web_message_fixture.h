@@ -221,13 +221,7 @@ struct MessageFixture
         service.on(
             FakeHost::apis, "GET", QStringLiteral("/v3/viewer/transaction/book/%1/").arg(id),
             FakeReply::json(QJsonObject{{QStringLiteral("data"), QJsonObject{{QStringLiteral("status"), true}}}}));
-        service.on(FakeHost::apis, "POST", QStringLiteral("/v3/library/books/"),
-                   FakeReply::json(QJsonObject{{QStringLiteral("books"), QJsonArray{id}}}));
-        const QString path = QStringLiteral("/packages/%1.pdf").arg(id);
-        service.on(FakeHost::apis, "GET", QStringLiteral("/v3/viewer/download/%1/").arg(id),
-                   FakeReply::json(QJsonObject{{QStringLiteral("download_url"), install() + path},
-                                               {QStringLiteral("signature"), QString()}}));
-        service.on(FakeHost::install, "GET", path, FakeReply::stream(kPdfPackage));
+        scriptPdfPackage(service, id);
     }
     // Anything in the queue in the given state.
     void queueBook(const QString &id, BookDownloadState state)
